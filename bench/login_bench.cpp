@@ -1,0 +1,211 @@
+// Targets: under 50 us one tick of the UI-update tag dispatcher with a
+// status-text tag; a sign-in through the login page against the in-process
+// test service whose user's data file holds 100,000 records: under 0.8 s
+// from the click to the signed-in window (on one core), and no turn of the
+// main loop longer than 30 ms meanwhile (the load runs on the job thread).
+#include "foundation/app_info.h"
+#include "foundation/dirs.h"
+#include "foundation/globals.h"
+#include "foundation/log.h"
+#include "foundation/pim_array.h"
+#include "foundation/program_start.h"
+#include "foundation/users.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/page_services.h"
+#include "model/pim.h"
+#include "online/global.h"
+#include "online/transport.h"
+#include "platform/core/paths.h"
+#include "platform/core/thread.h"
+#include "platform/gui/button.h"
+#include "platform/gui/combo_box.h"
+#include "platform/gui/edit.h"
+#include "platform/gui/gui_main_loop.h"
+#include "platform/gui/timer.h"
+#include "platform/testing/gui_harness.h"
+#include "platform/testing/gui_seams.h"
+#include "tests/model/account_generator.h"
+#include "tests/service/account_service.h"
+#include "tests/service/sync_service.h"
+#include "tests/service/test_service.h"
+#include "view/view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t kUserID = 1001;
+
+// The program's globals in a private home, the GUI offscreen, the service
+// on loopback with the account, once per process.
+struct World {
+    test_service::TestService service;
+    test_service::AccountService accounts{service};
+    test_service::SyncService sync{accounts};
+    std::string root;
+    std::unique_ptr<plat::GuiMainLoop> loop;
+
+    World()
+    {
+        root = plat::TempFolder() + "/dalmora-login-bench/";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            setenv(variable, root.c_str(), 1);
+        setenv("TZ", "Europe/Prague", 1);
+        InitTransport();
+        plat::testing::StartOffscreenGui();
+        // The workers' calls reach the window through the GUI's loop.
+        loop = std::make_unique<plat::GuiMainLoop>();
+        plat::SetMainLoop(loop.get());
+        InstallPIMFactory();
+        InstallOnlineGlobals();
+        InstallViewGlobals();
+        InstallViewHooks();
+        ConstructGlobals();
+        App.IsDev = 1;
+        App.IsAutorun = 0;
+        App.WriteLog = std::getenv("DALMORA_BENCH_LOG") != nullptr ? 1 : 0;
+        std::filesystem::create_directories(root + "log/");
+        SetLogDir((root + "log/").c_str());
+        service.Start();
+        test_service::Account alice;
+        alice.UserID = kUserID;
+        alice.Password = "heslo-123";
+        alice.UserName = "alice";
+        alice.Email = "alice@example.test";
+        alice.MainOrganizer = 501;
+        accounts.AddAccount(alice);
+        sync.AddOrganizer(501, kUserID, 1, 1, "Alice");
+        const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+        App.PimServersCount = 1;
+        std::snprintf(App.ApiProtocol[0], sizeof(App.ApiProtocol[0]), "http");
+        std::snprintf(App.ApiDomain[0], sizeof(App.ApiDomain[0]), "%s/index.php", host.c_str());
+        std::snprintf(App.WebDomain[0], sizeof(App.WebDomain[0]), "%s", host.c_str());
+        BuildServerAddresses(App);
+        g.emptyLoginWindowStatsSent = 1;
+        g.FullResyncInterval = INT64_MAX / 4;
+    }
+
+    // The data file the sign-in will load: the generated account of the
+    // data-set benchmarks, in alice's folder.
+    void WriteDataFile()
+    {
+        std::string target;
+        {
+            Dirs.UserDirName.Set(std::to_string(kUserID).c_str());
+            TNString folder;
+            Dirs.GoToUserDir(false);
+            Dirs.GetCurrentDir(folder);
+            target = std::string(folder.View());
+        }
+        model_test::AccountShape shape;
+        shape.organizers = 200;
+        shape.records = 100000;
+        shape.birthdays = 500;
+        shape.pendingPercent = 1;
+        shape.deletedPercent = 1;
+        {
+            model_test::AccountWorkspace workspace;
+            model_test::GenerateAccount(workspace.Pim(), shape);
+            workspace.Pim().Save(true, false);
+            for (const auto& entry : std::filesystem::directory_iterator(workspace.Folder())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("pim-", 0) == 0)
+                    std::filesystem::copy_file(entry.path(), target + name,
+                                               std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+        Uzivatele.Resize(0);
+        Uzivatele.AktivniUzivatel = -1;
+        c.ResizePIM();
+    }
+};
+
+World& TheWorld()
+{
+    static World* world = new World();
+    return *world;
+}
+
+void DispatcherTickOfAStatusText(benchmark::State& state)
+{
+    TheWorld();
+    plat::TOwned<TfrmMainDLMR1> window(new TfrmMainDLMR1(nullptr));
+    window->timerOnline->SetEnabled(false);
+    bool first = true;
+    for (auto _ : state) {
+        g.uiTags.Push(first ? __uiTextLogingUser : __uiTextUserLogged, 0);
+        first = !first;
+        window->timerUpdateUITimer();
+    }
+}
+BENCHMARK(DispatcherTickOfAStatusText)->Unit(benchmark::kMicrosecond);
+
+void SignInWithAHundredThousandRecords(benchmark::State& state)
+{
+    World& world = TheWorld();
+    static const bool written = [&] {
+        world.WriteDataFile();
+        return true;
+    }();
+    (void)written;
+    double longestTurnMs = 0;
+    double clickToSignedInMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        plat::testing::ManualTimers timers;
+        plat::TOwned<TfrmMainDLMR1> window(new TfrmMainDLMR1(nullptr));
+        window->timerOnline->SetEnabled(false);
+        window->edit9Login->SetText("alice");
+        window->edit9LoginChange();
+        window->edit9Pass->SetText("heslo-123");
+        plat::testing::Flush();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        window->btn9Login->Click();
+        const auto deadline = start + std::chrono::seconds(60);
+        while (window->signedIn == 0 && std::chrono::steady_clock::now() < deadline) {
+            const auto turn = std::chrono::steady_clock::now();
+            plat::testing::Flush();
+            timers.Advance(10);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - turn).count();
+            longestTurnMs = std::max(longestTurnMs, ms);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        clickToSignedInMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+
+        if (window->signedIn == 0) {
+            state.SkipWithError("the sign-in did not complete");
+            break;
+        }
+        state.PauseTiming();
+        g.Close = 1;
+        plat::WaitForRunningThreads(30000);
+        g.OdhlasUzivatele(false);
+        g.Close = 0;
+        g.OnlineTimerTag = 0;
+        window.reset();
+        plat::testing::Flush();
+        state.ResumeTiming();
+    }
+    state.counters["click_to_signed_in_ms"] = runs > 0 ? clickToSignedInMs / runs : 0;
+    state.counters["longest_turn_ms"] = longestTurnMs;
+}
+BENCHMARK(SignInWithAHundredThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
