@@ -1,0 +1,228 @@
+// Runs under Xvfb (CTest label "xvfb"): the calendar page of the delivered
+// program, signed in against the demo service, used with the mouse as a user
+// would: the month view checked on the screen at today's cell, and a task of
+// today finished from the week view through its card's menu, then read back
+// from the data file the run left.
+#include "model/pim.h"
+#include "model/record.h"
+#include "model/records.h"
+#include "platform/gui/screen.h"
+#include "platform/testing/gui_harness.h"
+#include "tests/app/screen_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace real_program;
+
+// Where the page's parts show in a fresh installation's window (1240 x 984
+// at the Xvfb screen of 1280 x 1024), from the window's top left corner.
+constexpr int kWindowWidth = 1240;
+constexpr int kWindowHeight = 984;
+constexpr plat::TPoint kCalendarButton{52, 211};
+constexpr plat::TPoint kWeekButton{945, 112};
+constexpr plat::TPoint kMonthButton{1025, 112};
+// The month grid; its cells split the size evenly, the first ones a pixel
+// larger; each cell begins with its day's band, then one card a line.
+constexpr plat::TRect kMonthGrid{364, 169, 364 + 860, 169 + 773};
+constexpr int kMonthBand = 16;
+constexpr int kMonthCardLine = 16;
+// The week view's day columns and its all-day bar.
+constexpr int kWeekFirstColumn = 419;
+constexpr int kWeekColumnWidth = 113;
+constexpr int kWeekAllDayTop = 198;
+
+constexpr plat::TColor kTodayBand = 0x77CA90;
+constexpr const char* kTaskText = "Odeslat fakturu";
+// The organizers' selection is the overview panel's: until it ticks the
+// demo's calendar, no record of it shows.
+constexpr const char* kCalendarShown = "[ORGANIZER][SELECTED] OrganizerID = 501";
+
+// The part of `size` that the n-th of `count` even parts begins at.
+int EvenPartStart(int size, int count, int n)
+{
+    return n * (size / count) + std::min(n, size % count);
+}
+
+int EvenPartSize(int size, int count, int n)
+{
+    return size / count + (n < size % count ? 1 : 0);
+}
+
+struct LocalDay {
+    int Year = 0;
+    int Month = 0;
+    int Day = 0;
+    // 0 Monday .. 6 Sunday.
+    int Weekday = 0;
+};
+
+LocalDay LocalDayOf(std::time_t t)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, (local.tm_wday + 6) % 7};
+}
+
+// The month grid of today's month: today's row and the number of rows.
+struct GridPlace {
+    int Row = 0;
+    int Rows = 0;
+};
+
+GridPlace PlaceInMonthGrid(const LocalDay& today)
+{
+    std::tm first{};
+    first.tm_year = today.Year - 1900;
+    first.tm_mon = today.Month - 1;
+    first.tm_mday = 1;
+    first.tm_hour = 12;
+    first.tm_isdst = -1;
+    std::tm last = first;
+    last.tm_mon += 1;
+    last.tm_mday = 0;
+    std::mktime(&first);
+    std::mktime(&last);
+    const int leading = (first.tm_wday + 6) % 7;
+    return {(leading + today.Day - 1) / 7, (leading + last.tm_mday + 6) / 7};
+}
+
+// Today's cell of the month view on the screen.
+struct TodaysCell {
+    LocalDay Today;
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+};
+
+class CalendarOnScreen : public RealProgramOnScreen {
+protected:
+    // A click at a point of the window, the pointer parked after it so that
+    // no hover changes what is probed.
+    void ClickInWindow(const ScreenWindow& main, plat::TPoint at, int button = 1)
+    {
+        ASSERT_TRUE(ClickAt(main.area.Left + at.x, main.area.Top + at.y, button));
+        if (button == 1) {
+            ASSERT_TRUE(MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1));
+        }
+    }
+
+    // Signed in, "KALENDÁŘ" and "Měsíční" clicked and the month painted;
+    // today's cell, from today's place in the grid.
+    TodaysCell OpenTheMonth(const ScreenWindow& main)
+    {
+        TodaysCell cell;
+        EXPECT_EQ(main.area.Width(), kWindowWidth) << "the positions here hold for the first run's window";
+        EXPECT_EQ(main.area.Height(), kWindowHeight);
+        ClickInWindow(main, kCalendarButton);
+        EXPECT_TRUE(WaitForLog("gDesk->ActivePage = Calendar", 1)) << "KALENDÁŘ opened no calendar";
+        ClickInWindow(main, kMonthButton);
+        EXPECT_TRUE(
+            testenv::WaitUntil([&] { return Count(ProgramLog(), "[UpdateActuallyShownData_MonthView][END]") > 0; }));
+        SettledScreenPng(main.area);
+        cell.Today = LocalDayOf(std::time(nullptr));
+        const GridPlace place = PlaceInMonthGrid(cell.Today);
+        cell.Left = main.area.Left + kMonthGrid.Left + EvenPartStart(kMonthGrid.Width(), 7, cell.Today.Weekday);
+        cell.Width = EvenPartSize(kMonthGrid.Width(), 7, cell.Today.Weekday);
+        cell.Top = main.area.Top + kMonthGrid.Top + EvenPartStart(kMonthGrid.Height(), place.Rows, place.Row);
+        return cell;
+    }
+};
+
+TEST_F(CalendarOnScreen, TheMonthMarksTodaysCell)
+{
+    auto copy = StartSignedIn();
+    const ScreenWindow main = FocusedMainWindow(copy->Pid());
+    ASSERT_NE(main.id, 0u);
+    const TodaysCell cell = OpenTheMonth(main);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cell.Top + kMonthBand / 2), kTodayBand)
+        << "today's band";
+    EXPECT_NE(plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cell.Top + kMonthBand + 24), kTodayBand);
+    // The neighbour's band in the same row is not today's.
+    const int neighbour = cell.Today.Weekday < 6 ? cell.Left + cell.Width + cell.Width / 2 : cell.Left - cell.Width / 2;
+    EXPECT_NE(plat::testing::ProbeScreen(neighbour, cell.Top + kMonthBand / 2), kTodayBand);
+
+    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+    int status = -1;
+    ASSERT_TRUE(copy->Wait(status, 6000));
+    EXPECT_TRUE(ExitedWithZero(status)) << status;
+}
+
+TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
+{
+    auto copy = StartSignedIn();
+    if (ProgramLog().find(kCalendarShown) == std::string::npos) {
+        EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+        int status = -1;
+        EXPECT_TRUE(copy->Wait(status, 6000));
+        GTEST_SKIP() << "no calendar is ticked for showing yet (the overview panel's selection)";
+    }
+    const ScreenWindow main = FocusedMainWindow(copy->Pid());
+    ASSERT_NE(main.id, 0u);
+    const TodaysCell cell = OpenTheMonth(main);
+    ASSERT_FALSE(HasFatalFailure());
+    const LocalDay& today = cell.Today;
+
+    // Today's cards, one a line in time order: the task of the whole day,
+    // then the timed ones; the meeting running since half an hour ago and
+    // the two alerts of the demo come before 09:00 only when that early.
+    const std::time_t now = std::time(nullptr);
+    int before = 1;
+    for (std::time_t begin : {now - 30 * 60, now + 60, now + 5 * 60}) {
+        std::tm local{};
+        localtime_r(&begin, &local);
+        before += LocalDayOf(begin).Day == today.Day && local.tm_hour < 9 ? 1 : 0;
+    }
+    const int cardY = cell.Top + kMonthBand + before * kMonthCardLine + kMonthCardLine / 2;
+    const plat::TColor card = plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cardY);
+    EXPECT_NE(card, plat::clWhite) << "no card of the 09:00 event";
+    EXPECT_NE(card, kTodayBand);
+
+    // The week view: the task's card in today's column of the all-day bar;
+    // its menu's "Stav", then "Dokončeno".
+    ClickInWindow(main, kWeekButton);
+    ASSERT_TRUE(testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }));
+    SettledScreenPng(main.area);
+    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(copy->Pid()));
+    ClickInWindow(main,
+                  {kWeekFirstColumn + today.Weekday * kWeekColumnWidth + kWeekColumnWidth / 2, kWeekAllDayTop + 6}, 3);
+    ScreenWindow menu;
+    ASSERT_TRUE(WaitForNewWindow(copy->Pid(), known, menu)) << "no menu on the task's card";
+    known.insert(menu.id);
+    ASSERT_TRUE(ClickAt(menu.area.Left + 40, menu.area.Top + 56));
+    ScreenWindow status;
+    ASSERT_TRUE(WaitForNewWindow(copy->Pid(), known, status)) << "no status menu";
+    ASSERT_TRUE(ClickAt(status.area.Left + 40, status.area.Top + 31));
+    ASSERT_TRUE(WaitForLog("[FastSync] caller = pmnuRecordStatusFinishedClick", 1)) << "the task was not finished";
+
+    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+    int exitStatus = -1;
+    ASSERT_TRUE(copy->Wait(exitStatus, 6000));
+    EXPECT_TRUE(ExitedWithZero(exitStatus)) << exitStatus;
+
+    bool found = false;
+    int32_t finished = -1;
+    uint32_t finishedTime = 0;
+    ReadStoredData([&](TNPIM& pim) {
+        for (int32_t i = 0; i < pim.Records->Count; ++i) {
+            const TNPIMRecord* record = pim.Records->Items[i];
+            if (record != nullptr && std::string(record->Text.View()) == kTaskText) {
+                found = true;
+                finished = record->Finished;
+                finishedTime = record->FinishedTime;
+            }
+        }
+    });
+    ASSERT_TRUE(found) << "the task is not in the data file";
+    EXPECT_EQ(finished, 1);
+    EXPECT_NE(finishedTime, 0u);
+}
+
+} // namespace
