@@ -335,6 +335,7 @@ private:
     void RefreshLengthField();
     bool IsRecurringRecord() const;
     static void OnTextChange(TNViewItem* item, void (*step)(TfrmUnidlgDLMR1&));
+    static void CountsAsEdit(TNViewItem* item);
     void MemoGrew(const char* name, int32_t& storedHeight);
     TNTimeLogicState TimeLogicState() const;
     void ApplyLengthField(const TNTimeLogicResult& result);

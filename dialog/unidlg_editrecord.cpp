@@ -13,6 +13,7 @@
 #include "model/sharing.h"
 #include "online/global.h"
 #include "online/ui_tags.h"
+#include "platform/gui/flat_button.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
@@ -35,6 +36,9 @@ constexpr int32_t kMargin = 14;
 constexpr int32_t kGap = 6;
 constexpr int32_t kSideColumnWidth = 330;
 constexpr int32_t kPageHeight = 560;
+constexpr int32_t kTextMemoHeight = 60;
+constexpr int32_t kNoteMemoHeight = 160;
+constexpr int32_t kMemoPadding = 12;
 constexpr const char* kNoTag = "Bez štítku";
 
 std::atomic<uint64_t> nextDialogId{1};
@@ -198,8 +202,9 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
     TNViewItem* caller = CallerItem();
     if (caller == nullptr)
         return;
-    int32_t hour = 0;
-    int32_t minute = 0;
+    // A day box that cannot map the click leaves -999: the current time.
+    int32_t hour = -999;
+    int32_t minute = -999;
     int32_t day = 0;
     int32_t month = 0;
     int32_t year = 0;
@@ -207,11 +212,14 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
     if (caller->Type == cmpDaybox) {
         const int32_t group = caller->DayboxModeGroup(-1);
         if (group == 4 || group == 2 || group == 3) {
-            if (group == 4)
-                caller->GetTimeFromClickPos_MonthView(&hour, &minute, &day, &month, &year);
-            else
-                caller->GetTimeFromClickPos_WeekView(&hour, &minute, &day, &month, &year);
-            times.Begin = TNEditorDate::At(year, month, day, hour, minute);
+            const bool mapped = group == 4
+                                    ? caller->GetTimeFromClickPos_MonthView(&hour, &minute, &day, &month, &year)
+                                    : caller->GetTimeFromClickPos_WeekView(&hour, &minute, &day, &month, &year);
+            // Outside the grid's days (a padding cell): no day to take.
+            if (!mapped || day <= 0)
+                return;
+            times.Begin = hour >= 0 && minute >= 0 ? TNEditorDate::At(year, month, day, hour, minute)
+                                                   : TNEditorDate::DateOnly(year, month, day);
             times.End = times.Begin;
         } else {
             caller->GetTimeFromClickPos(&hour, &minute);
@@ -318,6 +326,37 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         length->OnChange = [](TNViewItem* changed) {
             WithEditor(changed, [changed](TfrmUnidlgDLMR1& d) { d.RecordLengthChange(changed); });
         };
+    if (TNViewItem* hidden = View.GetComponent("check3Hidden"))
+        hidden->OnChange = [](TNViewItem* changed) { WithEditor(changed, [](TfrmUnidlgDLMR1&) {}); };
+    for (const char* name : {"select3Status", "select3Tag", "select3Reschedule", "btn3Alerts", "imp3Importance",
+                             "vis3Visibility", "select3EventType", "select3Organizer", "select3RecurrenceSaveMode"})
+        CountsAsEdit(View.GetComponent(name));
+}
+
+// The user's choices in combos and button rows keep the page from being
+// overwritten by the service's copy; the view's own handlers still run.
+void TfrmUnidlgDLMR1::CountsAsEdit(TNViewItem* item)
+{
+    if (item == nullptr)
+        return;
+    const uint32_t id = item->ComponentId;
+    const auto mark = [id](plat::TNotifyEvent& event) {
+        event = [id, before = event](plat::TComponent* sender) {
+            if (before != nullptr)
+                before(sender);
+            WithEditor(View.GetComponentById(id), [](TfrmUnidlgDLMR1&) {});
+        };
+    };
+    for (auto* set : {&item->Combos, &item->AlertCombos}) {
+        for (auto& combo : *set) {
+            if (combo.Get() != nullptr)
+                mark(combo->OnChange);
+        }
+    }
+    for (auto& button : item->Buttons) {
+        if (button.Get() != nullptr)
+            mark(button->OnClick);
+    }
 }
 
 // The view gives memos and edits no change event of their own: the text
@@ -687,12 +726,28 @@ void TfrmUnidlgDLMR1::FormResize_EditRecord()
             continue;
         const int32_t column = item->Column == 2 ? 2 : 1;
         const int32_t left = column == 2 ? sideLeft : kMargin;
-        View.ResizeComponent(item, left, tops[column], column == 2 ? kSideColumnWidth : mainWidth, -1, true);
+        // The memos grow with their measured text and never shrink below
+        // their first size.
+        int32_t height = -1;
+        const std::string_view name = item->Name.Text != nullptr ? item->Name.Text : "";
+        if (name == "memo3Text")
+            height = std::max(kTextMemoHeight, textHeight + kMemoPadding);
+        else if (name == "memo3Note")
+            height = std::max(kNoteMemoHeight, noteHeight + kMemoPadding);
+        View.ResizeComponent(item, left, tops[column], column == 2 ? kSideColumnWidth : mainWidth, height, true);
         plat::TPanel* own = item->Panel.Get();
         tops[column] += (own != nullptr ? own->Height() : 0) + kGap;
         bottom = std::max(bottom, tops[column]);
     }
-    (void)bottom;
+    // A page taller than the screen's work area scrolls nowhere: the
+    // dialog grows with its fields as far as the screen lets it.
+    const int32_t height = std::clamp(bottom + kMargin, kPageHeight, std::max(kPageHeight, plat::Screen::Height() - 80));
+    if (panel->Height() != height) {
+        // The heading and the bottom bar keep their room.
+        const int32_t grown = height - panel->Height();
+        panel->SetHeight(height);
+        SetClientHeight(ClientHeight() + grown);
+    }
 }
 
 void TfrmUnidlgDLMR1::OpenRecordNext(uint32_t id)

@@ -315,7 +315,8 @@ void TfrmUnidlgDLMR1::WarnWhenOrganizerHidden(uint32_t organizerId)
 
 void TfrmUnidlgDLMR1::SetEditRecordBottomBar()
 {
-    if (i1() > 0) {
+    // The id travels as a signed argument: a temporary one reads negative.
+    if (i1() != 0) {
         labelOdkaz->SetCaption("Odkaz");
         labelOdkaz->SetHint("Otevře internetový odkaz na tento záznam");
         labelOdkaz->SetVisible(workingRecord->ID < kFirstLocalID);
@@ -404,7 +405,7 @@ void TfrmUnidlgDLMR1::labelCreatedClick()
 
 void TfrmUnidlgDLMR1::btnVymazatClick()
 {
-    if (frmMainDLMR1 == nullptr || i1() <= 0)
+    if (frmMainDLMR1 == nullptr || i1() == 0)
         return;
     if (!frmMainDLMR1->DeleteRecordById(static_cast<uint32_t>(i1()), true, this, recordAccount))
         return;
