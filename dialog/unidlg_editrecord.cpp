@@ -53,10 +53,23 @@ std::string Str(const TNString& text)
     return std::string(text.View());
 }
 
-TNViewItem* Make(TfrmUnidlgDLMR1& dialog, int8_t kind, const char* name, int32_t column, const char* caption)
+// Captions stand left of their fields, aligned per column; position 0 puts
+// a long one above its field instead of widening the whole column's.
+TNViewItem* Make(TfrmUnidlgDLMR1& dialog, int8_t kind, const char* name, int32_t column, const char* caption,
+                 int32_t captionPosition = 3)
 {
     return View.CreateComponent(kind, name, &dialog, dialog.PagePanel("EditRecord"), column, caption, 1,
-                                dialog.SlotIndex, nullptr, nullptr, 3);
+                                dialog.SlotIndex, nullptr, nullptr, captionPosition);
+}
+
+void SetCheckboxText(const char* name, const char* text, const char* hint)
+{
+    TNViewItem* item = View.GetComponent(name);
+    if (item == nullptr)
+        return;
+    if (plat::TLabel* label = item->Label(4))
+        label->SetCaption(text);
+    View.SetHint(name, true, hint);
 }
 
 // A click on a button's face runs the button's click, as one on its check
@@ -310,7 +323,7 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
     Make(*this, cmpComboBox, "select3Organizer", 2, "Kalendář");
     Make(*this, cmpLabel, "label3OrganizerHint", 2, "");
     if (IsRecurringRecord()) {
-        Make(*this, cmpComboBox, "select3RecurrenceSaveMode", 2, "Uložení změn v opakovaném záznamu");
+        Make(*this, cmpComboBox, "select3RecurrenceSaveMode", 2, "Uložení změn v opakovaném záznamu", 0);
         Make(*this, cmpLabel, "label3RecurrenceSaveModeHint1", 2, "");
         Make(*this, cmpLabel, "label3RecurrenceSaveModeHint2", 2, "");
     }
@@ -328,6 +341,16 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         };
     if (TNViewItem* hidden = View.GetComponent("check3Hidden"))
         hidden->OnChange = [](TNViewItem* changed) { WithEditor(changed, [](TfrmUnidlgDLMR1&) {}); };
+    SetCheckboxText("check3Task", "Úkol", "Pokud je zaškrtnuto, záznam se zobrazí v seznamech úkolů");
+    SetCheckboxText("check3Hidden", "Skrytý záznam",
+                    "Nezobrazí se v kalendáři a seznamech, pokud není aktivní nastavení Zobrazit skryté úkoly a "
+                    "události");
+    for (const char* name : {"label3OrganizerHint", "label3RecurrenceSaveModeHint1", "label3RecurrenceSaveModeHint2"}) {
+        if (TNViewItem* label = View.GetComponent(name); label != nullptr && label->Label(4) != nullptr) {
+            label->WordWrap = 1;
+            label->Label(4)->SetWordWrap(true);
+        }
+    }
     for (const char* name : {"select3Status", "select3Tag", "select3Reschedule", "btn3Alerts", "imp3Importance",
                              "vis3Visibility", "select3EventType", "select3Organizer", "select3RecurrenceSaveMode"})
         CountsAsEdit(View.GetComponent(name));
@@ -586,10 +609,15 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
                                                          : 0;
     FillCombo(View.GetComponent("select3Reschedule"), {"", "Dnes", "o týden", "o 14 dní"}, reschedule);
     if (TNViewItem* alerts = View.GetComponent("btn3Alerts")) {
-        alerts->AlertDelivery = record.AlertType0;
-        alerts->AlertDays = record.AlertDays0;
-        alerts->AlertHours = record.AlertHours0;
-        alerts->AlertMinutes = record.AlertMinutes0;
+        // The combos show the settings; the refresh reads them back.
+        const int32_t values[3] = {record.AlertDays0, record.AlertHours0, record.AlertMinutes0};
+        for (int i = 0; i < 3; ++i) {
+            if (plat::TFlatComboBox* combo = alerts->AlertCombos[i].Get())
+                combo->SetItemIndex(values[i]);
+        }
+        if (plat::TFlatComboBox* delivery = alerts->Combos[1].Get())
+            delivery->SetItemIndex(record.AlertType0);
+        TNView::UpdateAlertEditor(View, alerts);
     }
     if (TNViewItem* visibility = View.GetComponent("vis3Visibility"); visibility != nullptr && editExisting)
         visibility->Value = record.Visibility;
@@ -734,6 +762,8 @@ void TfrmUnidlgDLMR1::FormResize_EditRecord()
             height = std::max(kTextMemoHeight, textHeight + kMemoPadding);
         else if (name == "memo3Note")
             height = std::max(kNoteMemoHeight, noteHeight + kMemoPadding);
+        else if (item->Type == cmpAlert)
+            height = 0; // the alert row's own height
         View.ResizeComponent(item, left, tops[column], column == 2 ? kSideColumnWidth : mainWidth, height, true);
         plat::TPanel* own = item->Panel.Get();
         tops[column] += (own != nullptr ? own->Height() : 0) + kGap;

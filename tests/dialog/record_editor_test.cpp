@@ -98,6 +98,60 @@ protected:
         tags.Items[tags.Count - 1]->Title.Set(title);
     }
 
+    // The editor's data set: organizers of each rights level, tags of two
+    // organizers, groups, contacts, event types, a weekly series with an
+    // occurrence and an anniversary.
+    void SeedEditorDataSet()
+    {
+        TNPIM& set = Account(0);
+        AddOrganizer(set, 504, 50, 10).Title.Set("Rodina");
+        AddTag(7203, "Domov", kOrganizerID);
+        ASSERT_TRUE(set.Groups.Resize(2));
+        set.Groups.Items[0]->ID = 3;
+        set.Groups.Items[0]->Title.Set("Kolegové");
+        set.Groups.Items[1]->ID = 5;
+        set.Groups.Items[1]->Title.Set("Rodina");
+        ASSERT_TRUE(set.Contacts.Resize(2));
+        const char* names[][2] = {{"Jan", "Novák"}, {"Eva", "Svobodová"}};
+        for (int32_t i = 0; i < 2; ++i) {
+            set.Contacts.Items[i]->ID = 300 + static_cast<uint32_t>(i);
+            set.Contacts.Items[i]->ContactUserID = 1001 + static_cast<uint32_t>(i);
+            set.Contacts.Items[i]->FirstName.Set(names[i][0]);
+            set.Contacts.Items[i]->LastName.Set(names[i][1]);
+        }
+        ASSERT_TRUE(set.EventTypes.Resize(2));
+        set.EventTypes.Items[0]->ID = 1;
+        set.EventTypes.Items[0]->DisplayTitle.Set("Schůzka");
+        set.EventTypes.Items[1]->ID = 2;
+        set.EventTypes.Items[1]->DisplayTitle.Set("Oslava");
+        RecordShape shape;
+        shape.Type = 3;
+        shape.ID = 920;
+        shape.Text = "Týdenní porada";
+        AddRecord(set, shape);
+        shape.ID = 921;
+        shape.Day = 17;
+        AddRecord(set, shape);
+        shape.ID = 930;
+        shape.Type = 7;
+        shape.Text = "Výročí svatby";
+        AddRecord(set, shape);
+        TNPIMRecord& master = *set.Records->GetRecordByID(920);
+        master.RecurrenceFrequency = 3;
+        master.RecurrenceSettings.Set("{\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        master.ParseRecurrenceSettingsFromJSON();
+        TNPIMRecord& occurrence = *set.Records->GetRecordByID(921);
+        occurrence.RecurrenceMasterID = 920;
+        occurrence.EventType = 1;
+        occurrence.Place.Set("Zasedačka 2");
+        occurrence.Note.Set("Program:\n1. stav projektu\n2. plán na další týden");
+        set.TagsAssign.AddAssign(921, 7201, kOrganizerID);
+        TNPIMRecord& anniversary = *set.Records->GetRecordByID(930);
+        anniversary.HasEnd = false;
+        anniversary.Begin.NastavCas(TNTime::NoTime, 0);
+        anniversary.Begin.GetTimestamp();
+    }
+
     // Opens the editor with `during` run in its modal loop.
     void Edit(int32_t id, int32_t type, std::function<void(TfrmUnidlgDLMR1&)> during, int32_t parent = 0,
               int32_t preset = 0)
@@ -828,6 +882,46 @@ TEST_F(RecordEditorTest, DeleteButtonFollowsTheAnswer)
         EXPECT_EQ(std::count(tags.begin(), tags.end(), static_cast<int16_t>(__uiUpdateShownData)) > 0,
                   answer == plat::IDYES);
     }
+}
+
+const std::string kGoldens = DALMORA_TEST_DATA_DIR;
+const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+
+TEST_F(RecordEditorTest, LooksOfTheEditor)
+{
+    SeedEditorDataSet();
+    TNViewItem* caller =
+        View.CreateComponent(cmpDaybox, "clicked", &Main(), Main().pDesk, 0, "", 1, 0, nullptr, nullptr, 3);
+    ASSERT_NE(caller, nullptr);
+    std::vector<float> minuteTops(1441);
+    for (size_t m = 0; m < minuteTops.size(); ++m)
+        minuteTops[m] = static_cast<float>(m);
+    caller->daybox_mode = 4;
+    caller->Times[0].SetDate(12, 3, 2025);
+    caller->ClickY = 637;
+    caller->MinuteTops = minuteTops.data();
+    struct Row {
+        const char* golden;
+        int32_t id;
+        int32_t type;
+        int32_t callerId;
+    };
+    const Row rows[] = {
+        {"editor_new_event.png", 0, 3, static_cast<int32_t>(caller->ComponentId)},
+        {"editor_series_occurrence.png", 921, 0, 0},
+        {"editor_anniversary.png", 930, 0, 0},
+    };
+    for (const Row& row : rows) {
+        step = [&](TfrmUnidlgDLMR1& dialog) {
+            EXPECT_EQ(dialog.Width(), 1050) << row.golden;
+            plat::testing::Flush();
+            EXPECT_TRUE(plat::testing::MatchesGolden(dialog, kGoldens + row.golden, kOutput)) << row.golden;
+        };
+        Main().UniDialog("EditRecord", nullptr, row.id, row.id != 0 ? 1 : 0, 0, row.type, row.callerId, 0, 0, 0);
+        step = nullptr;
+    }
+    caller->MinuteTops = nullptr;
+    View.DeleteComponent("clicked", false);
 }
 
 } // namespace
