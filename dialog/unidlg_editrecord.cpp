@@ -36,8 +36,6 @@ constexpr int32_t kMargin = 14;
 constexpr int32_t kGap = 6;
 constexpr int32_t kSideColumnWidth = 330;
 constexpr int32_t kPageHeight = 560;
-constexpr int32_t kTextMemoHeight = 60;
-constexpr int32_t kNoteMemoHeight = 160;
 constexpr int32_t kMemoPadding = 12;
 constexpr const char* kNoTag = "Bez štítku";
 
@@ -585,6 +583,8 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
             text->Memo->Font().SetSize(11);
             text->Memo->Font().SetColor(kDarkBlue);
             text->Memo->SetMaxLength(4096);
+            // The record's title: Enter saves, as the dialog's OK.
+            text->Memo->SetWantReturns(false);
         }
         if (record.Text.Length > 0)
             View.SetText("memo3Text", record.Text.Text, false, 0);
@@ -754,15 +754,15 @@ void TfrmUnidlgDLMR1::FormResize_EditRecord()
             continue;
         const int32_t column = item->Column == 2 ? 2 : 1;
         const int32_t left = column == 2 ? sideLeft : kMargin;
-        // The memos grow with their measured text and never shrink below
-        // their first size.
+        // The memos grow with their measured text and keep their size when
+        // it shrinks.
         int32_t height = -1;
         const std::string_view name = item->Name.Text != nullptr ? item->Name.Text : "";
-        if (name == "memo3Text")
-            height = std::max(kTextMemoHeight, textHeight + kMemoPadding);
-        else if (name == "memo3Note")
-            height = std::max(kNoteMemoHeight, noteHeight + kMemoPadding);
-        else if (item->Type == cmpAlert)
+        if (item->Type == cmpMemo && item->Memo.Get() != nullptr) {
+            const int32_t shown = item->Memo->Height() + 2 * item->FrameWidth;
+            const int32_t wanted = (name == "memo3Text" ? textHeight : noteHeight) + kMemoPadding;
+            height = std::max(shown, wanted);
+        } else if (item->Type == cmpAlert)
             height = 0; // the alert row's own height
         View.ResizeComponent(item, left, tops[column], column == 2 ? kSideColumnWidth : mainWidth, height, true);
         plat::TPanel* own = item->Panel.Get();
