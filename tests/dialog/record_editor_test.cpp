@@ -9,6 +9,8 @@
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
+#include "model/sharing.h"
+#include "platform/gui/edit.h"
 #include "online/hooks.h"
 #include "online/ui_tags.h"
 #include "foundation/app_info.h"
@@ -294,8 +296,11 @@ TEST_F(RecordEditorTest, NoRightsRefusesBeforeTheWindowShows)
     shape.ID = 902;
     shape.OrganizerID = kReadOnlyOrganizer;
     AddRecord(Account(0), shape);
+    jobs_.clear();
     Edit(902, 0, nullptr);
     EXPECT_TRUE(opened.empty());
+    // Nothing asked of the service for a record the user may not edit.
+    EXPECT_TRUE(jobs_.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Chyba: K editaci tohoto záznamu nemáte dostatečná oprávnění");
 }
@@ -307,10 +312,16 @@ TEST_F(RecordEditorTest, OrganizerChoiceListsWritableOnesAndPreselects)
         int32_t preset;
         const char* selected;
     };
-    for (const Row& row :
-         {Row{"user's own", 0, "Můj kalendář"}, Row{"preset", static_cast<int32_t>(kTeamOrganizer), "Tým"}}) {
+    RecordShape shape;
+    shape.ID = 915;
+    shape.OrganizerID = kTeamOrganizer;
+    AddRecord(Account(0), shape);
+    for (const Row& row : {Row{"user's own", 0, "Můj kalendář"},
+                           Row{"preset", static_cast<int32_t>(kTeamOrganizer), "Tým"},
+                           Row{"the record's, over a preset", static_cast<int32_t>(kOrganizerID), "Tým"}}) {
+        const bool existing = std::string(row.name).find("record") != std::string::npos;
         Edit(
-            0, 3,
+            existing ? 915 : 0, 3,
             [&](TfrmUnidlgDLMR1& dialog) {
                 EXPECT_EQ(ComboEntries("select3Organizer"), (std::vector<std::string>{"Můj kalendář", "Tým"}))
                     << row.name;
@@ -503,6 +514,7 @@ TEST_F(RecordEditorTest, TheServicesCopyReachesOnlyTheEditorThatAsked)
     for (const Row& row : rows) {
         boxes.clear();
         jobs_.clear();
+        TakeUiTags();
         Edit(908, 0, [&](TfrmUnidlgDLMR1& dialog) {
             ASSERT_EQ(jobs_.size(), 1u);
             EXPECT_EQ(jobs_[0].Tag, 4);
@@ -528,6 +540,8 @@ TEST_F(RecordEditorTest, TheServicesCopyReachesOnlyTheEditorThatAsked)
         if (row.deleted != 0) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], "Záznam vymazán: Tento záznam byl vymazán.");
+            const std::vector<int16_t> tags = TakeUiTags();
+            EXPECT_NE(std::find(tags.begin(), tags.end(), static_cast<int16_t>(__uiUpdateShownData)), tags.end());
         } else {
             EXPECT_TRUE(boxes.empty()) << row.name;
         }
@@ -882,6 +896,87 @@ TEST_F(RecordEditorTest, DeleteButtonFollowsTheAnswer)
         EXPECT_EQ(std::count(tags.begin(), tags.end(), static_cast<int16_t>(__uiUpdateShownData)) > 0,
                   answer == plat::IDYES);
     }
+}
+
+TEST_F(RecordEditorTest, TheServicesSharingRebuildsTheRowsUnlessARowWasRemoved)
+{
+    SeedEditorDataSet();
+    TNPIMSharing& local = Account(0).Sharing;
+    ASSERT_TRUE(local.Resize(1));
+    local.Items[0]->ID = 40;
+    local.Items[0]->RecordID = 921;
+    local.Items[0]->Type = kShareContact;
+    local.Items[0]->ObjectID = 1001;
+    auto fromServer = std::make_shared<TNPIMSharing>();
+    ASSERT_TRUE(fromServer->Resize(1));
+    fromServer->Items[0]->ID = 41;
+    fromServer->Items[0]->RecordID = 921;
+    fromServer->Items[0]->Type = kShareContact;
+    fromServer->Items[0]->ObjectID = 1002;
+    for (const bool removed : {false, true}) {
+        Edit(921, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            EXPECT_EQ(dialog.shareContacts.Entries(), (std::vector<TNShareEntry>{{1001, 1}, {1002, 0}}));
+            if (removed) {
+                EXPECT_TRUE(dialog.RemoveFromShareWith(kShareContact, 1001));
+            }
+            auto copy = std::make_shared<TNPIMRecord>();
+            copy->Copy(Account(0).Records->GetRecordByID(921));
+            DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, copy, fromServer);
+            dialog.timerUpdateUniDlgUiTimer();
+            EXPECT_EQ(dialog.shareContacts.Entries(),
+                      removed ? (std::vector<TNShareEntry>{{1001, 0}, {1002, 0}})
+                              : (std::vector<TNShareEntry>{{1001, 0}, {1002, 1}}))
+                << removed;
+        });
+    }
+}
+
+TEST_F(RecordEditorTest, TagPreselection)
+{
+    SeedEditorDataSet();
+    // A task list's row, double-clicked, carrying its list's tag.
+    TNViewItem* row =
+        View.CreateComponent(cmpScrollbox, "listRow", &Main(), Main().pDesk, 0, "", 1, 0, nullptr, nullptr, 3);
+    ASSERT_NE(row, nullptr);
+    row->UIntValue = 7203;
+    struct Case {
+        const char* name;
+        int32_t id;
+        int32_t caller;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"the record's assignment", 921, 0, "Práce"},
+        {"the assignment over the list's", 921, static_cast<int32_t>(row->ComponentId), "Práce"},
+        {"the list's tag for a record without one", 920, static_cast<int32_t>(row->ComponentId), "Domov"},
+        {"no tag", 920, 0, "Bez štítku"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        step = [&](TfrmUnidlgDLMR1&) { shown = View.GetComboValue("select3Tag"); };
+        Main().UniDialog("EditRecord", nullptr, c.id, 1, 0, 0, c.caller, 0, 0, 0);
+        step = nullptr;
+        EXPECT_EQ(shown, c.tag) << c.name;
+    }
+    View.DeleteComponent("listRow", false);
+}
+
+TEST_F(RecordEditorTest, ALengthWrittenByTheProgramCouplesNothing)
+{
+    Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
+        SetDate(dialog, "date3Begin", TNEditorDate::At(2025, 3, 12, 10, 0));
+        SetDate(dialog, "date3End", TNEditorDate::At(2025, 3, 12, 11, 0));
+        TNViewItem* length = Item("edit3EventLength");
+        for (auto& edit : length->Edits) {
+            if (edit.Get() != nullptr)
+                edit->SetTag(99);
+        }
+        length->Edits[1]->SetText("240");
+        length->OnChange(length);
+        dialog.RecordTypeOrTimeChange(length);
+        EXPECT_EQ(dialog.DateItemValue("date3End"), TNEditorDate::At(2025, 3, 12, 11, 0));
+        EXPECT_EQ(dialog.lastEventLengthInMinutes, 60);
+    });
 }
 
 const std::string kGoldens = DALMORA_TEST_DATA_DIR;
