@@ -172,6 +172,16 @@ protected:
                                                                    : std::vector<std::string>{};
     }
     static void Type(const char* name, const char* text) { View.SetText(name, text, false, 0); }
+    // The field that has the focus is the named one.
+    static bool Focused(TfrmUnidlgDLMR1& dialog, const char* name)
+    {
+        TNViewItem* item = View.GetComponent(name);
+        if (item == nullptr)
+            return false;
+        plat::TWinControl* control = item->Type == cmpMemo ? static_cast<plat::TWinControl*>(item->Memo.Get())
+                                                            : static_cast<plat::TWinControl*>(item->Combos[0].Get());
+        return control != nullptr && dialog.ActiveControl() == control;
+    }
     static void SetDate(TfrmUnidlgDLMR1& dialog, const char* name, const TNEditorDate& value)
     {
         dialog.SetDateItemValue(name, value);
@@ -239,6 +249,7 @@ TEST_F(RecordEditorTest, ASeriesOccurrenceAsksForTheSaveMode)
         EXPECT_EQ(Item("btn3Recurrence")->UIntValue, 880u);
         EXPECT_NE(Item("btn3Recurrence")->Label(2)->Caption().find(" [Otevřít]"), std::string::npos);
         dialog.btnUlozitClick();
+        EXPECT_TRUE(Focused(dialog, "select3RecurrenceSaveMode"));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], "Chyba: Položka \"Uložení změn v opakovaném záznamu\" musí být vyplněna!");
     });
@@ -401,15 +412,16 @@ TEST_F(RecordEditorTest, RefusalsKeepTheDialogAndTheCollection)
         const char* name;
         std::function<void(TfrmUnidlgDLMR1&)> change;
         const char* box;
+        const char* focus;
     };
     const Row rows[] = {
         {"blank text", [](TfrmUnidlgDLMR1&) { Type("memo3Text", "   "); },
-         "Vyplňte položku: Položka \"Text\" není vyplněna!"},
+         "Vyplňte položku: Položka \"Text\" není vyplněna!", "memo3Text"},
         {"end before begin",
          [](TfrmUnidlgDLMR1& d) { d.SetDateItemValue("date3End", TNEditorDate::At(2025, 3, 10, 9, 0)); },
-         "Chyba: Konec je nastaven na dřív, než Začátek!"},
+         "Chyba: Konec je nastaven na dřív, než Začátek!", "memo3Text"},
         {"no organizer", [](TfrmUnidlgDLMR1&) { Item("select3Organizer")->Combos[0]->SetItemIndex(-1); },
-         "Chyba: Položka \"Kalendář\" musí být vyplněna!"},
+         "Chyba: Položka \"Kalendář\" musí být vyplněna!", "select3Organizer"},
     };
     for (const Row& row : rows) {
         boxes.clear();
@@ -418,6 +430,7 @@ TEST_F(RecordEditorTest, RefusalsKeepTheDialogAndTheCollection)
             row.change(dialog);
             dialog.btnUlozitClick();
             EXPECT_TRUE(dialog.Visible()) << row.name;
+            EXPECT_TRUE(Focused(dialog, row.focus)) << row.name;
         });
         ASSERT_EQ(boxes.size(), 1u) << row.name;
         EXPECT_EQ(boxes[0], row.box);
@@ -977,6 +990,23 @@ TEST_F(RecordEditorTest, ALengthWrittenByTheProgramCouplesNothing)
         EXPECT_EQ(dialog.DateItemValue("date3End"), TNEditorDate::At(2025, 3, 12, 11, 0));
         EXPECT_EQ(dialog.lastEventLengthInMinutes, 60);
     });
+}
+
+TEST_F(RecordEditorTest, ARecordWithAPictureGetsTheWiderPage)
+{
+    RecordShape shape;
+    shape.ID = 916;
+    AddRecord(Account(0), shape);
+    struct Row {
+        uint32_t picture;
+        int32_t width;
+    };
+    for (const Row& row : {Row{0, 1050}, Row{150, 1160}}) {
+        RecordAt(Account(0), 0).MainPicture = row.picture;
+        int32_t width = 0;
+        Edit(916, 0, [&](TfrmUnidlgDLMR1& dialog) { width = dialog.ClientWidth(); });
+        EXPECT_EQ(width, row.width) << row.picture;
+    }
 }
 
 const std::string kGoldens = DALMORA_TEST_DATA_DIR;
