@@ -286,8 +286,11 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         Make(*this, cmpPriority, "imp3Importance", 1, "Důležitost");
         Make(*this, cmpComboBox, "select3Status", 1, "Stav");
         Make(*this, cmpCheckbox, "check3Task", 1, "");
-        Make(*this, cmpComboBox, "select3Tag", 1, "");
-        Make(*this, cmpIconButton, "btn3AddTag", 1, "Přidat nový štítek")->ClickAddsTag = 1;
+        // The tag editor refills the tags of this account.
+        Make(*this, cmpComboBox, "select3Tag", 1, "")->pimSrvPos = recordAccount;
+        TNViewItem* addTag = Make(*this, cmpIconButton, "btn3AddTag", 1, "Přidat nový štítek");
+        addTag->ClickAddsTag = 1;
+        TagAddedCountsAsEdit(addTag);
     }
     Make(*this, cmpDate, full ? "date3Begin" : "date3Begin", 1, full ? "Začátek" : "Datum");
     if (full) {
@@ -352,6 +355,29 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
     for (const char* name : {"select3Status", "select3Tag", "select3Reschedule", "btn3Alerts", "imp3Importance",
                              "vis3Visibility", "select3EventType", "select3Organizer", "select3RecurrenceSaveMode"})
         CountsAsEdit(View.GetComponent(name));
+}
+
+// A tag added through the main window's tag editor is the user's edit; the
+// combo it refilled gets its ids.
+void TfrmUnidlgDLMR1::TagAddedCountsAsEdit(TNViewItem* addTag)
+{
+    plat::TSpeedButton* button = addTag->SpeedButton.Get();
+    if (button == nullptr)
+        return;
+    const uint32_t id = addTag->ComponentId;
+    button->OnClick = [id, before = button->OnClick](plat::TComponent* sender) {
+        const auto rows = [] {
+            TNViewItem* combo = View.GetComponent("select3Tag");
+            return combo != nullptr && combo->Combos[0].Get() != nullptr ? combo->Combos[0]->Items()
+                                                                         : std::vector<std::string>{};
+        };
+        const std::vector<std::string> shown = rows();
+        if (before != nullptr)
+            before(sender);
+        // The editor may have closed in the tag editor's loop: looked up again.
+        if (rows() != shown)
+            WithEditor(View.GetComponentById(id), [](TfrmUnidlgDLMR1& d) { d.FollowTagRows(); });
+    };
 }
 
 // The user's choices in combos and button rows keep the page from being
@@ -645,21 +671,43 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
     (void)account;
 }
 
+// "Bez štítku", then the account's live tags in collection order; the ids
+// behind the rows go to `ids`. The main window's tag editor refills the
+// combo by the same rule.
+std::vector<std::string> TfrmUnidlgDLMR1::TagRows(std::vector<uint32_t>& ids) const
+{
+    ids.assign(1, 0);
+    std::vector<std::string> names{kNoTag};
+    TNPIM* account = Account(recordAccount);
+    for (int32_t i = 0; account != nullptr && i < account->Tags.Count; ++i) {
+        const TNPIMTag* tag = account->Tags.Items[i];
+        if (tag != nullptr && tag->Deleted == 0) {
+            names.push_back(Str(tag->Title));
+            ids.push_back(tag->ID);
+        }
+    }
+    return names;
+}
+
+// The combo refilled by code elsewhere (a tag added): the ids follow its
+// rows when the account's rows are what it shows.
+void TfrmUnidlgDLMR1::FollowTagRows()
+{
+    TNViewItem* combo = View.GetComponent("select3Tag");
+    if (combo == nullptr || combo->Combos[0].Get() == nullptr)
+        return;
+    std::vector<uint32_t> ids;
+    if (TagRows(ids) == combo->Combos[0]->Items())
+        tagIds = std::move(ids);
+}
+
 void TfrmUnidlgDLMR1::FillTagCombo()
 {
     TNViewItem* combo = View.GetComponent("select3Tag");
     TNPIM* account = Account(recordAccount);
     if (combo == nullptr || account == nullptr)
         return;
-    tagIds.assign(1, 0);
-    std::vector<std::string> names{kNoTag};
-    for (int32_t i = 0; i < account->Tags.Count; ++i) {
-        const TNPIMTag* tag = account->Tags.Items[i];
-        if (tag != nullptr && tag->Deleted == 0) {
-            names.push_back(Str(tag->Title));
-            tagIds.push_back(tag->ID);
-        }
-    }
+    const std::vector<std::string> names = TagRows(tagIds);
     uint32_t tagId = editExisting ? account->TagsAssign.GetTagID(workingRecord->ID) : 0;
     TNViewItem* caller = CallerItem();
     if (tagId == 0 && caller != nullptr && caller->Type == cmpScrollbox)

@@ -288,6 +288,7 @@ void TfrmUnidlgDLMR1::WritePageInto(TNPIMRecord& record, bool isNew, int32_t sav
 // 15. By id: two tags of one title stay apart.
 void TfrmUnidlgDLMR1::WriteTagAndSharing(TNPIM& account, TNPIMRecord& record, bool isNew)
 {
+    FollowTagRows();
     const int32_t index = ComboIndex("select3Tag");
     const uint32_t tagId =
         index > 0 && index < static_cast<int32_t>(tagIds.size()) ? tagIds[static_cast<size_t>(index)] : 0;

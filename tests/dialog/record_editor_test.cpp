@@ -1009,6 +1009,36 @@ TEST_F(RecordEditorTest, ARecordWithAPictureGetsTheWiderPage)
     }
 }
 
+// The main window's tag editor refills the tag combo: the tag it added is
+// the one saved, and the copy of the service no longer overwrites the page.
+TEST_F(RecordEditorTest, ATagAddedFromThePageIsSavedById)
+{
+    RecordShape shape;
+    shape.ID = 917;
+    AddRecord(Account(0), shape);
+    TNUniDialogPage standIn;
+    standIn.Key = "EditTag";
+    standIn.Build = [this](TfrmUnidlgDLMR1& dialog) {
+        dialog.SetClientWidth(300);
+        dialog.SetClientHeight(100);
+        AddTag(7301, "Zahrada", kOrganizerID);
+        return true;
+    };
+    standIn.Close = {"Zavřít", 93};
+    AddUniDialogPage(standIn);
+    Edit(917, 0, [&](TfrmUnidlgDLMR1& dialog) {
+        if (dialog.Key != "EditRecord")
+            return;
+        EXPECT_FALSE(dialog.userChanged);
+        Item("btn3AddTag")->SpeedButton->Click();
+        EXPECT_EQ(View.GetComboValue("select3Tag"), "Zahrada");
+        EXPECT_TRUE(dialog.userChanged);
+        dialog.btnUlozitClick();
+    });
+    RemoveUniDialogPage("EditTag");
+    EXPECT_EQ(Account(0).TagsAssign.GetTagID(917), 7301u);
+}
+
 const std::string kGoldens = DALMORA_TEST_DATA_DIR;
 const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
 
