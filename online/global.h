@@ -439,6 +439,9 @@ public:
 
     // ---- The account.
     TNAccount Account() const;
+    // Stores an installation id of an answer; writes "instid.dat" when it
+    // changed. False for 0.
+    bool TakeInstID(uint32_t id);
     void UpdateAccount(const std::function<void(TNAccount&)>& change);
     TNString LoginResultText() const;
     void SetLoginResultText(const TNString& text);
@@ -539,9 +542,6 @@ private:
     // Posts a one-shot body of the generation; the answer and whether the
     // post succeeded. Updates the connection text and takes "inst-id".
     bool PostOneShot(const TNFormBuilder& body, TNString* answer);
-    // Stores an installation id of an answer; writes "instid.dat" when it
-    // changed. False for 0.
-    bool TakeInstID(uint32_t id);
     // ProcessUserData's steps.
     void ReadAccountFlags(TNString* answer);
     void ReadNamesAndMessage(TNString* answer);
