@@ -25,14 +25,6 @@ TNPageCheck Refusal(std::string text, const char* caption, const char* field)
 
 } // namespace
 
-size_t TextCharacters(const std::string& text)
-{
-    size_t count = 0;
-    for (unsigned char ch : text)
-        count += (ch & 0xC0) != 0x80 ? 1 : 0;
-    return count;
-}
-
 std::string TrimBlanks(const std::string& text)
 {
     size_t begin = 0;
@@ -60,7 +52,7 @@ TNPageCheck CheckEditTag(uint32_t organizerId, std::string& title, const TNPIMTa
     title = TrimBlanks(title);
     if (title.empty())
         return Refusal("Položka 'Název' není vyplněna!", "Vyplňte položku", "edit4Title");
-    if (TextCharacters(title) > kTagTitleMax)
+    if (title.size() > kTagTitleMax)
         return Refusal("Položka 'Název' je příliš dlouhá.\nMaximální délka je 128 znaků.", "Zkraťte položku",
                        "edit4Title");
     if (TagTitleTaken(tags, title))
@@ -72,10 +64,10 @@ TNPageCheck CheckEditOrganizer(const std::string& title, const std::string& note
 {
     if (title.empty())
         return Refusal("Položka 'Název' není vyplněna!", "Vyplňte položku", "edit13Title");
-    if (TextCharacters(title) > kOrganizerTitleMax)
+    if (title.size() > kOrganizerTitleMax)
         return Refusal("Položka 'Název' je příliš dlouhá.\nMaximální délka je 128 znaků.", "Zkraťte položku",
                        "edit13Title");
-    if (TextCharacters(note) > kOrganizerNoteMax)
+    if (note.size() > kOrganizerNoteMax)
         return Refusal("Položka 'Popis' je příliš dlouhá.\nMaximální délka je 256 znaků.", "Zkraťte položku",
                        "memo13Note");
     if (type < 0)
@@ -85,7 +77,7 @@ TNPageCheck CheckEditOrganizer(const std::string& title, const std::string& note
 
 TNPageCheck CheckDeletePassword(const std::string& password)
 {
-    const size_t length = TextCharacters(password);
+    const size_t length = password.size();
     if (length < kPasswordMin)
         return Refusal("Položka 'Vaše heslo' není vyplněna nebo je krátká!", "Vyplňte položku", "edit14Password");
     if (length > kPasswordMax)

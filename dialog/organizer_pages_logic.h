@@ -27,8 +27,6 @@ constexpr size_t kOrganizerNoteMax = 256;
 constexpr size_t kPasswordMin = 6;
 constexpr size_t kPasswordMax = 128;
 
-// Characters of a UTF-8 text (what an edit's length limit counts).
-size_t TextCharacters(const std::string& text);
 // The text without leading and trailing blanks.
 std::string TrimBlanks(const std::string& text);
 
