@@ -207,8 +207,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
               true);
     if (TNViewItem* visibility = Make(*this, cmpVisibility, "vis13Visibility", "Viditelnost"); visibility != nullptr &&
                                                                                               organizer != nullptr) {
-        visibility->Value = static_cast<int32_t>(organizer->Visibility);
-        View.UpdateComponent("vis13Visibility");
+        TNView::UpdateVisibilityButtons(View, visibility, static_cast<int32_t>(organizer->Visibility));
     }
     MakeLabel(*this, "label13Hint4",
               "Pokud vytváříte kalendář nebo stránku, jenž mohou vidět všichni ostatní uživatelé\nDalmora (a "
