@@ -14,6 +14,7 @@
 #include "platform/gui/button.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/edit.h"
+#include "platform/gui/flat_button.h"
 #include "platform/gui/label.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/account_pages_fixture.h"
@@ -189,6 +190,28 @@ TEST_F(OrganizerPagesTest, ANewTagIsAppendedOnceQueuedAndSynced)
     EXPECT_EQ(QueuedTags(), 1);
     EXPECT_NE(LogText().find("[FastSync] caller = Save_EditTag"), std::string::npos);
     EXPECT_TRUE(OtherThreadGetsTheModel());
+}
+
+// The record editor's add-tag button: the real tag page, the new tag
+// chosen in the editor's combo.
+TEST_F(OrganizerPagesTest, ATagAddedFromTheRecordEditor)
+{
+    std::string chosen;
+    step = [&](TfrmUnidlgDLMR1& dialog) {
+        if (dialog.Key == "EditTag") {
+            EXPECT_EQ(dialog.i2(), 0);
+            Type("edit4Title", "Zahrada");
+            dialog.btnUlozit->Click();
+            return;
+        }
+        View.GetComponent("btn3AddTag")->SpeedButton->Click();
+        chosen = View.GetComboValue("select3Tag");
+    };
+    Main().UniDialog("EditRecord", nullptr, 0, 0, 0, 3, 0, 0, 0, 0);
+    step = nullptr;
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord", "EditTag"}));
+    EXPECT_EQ(chosen, "Zahrada");
+    ASSERT_NE(Account(0).Tags.GetTagByTitle(TNString("Zahrada")), nullptr);
 }
 
 TEST_F(OrganizerPagesTest, AnExistingTagKeepsItsOrganizer)
