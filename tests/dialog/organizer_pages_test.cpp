@@ -379,6 +379,38 @@ TEST_F(OrganizerPagesTest, ANewOrganizerArrivesIntactAndOpens)
     EXPECT_EQ(std::string(arrived->Title.View()), "Práce & rodina");
 }
 
+// The service's web names: folded, dashes trimmed, made unique; the main
+// calendar keeps its type.
+TEST_F(OrganizerPagesTest, WebNamesAreUniqueAndTheMainCalendarKeepsItsType)
+{
+    std::vector<std::string> names;
+    for (int round = 0; round < 2; ++round) {
+        OpenPage("EditOrganizer", 0, [&](TfrmUnidlgDLMR1& dialog) {
+            Type("edit13Title", "-Žluté Práce!-");
+            Combo("select13Type")->SetItemIndex(2);
+            dialog.btnUlozit->Click();
+        });
+        test_service::StoredItem stored;
+        ASSERT_TRUE(sync_.Find(test_service::kOrganizers, Main().organizerToOpen, stored));
+        names.push_back(stored.Field("Name"));
+        EXPECT_EQ(stored.Field("Type"), "1");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"zlute-prace", "zlute-prace-2"}));
+    EXPECT_TRUE(boxes.empty());
+
+    sync_.Change(test_service::kOrganizers, kOrganizerID, {{"Type", "0"}});
+    g.UpdateAccount([](TNAccount& account) { account.UserOrganizerID = 0; });
+    OpenPage("EditOrganizer", static_cast<int32_t>(kOrganizerID), [&](TfrmUnidlgDLMR1& dialog) {
+        Combo("select13Type")->SetItemIndex(3);
+        Type("edit13Title", "Můj kalendář");
+        dialog.btnUlozit->Click();
+    });
+    test_service::StoredItem main;
+    ASSERT_TRUE(sync_.Find(test_service::kOrganizers, kOrganizerID, main));
+    EXPECT_EQ(main.Field("Type"), "0");
+    EXPECT_EQ(main.Field("Title"), "M\xF9j kalend\xE1\xF8");
+}
+
 TEST_F(OrganizerPagesTest, AnswersThatAreNotDone)
 {
     const std::string connection = "Chyba: Pro tuto akci musíte být připojeni k internetu!";
@@ -515,6 +547,7 @@ TEST_F(OrganizerPagesTest, DeletingFromTheEditPage)
     const std::string log = LogText();
     EXPECT_EQ(log.find(kPassword), std::string::npos);
     EXPECT_EQ(log.find("spatne"), std::string::npos);
+    EXPECT_EQ(log.find("heslo%2D123"), std::string::npos);
 }
 
 TEST_F(OrganizerPagesTest, TheWebLinkOpensTheShownAddress)
