@@ -510,6 +510,8 @@ TEST_F(CalendarPage, HiddenViewsAreRefilledAndLaidOutOnlyWhenForced)
 TEST_F(CalendarPage, RedlinesAnswerTheLastBuiltViewsDaybox)
 {
     Main().DestroyCalendarComponents();
+    EXPECT_EQ(Main().UpdateAllRedlines(), View.GetComponent("scrollHpCalendarDaybox")) << "the home page's only";
+    View.DeleteComponent("scrollHpCalendarDaybox", false);
     EXPECT_EQ(Main().UpdateAllRedlines(), nullptr);
     Open(3);
     Main().CreateCalendarView(1);
