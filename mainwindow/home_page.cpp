@@ -46,8 +46,6 @@ constexpr int32_t kSecondHeadHeight = 28;
 constexpr int32_t kToolbarButtonWidth = 32;
 constexpr plat::TColor kWhite = 0xFFFFFF;
 constexpr plat::TColor kDayNameText = 0x646464;
-// Bars whose children the page lays out itself.
-constexpr int32_t kOwnLayoutCode = 555;
 
 int64_t NowTimestamp()
 {
@@ -73,11 +71,7 @@ void SetHourBackground(TNViewItem& daybox)
 
 TNViewItem* AddBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, plat::TWinControl* parent, const std::string& name)
 {
-    TNViewItem* bar =
-        View.CreateComponent(cmpToolbar, name.c_str(), &form, parent, 0, "", 1, -1, nullptr, scrollbox, 3);
-    if (bar != nullptr)
-        bar->LayoutCode = kOwnLayoutCode;
-    return bar;
+    return View.CreateComponent(cmpToolbar, name.c_str(), &form, parent, 0, "", 1, -1, nullptr, scrollbox, 3);
 }
 
 TNViewItem* AddBarButton(TNViewItem* bar, const char* name, const char* caption, const char* icon, bool right)
@@ -141,7 +135,6 @@ TNViewItem* MakeColumn(TfrmMainDLMR1& form, const ColumnShape& shape, plat::TPan
     // The third row stays empty; laid out at once, its height is the head's.
     TNViewItem* third = AddBar(form, scrollbox, scrollbox->ThirdBarPanel.Get(), base + "Toolbar3");
     if (third != nullptr) {
-        third->LayoutCode = 0;
         View.ResizeToolbar(third, 0, 0, 0, 0, true);
         plat::TPanel* panel = third->Panel.Get();
         scrollbox->ThirdBarHeight = panel != nullptr ? panel->Height() : 0;

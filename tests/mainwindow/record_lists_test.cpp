@@ -315,6 +315,8 @@ protected:
 
 TEST_F(ScrollRepaintTest, TheTagAndTheViewChooseTheListAndTheCallers)
 {
+    // The home task fill the sign-in armed runs before the lists are made.
+    timers_->Advance(1);
     EmptyList("scrollHpTasks");
     TNViewItem* tasks = EmptyList("scrollTasksList");
     EmptyList("scrollNotesList");
