@@ -44,6 +44,8 @@ constexpr const char* kNoteBox = "scrollHpNote";
 constexpr int32_t kHeadHeight = 32;
 constexpr int32_t kSecondHeadHeight = 28;
 constexpr int32_t kToolbarButtonWidth = 32;
+// Menu, Add, Next, Home and Previous.
+constexpr int32_t kHeadIcons = 5;
 constexpr plat::TColor kWhite = 0xFFFFFF;
 constexpr plat::TColor kDayNameText = 0x646464;
 
@@ -54,20 +56,6 @@ int64_t NowTimestamp()
     return now.Timestamp;
 }
 
-// The hour rows of the current row height as the day box's picture (the
-// standard modes only).
-void SetHourBackground(TNViewItem& daybox)
-{
-    if (daybox.DayboxModeGroup(-1) != 1)
-        return;
-    const int32_t rowHeight = DayboxMetrics().RowHeight;
-    const std::string name = "bgCalendarOneDay" + std::to_string(4 * rowHeight);
-    plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
-    plat::TImage* picture = daybox.Images[1].Get();
-    if (cached != nullptr && picture != nullptr && cached->Picture().Graphic() != nullptr)
-        picture->Picture().Assign(cached->Picture());
-    daybox.QuarterRowHeight = rowHeight;
-}
 
 TNViewItem* AddBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, plat::TWinControl* parent, const std::string& name)
 {
@@ -85,11 +73,9 @@ TNViewItem* AddBarButton(TNViewItem* bar, const char* name, const char* caption,
     if (icon != nullptr)
         prepared->IconName = TNString(icon);
     TNViewItem* button = View.AddToolbarComponent(prepared);
-    // An icon is square; a caption takes what the icons leave.
+    // An icon is square; a caption takes what the icons leave (the layout).
     if (button != nullptr && icon != nullptr)
         View.ResizeButton(button, 0, 0, kToolbarButtonWidth, kHeadHeight, true);
-    else if (button != nullptr)
-        button->LayoutCode = -999;
     return button;
 }
 
@@ -164,8 +150,18 @@ TNViewItem* MakeColumnDaybox(TfrmMainDLMR1& form, const ColumnShape& shape, TNVi
     if (daybox == nullptr)
         return nullptr;
     scrollbox->DayboxItem = daybox;
+    // The standard modes' rows set the height; the dynamic ones lay the
+    // box out themselves.
+    scrollbox->OnContentResize = [](TNViewItem* item, int32_t* width, int32_t* height) {
+        if (item != nullptr && item->DayboxItem != nullptr && item->DayboxItem->DayboxModeGroup(-1) == 1)
+            HourContentHeight(item, width, height);
+    };
     daybox->daybox_mode = Setup.GetInt("homepageCalendarDayboxMode");
-    SetHourBackground(*daybox);
+    // The standard modes draw their hour rows.
+    if (daybox->DayboxModeGroup(-1) == 1) {
+        SetHourBackground(*daybox);
+        daybox->QuarterRowHeight = DayboxMetrics().RowHeight;
+    }
     for (int i = 0; i < 3; ++i)
         daybox->Times[i].Copy(&day);
     return daybox;
@@ -178,6 +174,16 @@ TNTime DayAfter(const TNTime& day)
     next.Copy(&day);
     next.NextDay();
     return next;
+}
+
+// The column's day box at the width of its body.
+void ResizeColumnDaybox(TNViewItem& scrollbox)
+{
+    TNViewItem* daybox = scrollbox.DayboxItem;
+    TNViewInner* inner = View.GetActiveInner(&scrollbox);
+    plat::TWinControl* content = inner != nullptr ? inner->ContentPanel.Get() : nullptr;
+    if (daybox != nullptr && content != nullptr)
+        View.ResizeDaybox(daybox, 0, 0, content->Width(), -1, false, true, false);
 }
 
 } // namespace
@@ -298,20 +304,20 @@ void TfrmMainDLMR1::ResizeHomepageComponents()
             const TNBounds& b = layout.Calendar;
             View.ResizeScrollbox(calendar, b.Left, b.Top, b.Width, b.Height, false, 1, 0,
                                  "TfrmMainDLMR1::ResizeHomepageComponents_A");
-            if (TNViewItem* daybox = calendar->DayboxItem) {
-                TNViewInner* inner = View.GetActiveInner(calendar);
-                plat::TWinControl* content = inner != nullptr ? inner->ContentPanel.Get() : nullptr;
-                View.ResizeDaybox(daybox, 0, 0, content != nullptr ? content->Width() : b.Width, -1, false, true,
-                                  false);
-            }
+            ResizeColumnDaybox(*calendar);
+            const int32_t headWidth = std::max(0, b.Width - calendar->LeftColumnWidth);
+            if (TNViewItem* shownDate = View.GetComponent("scrollHpCalendarToolbar_ShownDate"))
+                View.ResizeButton(shownDate, 0, 0, std::max(0, headWidth - kHeadIcons * kToolbarButtonWidth),
+                                  kHeadHeight, true);
             if (TNViewItem* head = calendar->TopBarItem)
-                View.ResizeToolbar(head, 0, 0, std::max(0, b.Width - calendar->LeftColumnWidth), kHeadHeight, true);
+                View.ResizeToolbar(head, 0, 0, headWidth, kHeadHeight, true);
         }
         if (nextDay == nullptr)
             return;
         const TNBounds& n = layout.NextDay;
         View.ResizeScrollbox(nextDay, n.Left, n.Top, n.Width, n.Height, false, 1, 0,
                              "TfrmMainDLMR1::ResizeHomepageComponents_B");
+        ResizeColumnDaybox(*nextDay);
         if (TNViewItem* tasks = View.GetComponent(kTasksBox)) {
             const TNBounds& t = layout.Tasks;
             const bool changed = View.ResizeScrollbox(tasks, t.Left, t.Top, t.Width, t.Height, false, 1, 0,
@@ -377,6 +383,9 @@ void TfrmMainDLMR1::UpdateHomepageDayboxes()
                 panel->SetVisible(false);
             }
             View.UpdateDaybox(daybox, scrollbox, DayboxMetrics().RecordFontSize);
+            // The rows may have changed their height: the red line follows.
+            if (shape == &kCalendarColumn)
+                View.UpdateRedline(daybox);
             if (panel != nullptr) {
                 panel->SetVisible(visible);
                 panel->EndUpdate();

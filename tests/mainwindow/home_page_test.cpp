@@ -7,6 +7,7 @@
 #include "foundation/setup.h"
 #include "mainwindow/home_page.h"
 #include "mainwindow/page_lists.h"
+#include "model/organizers.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/tags.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,8 @@ protected:
     void SetUp() override
     {
         PagesTest::SetUp();
+        // As the settings step creates it; an earlier case may have changed it.
+        ::Setup.SetValue("homepageCalendarDayboxMode", 4, TNSetupItem::kInt32);
         SignIn();
         Main().settingsApplied = 1;
         timers_->Advance(1);
@@ -526,6 +530,64 @@ TEST_F(HomePage, ANewPinnedNoteKeepsItsPinUnderTheIdItsUploadGaveIt)
     Main().UpdateHpNote("restart");
     EXPECT_EQ(MemoText(), "Nová připnutá");
     EXPECT_EQ(MemoItem().UIntValue, 5001u);
+}
+
+// The home page as drawn on Wednesday 12 March 2025 at 10:00 in Prague: the
+// shown day and the next with their events, the important tasks and the
+// pinned note.
+class HomeGolden : public HomePage {
+protected:
+    void SetUp() override
+    {
+        zone_.emplace();
+        HomePage::SetUp();
+        (**clock_).SetUnixSeconds(kNow + 86400);
+        Main().calendarShownDay = Day(12, 3, 2025);
+        TNPIMOrganizer& organizer = *Account(0).Organizers.GetOrganizerByID(kOrganizerID);
+        organizer.Subscribe = 1;
+        organizer.Selected = true;
+        AddRecord(Account(0), {.ID = 9501, .Type = 3, .Day = 12, .Hour = 9, .Text = "Porada týmu"});
+        AddRecord(Account(0), {.ID = 9502, .Type = 3, .Day = 12, .Hour = 14, .Text = "Zubař"});
+        AddRecord(Account(0), {.ID = 9503, .Type = 3, .Day = 13, .Hour = 8, .Text = "Cesta do Brna"});
+        for (const auto& [id, text] : {std::pair{9511u, "Zaplatit nájem"}, std::pair{9512u, "Koupit dárek"}}) {
+            const int32_t pos = AddRecord(Account(0), {.ID = id, .Type = rtTask, .Year = 0, .Text = text});
+            RecordAt(Account(0), pos).Importance = 99;
+        }
+        const uint32_t note = AddNote(9521, "Nákupní seznam\nchléb, mléko, máslo");
+        Main().SelectHomepageItems(static_cast<int32_t>(kMaxId - 1), 0, static_cast<int32_t>(note), 0);
+        Main().UpdateHpNote("test");
+    }
+    void TearDown() override
+    {
+        HomePage::TearDown();
+        zone_.reset();
+    }
+    void Refresh()
+    {
+        Main().UpdateActuallyShownData("test");
+        timers_->Advance(1);
+        Main().Show();
+    }
+    const std::string kGoldens = DALMORA_TEST_DATA_DIR "home/";
+    const std::string kOutput = DALMORA_BINARY_DIR "gui-test-output";
+
+private:
+    std::optional<ScopedPragueZone> zone_;
+};
+
+TEST_F(HomeGolden, TheShownDayTheNextDayTheTasksAndThePinnedNote)
+{
+    Refresh();
+    EXPECT_EQ(Subtitle("scrollHpCalendarDayNum"), "St\n DNES ");
+    EXPECT_EQ(Title("scrollHpTasksToolbar_SelectedTagTitle"), "Důležité úkoly (2)");
+    EXPECT_TRUE(plat::testing::MatchesGolden(*Main().pHpDesk, kGoldens + "home_page.png", kOutput));
+}
+
+TEST_F(HomeGolden, TheStandardBigDayboxMode)
+{
+    Main().popupHomepageCalendarMenuButton->FindByName("pmnuHPDayboxModeStandard_big")->Click();
+    Refresh();
+    EXPECT_TRUE(plat::testing::MatchesGolden(*Main().pHpDesk, kGoldens + "home_page_standard_big.png", kOutput));
 }
 
 } // namespace
