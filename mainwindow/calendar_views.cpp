@@ -60,7 +60,6 @@ int64_t DeskKey(const plat::TPanel* desk)
     return desk != nullptr ? static_cast<int64_t>(desk->Width()) * 100000 + desk->Height() : -1;
 }
 
-
 TNViewItem* AddBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, plat::TWinControl* parent, const std::string& name)
 {
     TNViewItem* bar =

@@ -56,7 +56,6 @@ int64_t NowTimestamp()
     return now.Timestamp;
 }
 
-
 TNViewItem* AddBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, plat::TWinControl* parent, const std::string& name)
 {
     return View.CreateComponent(cmpToolbar, name.c_str(), &form, parent, 0, "", 1, -1, nullptr, scrollbox, 3);
@@ -232,9 +231,9 @@ void TfrmMainDLMR1::CreateHomepageComponents()
                     bool right;
                 };
                 static constexpr Button kButtons[] = {
-                    {"ShownDate", "Dnes", nullptr, false},        {"Menu", "", "imgMenu", true},
-                    {"Add", "", "imgAdd", true},                  {"Next", "", "imgArrowNext", true},
-                    {"Home", "", "imgToday", true},               {"Previous", "", "imgArrowPrevious", true},
+                    {"ShownDate", "Dnes", nullptr, false}, {"Menu", "", "imgMenu", true},
+                    {"Add", "", "imgAdd", true},           {"Next", "", "imgArrowNext", true},
+                    {"Home", "", "imgToday", true},        {"Previous", "", "imgArrowPrevious", true},
                 };
                 for (const Button& shape : kButtons) {
                     TNViewItem* button = AddBarButton(head, shape.name, shape.caption, shape.icon, shape.right);
@@ -255,8 +254,7 @@ void TfrmMainDLMR1::CreateHomepageComponents()
                     else if (name == "Home")
                         control->OnClick = control->OnDblClick = [this](plat::TComponent*) { btnTodayTodayClick(); };
                     else if (name == "Previous")
-                        control->OnClick = control->OnDblClick =
-                            [this](plat::TComponent*) { btnTodayPreviousClick(); };
+                        control->OnClick = control->OnDblClick = [this](plat::TComponent*) { btnTodayPreviousClick(); };
                 }
                 if (MakeColumnDaybox(*this, kCalendarColumn, scrollbox, calendarShownDay) == nullptr) {
                     MB("[CreateHomepageComponents]\nscrollHpCalendar->DayboxItem = NULL", "Chyba", plat::MB_ICONERROR);
@@ -298,8 +296,8 @@ void TfrmMainDLMR1::ResizeHomepageComponents()
         }
         TNViewItem* calendar = View.GetComponent(kCalendarBox);
         TNViewItem* nextDay = View.GetComponent(kNextDayBox);
-        const TNHomepageLayout layout = HomepageLayout(gDesk->Width(), pHpDesk->ClientHeight(), strip,
-                                                       nextDay != nullptr);
+        const TNHomepageLayout layout =
+            HomepageLayout(gDesk->Width(), pHpDesk->ClientHeight(), strip, nextDay != nullptr);
         if (calendar != nullptr) {
             const TNBounds& b = layout.Calendar;
             View.ResizeScrollbox(calendar, b.Left, b.Top, b.Width, b.Height, false, 1, 0,

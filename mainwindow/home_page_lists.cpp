@@ -137,7 +137,8 @@ void TfrmMainDLMR1::CreateHomepageComponents_Handy_Note()
     Guarded("[TfrmMainDLMR1::CreateHomepageComponents_Handy_Note]", [&] {
         if (pHpDesk == nullptr || View.GetComponent(kNoteBox) != nullptr)
             return;
-        TNViewItem* box = View.CreateComponent(cmpScrollbox, kNoteBox, this, pHpDesk, 0, "", 1, -1, nullptr, nullptr, 3);
+        TNViewItem* box =
+            View.CreateComponent(cmpScrollbox, kNoteBox, this, pHpDesk, 0, "", 1, -1, nullptr, nullptr, 3);
         if (box == nullptr)
             return;
         box->OnContentResize = MemoFillsNoteBody;
@@ -155,9 +156,9 @@ void TfrmMainDLMR1::CreateHomepageComponents_Handy_Note()
             }
         }
         TNViewInner* inner = View.GetActiveInner(box);
-        TNViewItem* memo = View.CreateComponent(cmpMemo, kMemo, this,
-                                                inner != nullptr ? inner->ContentPanel.Get() : nullptr, 0, "", 1, -1,
-                                                nullptr, box, 3);
+        TNViewItem* memo =
+            View.CreateComponent(cmpMemo, kMemo, this, inner != nullptr ? inner->ContentPanel.Get() : nullptr, 0, "", 1,
+                                 -1, nullptr, box, 3);
         if (memo != nullptr && memo->Memo.Get() != nullptr)
             memo->Memo.Get()->OnChange = [this](plat::TComponent*) { memoHpNoteChange(); };
         UpdateHpNote("CreateHomepageComponents_Handy_Note");
@@ -283,8 +284,8 @@ void TfrmMainDLMR1::timerHpTasksAfterTagSelectTimer()
                      std::max(hpFinishedTasksFilter_, 0), &result, &count, &selection);
         LogText("[timerHpTasksAfterTagSelectTimer][DD]");
         const bool pointersCurrent = inner->DataGeneration == TNView::ShownDataGeneration();
-        if (pointersCurrent && !RecordListNeedsReload(hpTasksListShown_ ? &hpTasksShownRows_ : nullptr,
-                                                      hpTasksShownId_, result, count, id)) {
+        if (pointersCurrent && !RecordListNeedsReload(hpTasksListShown_ ? &hpTasksShownRows_ : nullptr, hpTasksShownId_,
+                                                      result, count, id)) {
             LogText("[timerHpTasksAfterTagSelectTimer][END]");
             return;
         }
@@ -389,7 +390,8 @@ void TfrmMainDLMR1::OnHpTasksChange(int32_t recordPos)
             return;
         TNModelReadGuard readGuard;
         TNPIMRecords* records = PIM[0] != nullptr ? PIM[0]->Records.get() : nullptr;
-        if (records == nullptr || recordPos < 0 || recordPos >= records->Count || records->Items[recordPos] == nullptr) {
+        if (records == nullptr || recordPos < 0 || recordPos >= records->Count ||
+            records->Items[recordPos] == nullptr) {
             LogText("[OnHpTasksChange][ERROR][RETURN]");
             return;
         }

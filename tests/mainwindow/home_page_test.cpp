@@ -248,8 +248,7 @@ TEST_F(HomePage, DateButtonsStepToTheNeighbouringDayAndOpenTheHomePage)
     };
     const Case cases[] = {
         {"Next over the new year", TNPageCommand::btnTodayNextClick, Day(31, 12, 2025), Day(1, 1, 2026)},
-        {"Previous after the spring change", TNPageCommand::btnTodayPreviousClick, Day(31, 3, 2025),
-         Day(30, 3, 2025)},
+        {"Previous after the spring change", TNPageCommand::btnTodayPreviousClick, Day(31, 3, 2025), Day(30, 3, 2025)},
         {"Previous after the autumn change", TNPageCommand::btnTodayPreviousClick, Day(27, 10, 2025),
          Day(26, 10, 2025)},
         {"Today", TNPageCommand::btnTodayTodayClick, Day(27, 10, 2025), Day(11, 3, 2025)},
@@ -344,10 +343,10 @@ TEST_F(HomePage, TheTaskMenuChoosesTheSelectionThatTheListIsFilledFor)
     Main().SelectHomepageItems(static_cast<int32_t>(kMaxId - 1), 0, 0, 0);
     Choose(&TfrmMainDLMR1::btnHpTasksTagsMouseDown, "scrollHpTasksToolbar_SelectedTagTitle", "");
     ASSERT_EQ(menus_->popups.size(), 1u);
-    EXPECT_EQ(menus_->popups[0].items,
-              (std::vector<std::string>{"pmnuHpTasksTags_Scheduled", "pmnuHpTasksTags_Important",
-                                        "pmnuHpTasksTags_AllTasks", "pmnuHpTasksTags_WithoutTag",
-                                        "pmnuHpTasksTags123_0"}));
+    EXPECT_EQ(
+        menus_->popups[0].items,
+        (std::vector<std::string>{"pmnuHpTasksTags_Scheduled", "pmnuHpTasksTags_Important", "pmnuHpTasksTags_AllTasks",
+                                  "pmnuHpTasksTags_WithoutTag", "pmnuHpTasksTags123_0"}));
     EXPECT_TRUE(Main().popupHpTasksTagsMenuButton->FindByName("pmnuHpTasksTags_Important")->Checked());
     EXPECT_FALSE(Main().popupHpTasksTagsMenuButton->FindByName("pmnuHpTasksTags123_0")->Checked());
     timers_->Advance(1);
@@ -355,7 +354,8 @@ TEST_F(HomePage, TheTaskMenuChoosesTheSelectionThatTheListIsFilledFor)
     timers_->Advance(1);
     EXPECT_EQ(Title("scrollHpTasksToolbar_SelectedTagTitle"), "Důležité úkoly (2)");
 
-    Choose(&TfrmMainDLMR1::btnHpTasksTagsMouseDown, "scrollHpTasksToolbar_SelectedTagTitle", "pmnuHpTasksTags_AllTasks");
+    Choose(&TfrmMainDLMR1::btnHpTasksTagsMouseDown, "scrollHpTasksToolbar_SelectedTagTitle",
+           "pmnuHpTasksTags_AllTasks");
     EXPECT_EQ(Main().hpTasksSelectedId, kMaxId - 2);
     EXPECT_EQ(::Setup.GetInt("selectedHpTasksTagId"), -3);
     EXPECT_TRUE(Main().timerHpTasksAfterTagSelect->Enabled());

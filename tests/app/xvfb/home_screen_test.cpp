@@ -148,7 +148,8 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
         pinned = settings.GetInt("selectedHpNoteId");
         for (int32_t i = 0; i < pim.Records->Count; ++i) {
             const TNPIMRecord* record = pim.Records->Items[i];
-            const std::string plain = record != nullptr && record->PlainNote.Text != nullptr ? record->PlainNote.Text : "";
+            const std::string plain =
+                record != nullptr && record->PlainNote.Text != nullptr ? record->PlainNote.Text : "";
             if (record != nullptr && record->Type == rtNote && plain.size() >= std::string(kTyped).size() &&
                 plain.compare(plain.size() - std::string(kTyped).size(), std::string::npos, kTyped) == 0) {
                 editedId = record->ID;
