@@ -379,6 +379,22 @@ TEST_F(HomePage, TheTaskMenuChoosesTheSelectionThatTheListIsFilledFor)
     EXPECT_FALSE(Main().timerHpTasksAfterTagSelect->Enabled());
 }
 
+TEST_F(HomePage, ASelectedTagConfirmedUnderANewIdKeepsTheSelection)
+{
+    const uint32_t temporary = AddTag(kFirstLocalID, "Chata");
+    Choose(&TfrmMainDLMR1::btnHpTasksTagsMouseDown, "scrollHpTasksToolbar_SelectedTagTitle",
+           "pmnuHpTasksTags" + std::to_string(temporary) + "_0");
+    timers_->Advance(1);
+    ASSERT_EQ(Main().hpTasksSelectedId, temporary);
+    Account(0).Tags.DataUpSynced(temporary, 700, 0);
+
+    Main().UpdateHpTasks();
+    timers_->Advance(1);
+    EXPECT_EQ(Main().hpTasksSelectedId, 700u);
+    EXPECT_EQ(::Setup.GetInt("selectedHpTasksTagId"), 700);
+    EXPECT_EQ(Title("scrollHpTasksToolbar_SelectedTagTitle"), "Chata (0)");
+}
+
 TEST_F(HomePage, TheTaskListIsNotFilledOnTheLoginPageAndATaskChangeRefreshesOnlyItsList)
 {
     const int32_t listed = AddRecord(Account(0), {.ID = 811, .Type = rtTask, .Year = 0, .Text = "V seznamu"});
