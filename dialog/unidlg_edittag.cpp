@@ -74,9 +74,8 @@ int32_t WriteTag(TNPIMTags& tags, bool asNew, uint32_t id, uint32_t organizerId,
 bool TfrmUnidlgDLMR1::AktivujDialog_EditTag()
 {
     const int32_t account = TagAccount(i2());
-    const TNPIMTag* tag = i1() != 0 && PIM[account] != nullptr ? PIM[account]->Tags.GetTagByID(
-                                                                     static_cast<uint32_t>(i1()))
-                                                               : nullptr;
+    const TNPIMTag* tag =
+        i1() != 0 && PIM[account] != nullptr ? PIM[account]->Tags.GetTagByID(static_cast<uint32_t>(i1())) : nullptr;
     const bool existing = i1() != 0;
     SetCaption(existing ? "Upravit štítek" : "Přidat nový štítek");
     NastavNadpis(existing ? "Upravit štítek" : "Nový štítek",

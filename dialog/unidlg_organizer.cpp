@@ -43,9 +43,9 @@ const char* const kTypes[] = {"--- VYBERTE ---", "Plnohodnotný kalendář a/neb
 
 // The edit page top-down: true marks a hint under the input before it.
 const std::pair<const char*, bool> kEditOrder[] = {
-    {"edit13Title", false},     {"label13Hint1", true}, {"memo13Note", false},  {"label13Hint2", true},
-    {"select13Type", false},    {"label13Hint3", true}, {"vis13Visibility", false}, {"label13Hint4", true},
-    {"edit13Name", false},      {"label13Hint5", true}, {"label13Hint6", true},
+    {"edit13Title", false},  {"label13Hint1", true}, {"memo13Note", false},      {"label13Hint2", true},
+    {"select13Type", false}, {"label13Hint3", true}, {"vis13Visibility", false}, {"label13Hint4", true},
+    {"edit13Name", false},   {"label13Hint5", true}, {"label13Hint6", true},
 };
 
 const char* const kDeleteLabels[] = {"label14Info1", "label14Info2", "label14Info3", "label14Info4", "label14Info5"};
@@ -205,8 +205,8 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
               "Nastavení typu kalendáře/stránky může optimalizovat zobrazení a funkcionalitu,\nale nemá vliv na "
               "obsah. Toto nastavení může být kdykoli změněno.",
               true);
-    if (TNViewItem* visibility = Make(*this, cmpVisibility, "vis13Visibility", "Viditelnost"); visibility != nullptr &&
-                                                                                              organizer != nullptr) {
+    if (TNViewItem* visibility = Make(*this, cmpVisibility, "vis13Visibility", "Viditelnost");
+        visibility != nullptr && organizer != nullptr) {
         TNView::UpdateVisibilityButtons(View, visibility, static_cast<int32_t>(organizer->Visibility));
     }
     MakeLabel(*this, "label13Hint4",
@@ -232,7 +232,8 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
             }
         MakeLabel(*this, "label13Hint6",
                   "Odkaz na kalendář bude mít tvar " + std::string(App.WebProtocol[organizerAccount]) + "://" +
-                      App.WebDomain[organizerAccount] + "/kalendare/ a zadaný odkaz.\n"
+                      App.WebDomain[organizerAccount] +
+                      "/kalendare/ a zadaný odkaz.\n"
                       "Povolena jsou malá písmena bez diakritiky, čísla a pomlčky.",
                   true);
         labelOdkaz->SetCaption("Odkaz na web");
@@ -311,7 +312,9 @@ bool TfrmUnidlgDLMR1::AktivujDialog_OrganizerSettings()
     return true;
 }
 
-void TfrmUnidlgDLMR1::FormResize_OrganizerSettings() {}
+void TfrmUnidlgDLMR1::FormResize_OrganizerSettings()
+{
+}
 
 bool TfrmUnidlgDLMR1::Save_OrganizerSettings()
 {
@@ -372,8 +375,9 @@ bool TfrmUnidlgDLMR1::AktivujDialog_DeleteOrganizer()
               false);
     MakeLabel(*this, "label14Info4", "POZOR: Smazání organizéru je trvalé a nezvratné!", false);
     MakeLabel(*this, "label14Info5",
-              "Smazání organizéru \"" + title + "\" nebude mít žádný vliv na Váš osobní kalendář, ani na jiné "
-              "organizéry.",
+              "Smazání organizéru \"" + title +
+                  "\" nebude mít žádný vliv na Váš osobní kalendář, ani na jiné "
+                  "organizéry.",
               false);
     if (TNViewItem* password = Make(*this, cmpEdit, "edit14Password", "Vaše heslo"))
         if (plat::TEdit* edit = password->Edits[0].Get()) {

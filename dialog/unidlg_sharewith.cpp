@@ -152,13 +152,11 @@ bool TfrmUnidlgDLMR1::AktivujDialog_ShareWith()
         page->list5Skupiny = MakeList(*this, panel, "list5Skupiny", 12);
         page->list5Kontakty = MakeList(*this, panel, "list5Kontakty", 272);
         page->list5Skupiny->OnDrawItem = [this](plat::TComponent*, int index, const plat::TRect& rect,
-                                                plat::TOwnerDrawState, plat::TCanvas& canvas) {
-            list5SkupinyDrawItem(index, rect, canvas);
-        };
+                                                plat::TOwnerDrawState,
+                                                plat::TCanvas& canvas) { list5SkupinyDrawItem(index, rect, canvas); };
         page->list5Kontakty->OnDrawItem = [this](plat::TComponent*, int index, const plat::TRect& rect,
-                                                 plat::TOwnerDrawState, plat::TCanvas& canvas) {
-            list5KontaktyDrawItem(index, rect, canvas);
-        };
+                                                 plat::TOwnerDrawState,
+                                                 plat::TCanvas& canvas) { list5KontaktyDrawItem(index, rect, canvas); };
         page->list5Skupiny->OnClick = [this](plat::TComponent*) { list5SkupinyClick(); };
         page->list5Kontakty->OnClick = [this](plat::TComponent*) { list5KontaktyClick(); };
         shareWithPage = std::move(page);

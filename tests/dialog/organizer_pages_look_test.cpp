@@ -1,8 +1,8 @@
 // The share-with, edit-tag and edit-organizer pages as they are drawn.
 
 #include "dialog/share_with_page.h"
-#include "model/groups.h"
 #include "model/contacts.h"
+#include "model/groups.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/records.h"

@@ -115,8 +115,9 @@ TEST_F(OrganizerPagesTest, EditTagChecksWriteNothing)
         const char* left;
     };
     const Row rows[] = {
-        {"no organizer", 0, true, "Nový", "Vyberte organizér: Položka 'Kalendář/Stránka' není nastavena. Vyberte jednu z možností.",
-         "select4Organizer", "Nový"},
+        {"no organizer", 0, true, "Nový",
+         "Vyberte organizér: Položka 'Kalendář/Stránka' není nastavena. Vyberte jednu z možností.", "select4Organizer",
+         "Nový"},
         {"blanks", 0, false, "   ", "Vyplňte položku: Položka 'Název' není vyplněna!", "edit4Title", ""},
         {"129 set by code", 0, false, std::string(129, 'x'),
          "Zkraťte položku: Položka 'Název' je příliš dlouhá.\nMaximální délka je 128 znaků.", "edit4Title", nullptr},
@@ -124,8 +125,8 @@ TEST_F(OrganizerPagesTest, EditTagChecksWriteNothing)
          "edit4Title", "bez štítku"},
         {"a live tag in capitals", 0, false, "PRACE", "Štítek již existuje: Štítek s tímto názvem již existuje!",
          "edit4Title", "PRACE"},
-        {"its own unchanged title", 7201, false, "prace",
-         "Štítek již existuje: Štítek s tímto názvem již existuje!", "edit4Title", "prace"},
+        {"its own unchanged title", 7201, false, "prace", "Štítek již existuje: Štítek s tímto názvem již existuje!",
+         "edit4Title", "prace"},
     };
     const int32_t count = Account(0).Tags.Count;
     for (const Row& row : rows) {
@@ -361,7 +362,8 @@ TEST_F(OrganizerPagesTest, ANewOrganizerArrivesIntactAndOpens)
         keys.push_back(key);
     const std::vector<std::string> tail(keys.end() - 5, keys.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"OrganizerID", "Title", "Note", "Type", "Visibility"}));
-    EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "Title"), "Pr\xE1" "ce & rodina");
+    EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "Title"), "Pr\xE1"
+                                                                 "ce & rodina");
     EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "Note"), "A+B");
     EXPECT_TRUE(service_.Violations().empty());
     test_service::StoredItem stored;
@@ -420,8 +422,8 @@ TEST_F(OrganizerPagesTest, AnswersThatAreNotDone)
         std::string box;
     };
     const Row rows[] = {
-        {"post failed", [this] { accounts_.ArmApiFault("save-organizer", test_service::ApiFault::CloseBeforeAnswer()); },
-         connection},
+        {"post failed",
+         [this] { accounts_.ArmApiFault("save-organizer", test_service::ApiFault::CloseBeforeAnswer()); }, connection},
         {"handshake 0", [this] { accounts_.ArmApiFault("save-organizer", test_service::ApiFault::Refuse()); },
          "Chyba: Něco se nepovedlo (hodnota handshake = false).\nZkuste akci zopakovat."},
         {"success 0",
@@ -527,11 +529,10 @@ TEST_F(OrganizerPagesTest, DeletingFromTheEditPage)
     step = nullptr;
     EXPECT_FALSE(editVisibleAfter);
     EXPECT_EQ(opened, (std::vector<std::string>{"EditOrganizer", "DeleteOrganizer"}));
-    EXPECT_EQ(deleteBoxes,
-              (std::vector<std::string>{
-                  "Vyplňte položku: Položka 'Vaše heslo' není vyplněna nebo je krátká!",
-                  "Zkraťte položku: Položka 'Vaše heslo' je příliš dlouhá.\nMaximální délka je 128 znaků.",
-                  "Chyba: Nesprávné heslo."}));
+    EXPECT_EQ(deleteBoxes, (std::vector<std::string>{
+                               "Vyplňte položku: Položka 'Vaše heslo' není vyplněna nebo je krátká!",
+                               "Zkraťte položku: Položka 'Vaše heslo' je příliš dlouhá.\nMaximální délka je 128 znaků.",
+                               "Chyba: Nesprávné heslo."}));
     EXPECT_TRUE(deleted);
     const auto sent = Sent("delete-organizer");
     ASSERT_EQ(sent.size(), 2u) << "only the 6-character and the right password went out";

@@ -144,7 +144,12 @@ TEST_F(ShareWithPageTest, PrepareTicksOnlyLiveItemsOfTheRecordByKind)
     const Row rows[] = {
         {"a group of the record", 920, kShareGroup, 5, 0, {{3, 0}, {5, 1}}, {{1001, 0}, {1002, 0}}},
         {"a contact of the record", 920, kShareContact, 1002, 0, {{3, 0}, {5, 0}}, {{1001, 0}, {1002, 1}}},
-        {"type 1 names a group even when a contact has that id", 920, kShareGroup, 1001, 0, {{3, 0}, {5, 0}},
+        {"type 1 names a group even when a contact has that id",
+         920,
+         kShareGroup,
+         1001,
+         0,
+         {{3, 0}, {5, 0}},
          {{1001, 0}, {1002, 0}}},
         {"another record's item", 921, kShareGroup, 5, 0, {{3, 0}, {5, 0}}, {{1001, 0}, {1002, 0}}},
         {"a deleted item", 920, kShareContact, 1001, 1, {{3, 0}, {5, 0}}, {{1001, 0}, {1002, 0}}},
@@ -231,8 +236,7 @@ TEST_F(ShareWithPageTest, AGroupGoneMeanwhileKeepsLinesAndEntriesInStep)
     });
     TNPIMRecords& records = *Account(0).Records;
     ASSERT_EQ(records.Count, before + 1);
-    EXPECT_EQ(std::string(records.Items[records.Count - 1]->SharingRequest.View()),
-              "&Sharing_Groups=33;");
+    EXPECT_EQ(std::string(records.Items[records.Count - 1]->SharingRequest.View()), "&Sharing_Groups=33;");
 }
 
 TEST_F(ShareWithPageTest, LongListsHaveNoCap)

@@ -367,7 +367,7 @@ std::string AccountActions::SaveOrganizer(const FormFields& fields, const Accoun
     const int64_t type = SignedField(fields, "Type");
     const int64_t visibility = SignedField(fields, "Visibility");
     if (title.empty() || title.size() > 128 || note.size() > 256)
-        return NotDone("Neplatn\xE9 \xFA" "daje.") + EchoInstID(fields);
+        return NotDone("Neplatn\xE9 hodnoty.") + EchoInstID(fields);
     if (type < 0 || type > 3 || (visibility != 0 && visibility != 1 && visibility != 3))
         return NotDone("Neplatn\xFD typ nebo viditelnost.") + EchoInstID(fields);
     std::map<std::string, std::string> values = {{"Title", title},
@@ -387,7 +387,8 @@ std::string AccountActions::SaveOrganizer(const FormFields& fields, const Accoun
         if (!sync_.Find(kOrganizers, organizerId, organizer) || organizer.Deleted != 0 ||
             !sync_.Relation(account.UserID, organizerId, &origin, &subscribe) ||
             !(origin == 1 || origin == 10 || subscribe == 10 || subscribe == 20))
-            return NotDone("Nem\xE1te opr\xE1vn\xEC\xED k administraci vlastnost\xED organiz\xE9ru.") + EchoInstID(fields);
+            return NotDone("Nem\xE1te opr\xE1vn\xEC\xED k administraci vlastnost\xED organiz\xE9ru.") +
+                   EchoInstID(fields);
         // The main calendar keeps its type.
         if (organizerId == account.MainOrganizer)
             values.erase("Type");

@@ -435,9 +435,9 @@ bool SyncService::DeleteOrganizer(uint32_t organizerId)
     TombstoneLocked(*organizer);
     std::vector<uint32_t> records;
     for (StoredItem& item : items_) {
-        const bool owned = (item.Type == kRecords || item.Type == kTags || item.Type == kTagsAssign ||
-                            item.Type == kSharing) &&
-                           item.Number("OrganizerID") == organizerId;
+        const bool owned =
+            (item.Type == kRecords || item.Type == kTags || item.Type == kTagsAssign || item.Type == kSharing) &&
+            item.Number("OrganizerID") == organizerId;
         if (!owned || item.Deleted != 0)
             continue;
         if (item.Type == kRecords)
