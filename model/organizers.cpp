@@ -154,6 +154,12 @@ void TNPIMOrganizers::Init()
     CleanFilterListStruct();
 }
 
+void TNPIMOrganizers::RaiseSyncStamp()
+{
+    if (++SyncStamp == 0)
+        SyncStamp = 1;
+}
+
 void TNPIMOrganizers::Clear()
 {
     Guarded("[TNPIMOrganizers::Clear]", [&] {
@@ -225,6 +231,7 @@ int32_t TNPIMOrganizers::Add(TNString* answer, bool log)
         if (o.CalendarIcon != o.ImagesIcon) {
             o.ImagesIcon = 0;
         }
+        RaiseSyncStamp();
         o.SyncStamp = SyncStamp;
         o.Role = o.GetRole();
         o.Unsaved = 1;
