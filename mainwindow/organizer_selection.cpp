@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/page_services.h"
 #include "mainwindow/pages_page.h"
 #include "model/model_lock.h"
 #include "model/organizers.h"
@@ -54,7 +55,7 @@ void TfrmMainDLMR1::btnSubscribedCalendarClick(plat::TComponent* sender)
             LogText("[btnSubscribedCalendarClick][ERROR] component = NULL");
             return;
         }
-        Pages_ShowCalendarOrPage(component->pimSrvPos, component->UIntValue);
+        pages_->Pages_ShowCalendarOrPage(component->pimSrvPos, component->UIntValue);
     });
 }
 

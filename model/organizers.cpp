@@ -147,7 +147,8 @@ void TNPIMOrganizers::Init()
 {
     NextID = kFirstLocalID;
     LastReq = 0;
-    SyncStamp = 0;
+    // Never 0: the pages read a snapshot of 0 as "rebuild always".
+    SyncStamp = 1;
     OrganizersLastReq = 0;
     UsersOrganizersCurrent = 0;
     UsersOrganizersApplied = 1;

@@ -113,7 +113,7 @@ public:
     uint32_t LastReq = 0;
     // Raised by every add or change of an organizer, never to 0; the pages
     // compare it with their snapshot.
-    uint32_t SyncStamp = 0;
+    uint32_t SyncStamp = 1;
     void RaiseSyncStamp();
     // The change time from which organizers are next downloaded.
     uint32_t OrganizersLastReq = 0;
