@@ -653,10 +653,15 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
             plat::SleepMilliseconds(10);
         }
     };
+    const auto waitForWorker = [] {
+        for (int i = 0; i < 500 && g.AlertDisplay.WorkerBusy.load(); ++i)
+            plat::SleepMilliseconds(10);
+    };
+    g.UserLoginStatus = 0;
+    waitForWorker();
     Main().Pages().OpenOrganizerWeb(502);
     waitForOpened(1);
-    for (int i = 0; i < 500 && g.AlertDisplay.WorkerBusy.load(); ++i)
-        plat::SleepMilliseconds(10);
+    waitForWorker();
     Main().Pages().OpenOrganizerWeb(kOrganizerID);
     waitForOpened(2);
     EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{"https://example.test/kalendare/a%20b/",
