@@ -189,7 +189,8 @@ void TfrmMainDLMR1::UpdatePagesToolbarButtons(int32_t mode)
         show("AddSomethingNew", state.AddSomethingNew);
         show("Subscribe", state.Subscribe);
         if (TNViewItem* button = item("Subscribe"); button != nullptr && state.Subscribe) {
-            button->SetIcon(state.SubscribeOffered ? "imgSubscribe16" : "", state.SubscribeOffered);
+            button->IconName = TNString(state.SubscribeOffered ? "imgSubscribe16" : "");
+            button->SetIcon("imgSubscribe16", state.SubscribeOffered);
             View.SetButtonTitle(button, state.SubscribeOffered ? "Přihlásit k odběru" : "Odhlásit odběr", "", 0xFFFFFF,
                                 0x808080, false, false);
         }

@@ -292,8 +292,10 @@ void TfrmMainDLMR1::CreatePagesToolbar()
             continue;
         prepared->ButtonTitle = TNString(item.caption);
         prepared->AutoWidth = 1;
-        if (item.icon != nullptr)
+        if (item.icon != nullptr) {
             prepared->IconName = TNString(item.icon);
+            prepared->IconPosition = 3;
+        }
         TNViewItem* button = View.AddToolbarComponent(prepared);
         if (button == nullptr)
             continue;
@@ -359,13 +361,18 @@ void TfrmMainDLMR1::CreatePagesOrganizerPanel()
     auto* title = new plat::TLabel(this);
     title->SetName("labelPagesOrganizerTitle");
     title->SetCursor(plat::crHandPoint);
-    title->Font().SetSize(18);
-    title->Font().SetStyle(plat::fsBold);
+    title->SetAutoSize(false);
+    title->SetTransparent(true);
+    title->Font().SetName(View.FontName);
+    title->SetLayout(plat::TTextLayout::tlTop);
+    title->Font().SetSize(16);
     title->OnDblClick = [this](plat::TComponent*) { labelPagesOrganizerTitleDblClick(); };
     title->SetParent(panel);
     pagesOrganizerTitle_ = title;
     auto* note = new plat::TLabel(this);
     note->SetName("labelPagesOrganizerNote");
+    note->SetAutoSize(false);
+    note->Font().SetName(View.FontName);
     note->Font().SetColor(0x808080);
     note->SetParent(panel);
     pagesOrganizerNote_ = note;
@@ -429,9 +436,9 @@ void TfrmMainDLMR1::ResizePagesComponents()
             auto* note = pagesOrganizerNote_.Get();
             int32_t noteBottom = kMargin;
             if (title != nullptr)
-                title->SetBounds(textLeft, kMargin, std::max(0, W - textLeft - kMargin), 32);
+                title->SetBounds(textLeft, kMargin, std::max(0, W - textLeft - kMargin), 40);
             if (note != nullptr) {
-                note->SetBounds(textLeft, kMargin + 36, std::max(0, W - textLeft - kMargin), 20);
+                note->SetBounds(textLeft, kMargin + 44, std::max(0, W - textLeft - kMargin), 20);
                 noteBottom = note->Top() + note->Height();
             }
             if (TNViewItem* list = View.GetComponent("scrollPagesOrganizer")) {
