@@ -142,9 +142,12 @@ TNPopupChoice PopupChoiceOf(std::string_view itemName)
         TNPopupChoice choice;
     };
     static constexpr Entry kChoices[] = {
-        {"ShowOrganizer", TNPopupChoice::ShowOrganizer}, {"Properties", TNPopupChoice::Properties},
-        {"NewTask", TNPopupChoice::NewTask},             {"NewNote", TNPopupChoice::NewNote},
-        {"NewBirthday", TNPopupChoice::NewBirthday},     {"NewAnniversary", TNPopupChoice::NewAnniversary},
+        {"ShowOrganizer", TNPopupChoice::ShowOrganizer},
+        {"Properties", TNPopupChoice::Properties},
+        {"NewTask", TNPopupChoice::NewTask},
+        {"NewNote", TNPopupChoice::NewNote},
+        {"NewBirthday", TNPopupChoice::NewBirthday},
+        {"NewAnniversary", TNPopupChoice::NewAnniversary},
     };
     for (const Entry& entry : kChoices) {
         if (entry.name == itemName)
@@ -272,8 +275,7 @@ void TfrmMainDLMR1::CreatePagesToolbar()
     };
     const Item items[] = {
         {"Home", "Stránky a kalendáře", "imgPages16", [this](plat::TComponent*) { mnuShowAllOrganizersClick(); }},
-        {"OrganizerTitle", "...", "imgOrganizerNoIcon16",
-         [this](plat::TComponent*) { btnPagesOrganizerTitleClick(); }},
+        {"OrganizerTitle", "...", "imgOrganizerNoIcon16", [this](plat::TComponent*) { btnPagesOrganizerTitleClick(); }},
         {"AddSomethingNew", "Přidat něco nového", "imgAdd",
          [this](plat::TComponent*) { btnPagesAddSomethingNewClick(); }},
         {"SubscribersCount", "0 odběratelů", nullptr, nullptr},
@@ -317,8 +319,7 @@ void TfrmMainDLMR1::CreatePagesLists()
     plat::TPanel* all = MakePagesPanel(*this, pPagesDesk, "pPagesAll");
     pPagesAll_ = all;
     for (const PagesListShape& shape : kListShapes) {
-        TNViewItem* list =
-            View.CreateComponent(cmpScrollbox, shape.name, this, all, 0, "", 1, -1, nullptr, nullptr, 3);
+        TNViewItem* list = View.CreateComponent(cmpScrollbox, shape.name, this, all, 0, "", 1, -1, nullptr, nullptr, 3);
         if (list == nullptr)
             continue;
         list->ListKind = kOrganizerCardType;
@@ -443,8 +444,8 @@ void TfrmMainDLMR1::ResizePagesComponents()
             }
             if (TNViewItem* list = View.GetComponent("scrollPagesOrganizer")) {
                 const int32_t listTop = noteBottom + kMargin;
-                View.ResizeScrollbox(list, textLeft, listTop, OrganizerListWidth(W, textLeft),
-                                     std::max(0, H - listTop), true, 1, 0, "TfrmMainDLMR1::ResizePagesComponents_C");
+                View.ResizeScrollbox(list, textLeft, listTop, OrganizerListWidth(W, textLeft), std::max(0, H - listTop),
+                                     true, 1, 0, "TfrmMainDLMR1::ResizePagesComponents_C");
                 PaintRecordsComponentsList(list, false, "TfrmMainDLMR1::ResizePagesComponents_D", false);
             }
         }
@@ -510,8 +511,8 @@ void TfrmMainDLMR1::RebuildPagesLists(TNViewInner* const inners[])
         list = std::make_unique<TNPIMRecordList>();
     std::set<std::pair<uint32_t, int32_t>> listed;
     const auto add = [&](int32_t column, TNPIM* pim, uint32_t id, const TNString& title, int32_t subscribe) {
-        const int32_t index = AddPageOrCalendarToRecordsArray(owned[column].get(), &counts[column],
-                                                              kOrganizerCardType, title);
+        const int32_t index =
+            AddPageOrCalendarToRecordsArray(owned[column].get(), &counts[column], kOrganizerCardType, title);
         if (index < 0)
             return;
         TNPIMRecord& entry = *owned[column]->Items[static_cast<size_t>(index)];

@@ -65,8 +65,8 @@ void TfrmMainDLMR1::EditRecord(TNPIMRecord* record, uint32_t parentRecordID, uin
             // 3. to 6. The component travels as its id: the lists it lies
             // in may be rebuilt while the dialog is open.
             const uint32_t componentId = component != nullptr ? component->ComponentId : 0;
-            const int32_t account = record == nullptr && newRecordAccount >= 0 ? newRecordAccount
-                                                                               : EditedAccount(record, parentRecordID);
+            const int32_t account =
+                record == nullptr && newRecordAccount >= 0 ? newRecordAccount : EditedAccount(record, parentRecordID);
             UniDialog("EditRecord", this, record != nullptr ? static_cast<int32_t>(record->ID) : 0, addFlag,
                       static_cast<int32_t>(parentRecordID), newRecordType, static_cast<int32_t>(componentId), account,
                       organizerArg, 0);

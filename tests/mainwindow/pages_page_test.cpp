@@ -19,8 +19,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/codepage.h"
 #include "platform/core/main_loop.h"
-#include "platform/gui/label.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/label.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
@@ -45,9 +45,9 @@ TEST(PagesColumn, ByOriginAndSubscribe)
         TNPagesColumn column;
     };
     const Case cases[] = {
-        {1, 1, pcMine},         {10, 1, pcMine},   {50, 10, pcMine},  {50, 20, pcMine},
-        {50, 5, pcAvailable},   {50, 1, pcSubscribed}, {20, 1, pcSubscribed}, {0, 0, pcNone},
-        {-1, 0, pcNone},        {0, -3, pcNone},   {1, 0, pcMine},
+        {1, 1, pcMine},       {10, 1, pcMine},       {50, 10, pcMine},      {50, 20, pcMine},
+        {50, 5, pcAvailable}, {50, 1, pcSubscribed}, {20, 1, pcSubscribed}, {0, 0, pcNone},
+        {-1, 0, pcNone},      {0, -3, pcNone},       {1, 0, pcMine},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PagesColumnOf(c.origin, c.subscribe), c.column) << c.origin << "," << c.subscribe;
@@ -85,7 +85,7 @@ TEST(OrganizerPeriod, EndsOnTheSameDayNextYearTwoDaysOn)
         int32_t endDay, endMonth, endYear;
     };
     const Case cases[] = {
-        {29, 2, 2024, 2, 3, 2025},  // clamped to 28 February, not rolled to 1 March
+        {29, 2, 2024, 2, 3, 2025}, // clamped to 28 February, not rolled to 1 March
         {11, 3, 2025, 13, 3, 2026},
         {31, 12, 2025, 2, 1, 2027}, // across the year's end
         {28, 2, 2023, 1, 3, 2024},  // into a leap year's 29 February
@@ -455,8 +455,8 @@ TEST_F(PagesPage, CalendarsMenuItemsByAccountDigit)
         bool opens;
         bool logged;
     };
-    const Case cases[] = {{"mnuCalendar_502_x", false, false}, {"mnuCalendar_502_7", false, true},
-                          {"mnuCalendar_502_0", true, false}};
+    const Case cases[] = {
+        {"mnuCalendar_502_x", false, false}, {"mnuCalendar_502_7", false, true}, {"mnuCalendar_502_0", true, false}};
     for (const Case& c : cases) {
         Main().mnuShowAllOrganizersClick();
         const int before = LogCount("[TfrmMainDLMR1::mnuCalendarClick][ERROR] pim_srv_pos = ");
@@ -490,8 +490,10 @@ TEST_F(PagesPage, PopupByRightsAndItsChoices)
         int32_t kind;
     };
     const Case cases[] = {
-        {"Properties", "EditOrganizer", -1}, {"NewTask", "EditRecord", rtTask},
-        {"NewBirthday", "EditRecord", rtBirthday}, {"NewAnniversary", "EditRecord", rtAnniversary},
+        {"Properties", "EditOrganizer", -1},
+        {"NewTask", "EditRecord", rtTask},
+        {"NewBirthday", "EditRecord", rtBirthday},
+        {"NewAnniversary", "EditRecord", rtAnniversary},
         {"NewEvent", "EditRecord", 0},
     };
     for (const Case& c : cases) {
@@ -665,7 +667,7 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
     Main().Pages().OpenOrganizerWeb(kOrganizerID);
     waitForOpened(2);
     EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{"https://example.test/kalendare/a%20b/",
-                                                          "https://example.test/kalendare/500/"}));
+                                                         "https://example.test/kalendare/500/"}));
 }
 
 } // namespace
