@@ -523,6 +523,25 @@ TEST_F(PagesPage, PopupByRightsAndItsChoices)
     EXPECT_TRUE(bridge_.openings.empty());
 }
 
+TEST_F(PagesPage, AListCardOpensItsOrganizerAndItsRightButtonTheOrganizerPopup)
+{
+    Organizer(Account(0), 502, 10, 1, "Práce");
+    OpenPages();
+    TNViewItem* card = nullptr;
+    for (int32_t i = 0; i < View.ItemsCount && card == nullptr; ++i) {
+        TNViewItem* item = View.Items[i];
+        if (item != nullptr && item->Type == cmpRecord && item->UIntValue == 502 && item->DisplayType == 222)
+            card = item;
+    }
+    ASSERT_NE(card, nullptr);
+    Main().recordMouseUp(card->TitleLabel.Get(), plat::TMouseButton::mbRight);
+    ASSERT_EQ(menus_->popups.size(), 1u);
+    EXPECT_EQ(menus_->popups[0].items.size(), 9u) << "the organizer's menu, not the record's";
+    Main().recordClick(card->TitleLabel.Get());
+    EXPECT_EQ(Main().pagesShowingMode, kPagesOrganizer);
+    EXPECT_EQ(Watched().Count("Pages_ShowCalendarOrPage 0 502"), 1);
+}
+
 TEST_F(PagesPage, NewNoteFromThePopupGoesToTheOrganizersAccount)
 {
     TNPIM& second = SecondAccount();
