@@ -393,6 +393,21 @@ TEST_F(PagesPage, OpensAnOrganizerByTheRules)
     list->Times[1].SetDate(1, 1, 2030);
     EXPECT_TRUE(Main().Pages_ShowCalendarOrPage(0, kOrganizerID));
     EXPECT_EQ(list->Times[1].Rok, 2030) << "the same organizer again is not looked up anew";
+
+    // A record of another organizer leaves the list; one of this one makes
+    // it fill again.
+    list->ChangeStamp = 7;
+    Main().Pages().OrganizerRecordChanged(601);
+    EXPECT_EQ(list->ChangeStamp, 7u);
+    Main().Pages().OrganizerRecordChanged(kOrganizerID);
+    EXPECT_EQ(list->ChangeStamp, 0u);
+
+    // The sign-in forgets the shown organizer and the snapshots.
+    WindowState.OrganizerListStamps[0].store(5);
+    Main().Pages().ClearSignedInPageState();
+    EXPECT_EQ(WindowState.OrganizerListStamps[0].load(), 0u);
+    EXPECT_EQ(Main().ShownOrganizer(), nullptr);
+    EXPECT_EQ(Main().pagesShowingMode, kPagesLists);
 }
 
 TEST_F(PagesPage, ShowsTheOrganizersRecordsAndAsksForPublicOnesOnceAnHour)
@@ -658,6 +673,21 @@ TEST_F(PagesPage, MainMenuServiceItemsFollowTheConnection)
             EXPECT_EQ(bar->FindByName(name)->Enabled(), c.enabled) << c.tag << " " << name;
         EXPECT_EQ(other->Enabled(), c.tag != __uiOnlineAndLogged) << "every other item as it was";
     }
+}
+
+TEST_F(PagesPage, TheResetViewTimerReturnsToTheDefaultViewOnce)
+{
+    OpenPages();
+    ASSERT_EQ(Main().controlActive, TfrmMainDLMR1::kPages);
+    Watched().Calls.clear();
+    Main().timerResetView->SetInterval(60000);
+    Main().timerResetView->SetEnabled(true);
+    timers_->Advance(60000);
+    EXPECT_FALSE(Main().timerResetView->Enabled()) << "it switches itself off";
+    EXPECT_EQ(Main().controlActive, TfrmMainDLMR1::kHomepage);
+    EXPECT_EQ(Watched().Count("btnTodayTodayClick"), 1);
+    timers_->Advance(120000);
+    EXPECT_EQ(Watched().Count("btnTodayTodayClick"), 1);
 }
 
 TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
