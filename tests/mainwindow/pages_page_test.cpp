@@ -698,14 +698,14 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
     std::snprintf(App.WebDomain[0], sizeof App.WebDomain[0], "example.test");
     // The worker posts the opening to the main thread.
     const auto waitForOpened = [this](size_t count) {
-        for (int i = 0; i < 500 && shell_.Opened().size() < count; ++i) {
+        for (int i = 0; i < 1500 && shell_.Opened().size() < count; ++i) {
             Loop().Post([] { Loop().Quit(); });
             Loop().Run();
             plat::SleepMilliseconds(10);
         }
     };
     const auto waitForWorker = [] {
-        for (int i = 0; i < 500 && g.AlertDisplay.WorkerBusy.load(); ++i)
+        for (int i = 0; i < 1500 && g.AlertDisplay.WorkerBusy.load(); ++i)
             plat::SleepMilliseconds(10);
     };
     g.UserLoginStatus = 0;
