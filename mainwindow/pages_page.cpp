@@ -485,8 +485,11 @@ void TfrmMainDLMR1::UpdatePages()
             }
         }
         // 3. Only on a change of some account's organizers, or an empty
-        // own or offered list (a load empties them).
+        // own or offered list; entries taken before a load point into the
+        // data sets it replaced.
         bool rebuild = inners[pcMine]->ListItemsCount == 0 || inners[pcAvailable]->ListItemsCount == 0;
+        for (TNViewInner* inner : inners)
+            rebuild = rebuild || inner->DataGeneration != TNView::ShownDataGeneration();
         {
             TNModelReadGuard readGuard;
             for (int32_t pos = 0; pos < PIM.Count() && pos < kMaxPimServers && !rebuild; ++pos) {

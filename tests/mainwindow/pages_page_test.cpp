@@ -370,6 +370,11 @@ TEST_F(PagesPage, RebuildsOnlyOnAChangeOfTheOrganizers)
     WindowState.OrganizerListStamps[0].store(0);
     Main().UpdatePages();
     EXPECT_NE(OwnedOf(0), second) << "the subscription's snapshot 0";
+
+    const TNPIMRecordList* third = OwnedOf(0);
+    TNView::NoteShownDataReplaced();
+    Main().UpdatePages();
+    EXPECT_NE(OwnedOf(0), third) << "a load replaced the data sets the entries point into";
 }
 
 TEST_F(PagesPage, OpensAnOrganizerByTheRules)
