@@ -1,7 +1,6 @@
 #include "dialog/organizer_pages_logic.h"
 
 #include "foundation/string.h"
-#include "mainwindow/record_rules.h"
 #include "model/tags.h"
 #include "online/answer_reader.h"
 
@@ -156,14 +155,6 @@ TNOrganizerAnswer ReadOrganizerAnswer(bool posted, const TNString& answerText)
     }
     result.Done = true;
     return result;
-}
-
-std::string OrganizerWebAddress(const std::string& protocol, const std::string& domain, const std::string& webName,
-                                uint32_t organizerId)
-{
-    std::string address = protocol + "://" + domain + "/kalendare/";
-    address += webName.empty() ? std::to_string(organizerId) : PercentEncodePathSegment(webName);
-    return address;
 }
 
 void TNShareLines::Build(const std::vector<uint32_t>& ids, const std::function<bool(uint32_t, std::string&)>& text)

@@ -73,11 +73,6 @@ struct TNOrganizerAnswer {
 };
 TNOrganizerAnswer ReadOrganizerAnswer(bool posted, const TNString& answer);
 
-// The organizer's address on the web: "/kalendare/" and its web name as one
-// path segment, or its id when it has none.
-std::string OrganizerWebAddress(const std::string& protocol, const std::string& domain, const std::string& webName,
-                                uint32_t organizerId);
-
 // Which selection entry each line of a share-with list shows: an entry
 // whose group or contact is gone has no line.
 class TNShareLines {

@@ -10,6 +10,7 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/pages_page.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "online/download.h"
@@ -342,9 +343,8 @@ void TfrmUnidlgDLMR1::OrganizerWebClick()
             MB("Organizér nebyl nalezen.", "Chyba", plat::MB_ICONWARNING);
             return;
         }
-        // Stands in for the main window's OpenOrganizerWeb until the Pages
-        // page provides it; the same address either way.
-        g.StartOpenWebPageLoggedIn(TNString(WebAddressOf(organizerAccount, *organizer).c_str()));
+        if (frmMainDLMR1 != nullptr)
+            frmMainDLMR1->OpenOrganizerWeb(organizerAccount, organizer->ID, std::string(organizer->Name.View()));
     });
 }
 

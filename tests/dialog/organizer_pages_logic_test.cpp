@@ -1,6 +1,6 @@
 // The window-free rules of the tag and organizer pages: their checks, the
-// one answer rule of both organizer requests, the organizer's address and
-// the share-with lists' line map.
+// one answer rule of both organizer requests and the share-with lists'
+// line map.
 
 #include "dialog/organizer_pages_logic.h"
 
@@ -193,14 +193,6 @@ TEST(OrganizerAnswer, DoneOnlyWhenEveryCheckPasses)
             EXPECT_EQ(answer.OrganizerName, "prace");
         }
     }
-}
-
-TEST(OrganizerAddress, WebNameAsOneSegmentElseTheId)
-{
-    EXPECT_EQ(OrganizerWebAddress("https", "dalmora.test", "prace-a-rodina", 601),
-              "https://dalmora.test/kalendare/prace-a-rodina");
-    EXPECT_EQ(OrganizerWebAddress("https", "dalmora.test", "", 601), "https://dalmora.test/kalendare/601");
-    EXPECT_EQ(OrganizerWebAddress("https", "dalmora.test", "a/b?c", 601), "https://dalmora.test/kalendare/a%2Fb%3Fc");
 }
 
 TEST(ShareLines, LinesSkipGoneEntriesAndKnowTheirEntry)
