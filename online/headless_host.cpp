@@ -192,6 +192,17 @@ void TNHeadlessHost::ArmOnlineTimer(int32_t intervalMs)
     host->onlineTimerDue_ = plat::MonotonicMilliseconds() + intervalMs;
 }
 
+bool TNHeadlessHost::PumpOnce(plat::HeadlessMainLoop& loop, int64_t maxWaitMs)
+{
+    bool worked = loop.RunPendingTasks() > 0;
+    worked = FireDueOnlineTimer() || worked;
+    if (worked)
+        return true;
+    int64_t dueIn = OnlineTimerDueIn();
+    loop.WaitForWork(dueIn < 0 ? maxWaitMs : std::min(dueIn, maxWaitMs));
+    return false;
+}
+
 bool TNHeadlessHost::FireDueOnlineTimer()
 {
     {
