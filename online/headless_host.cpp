@@ -15,6 +15,7 @@
 #include "platform/core/main_loop.h"
 
 #include <algorithm>
+#include <optional>
 
 std::atomic<TNHeadlessHost*> TNHeadlessHost::current_{nullptr};
 
@@ -42,6 +43,9 @@ TNHeadlessHost::TNHeadlessHost()
     MainWindowHooks.WakeUiTagConsumer = &TNHeadlessHost::WakeConsumer;
     MainWindowHooks.ArmAfterOnlineLogin = &TNHeadlessHost::AfterOnlineLogin;
     MainWindowHooks.ArmOnlineTimer = &TNHeadlessHost::ArmOnlineTimer;
+    // No editor shows a note without windows: an uploaded note's new id has
+    // nothing to replace (and no line per item to log about it).
+    MainWindowHooks.ReplaceShownNoteId = [](uint32_t, uint32_t) {};
     ModelHooks.SaveFinished = &TNHeadlessHost::WakeConsumerAfterSave;
     InstallAutoUpdate();
 }
@@ -57,6 +61,7 @@ TNHeadlessHost::~TNHeadlessHost()
     MainWindowHooks.WakeUiTagConsumer = nullptr;
     MainWindowHooks.ArmAfterOnlineLogin = nullptr;
     MainWindowHooks.ArmOnlineTimer = nullptr;
+    MainWindowHooks.ReplaceShownNoteId = nullptr;
     current_ = nullptr;
 }
 
@@ -113,6 +118,11 @@ void TNHeadlessHost::ConsumeOneTag()
     if (host == nullptr)
         return;
     host->consumerArmed_ = false;
+    // While uploads drain, each item brings the same few tags: their
+    // routine lines stay out of the log as the pass's own do.
+    std::optional<TNLogQuietScope> quiet;
+    if (g.OnlineThreadRunning != 0 && g.DoUploadSync != 0)
+        quiet.emplace();
     TNPIM* pim = PIM[0];
     if (pim != nullptr && pim->SavingPimNow) {
         LogText("[TfrmMainDLMR1::timerUpdateUITimer][RETURN] PIM[0]->SavingPimNow = true");
