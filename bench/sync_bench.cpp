@@ -4,8 +4,8 @@
 // empty data set. Goal: 10,000 in under 2 s, the time per record at 10,000
 // within 1.5 times that at 1,000.
 //
-// Drain: 10,000 new records go up, one per pass, through the real pass and
-// transport, the fast-pass delay set to 0, logging off. Goal: at least 1,500
+// Drain: 10,000 new records, saved, go up one per pass, through the real
+// pass and transport, the fast-pass delay set to 0, logging off. Goal: at least 1,500
 // items a second, the last 1,000 no slower than 1.5 times the first 1,000,
 // and at most 2 fdatasync calls per confirmed item (each confirmation is on
 // disk before the next upload goes out). tools/sync-throughput runs it beside
@@ -165,8 +165,12 @@ void BM_DrainNewRecords(benchmark::State& state)
                     record.Text.Set(("Nov\xFD " + std::to_string(i)).c_str());
                     record.PleaseSync = true;
                     records.NoteIDChanged(pos);
+                    records.SaveOrDeleteRecordByPos(pos, false);
                 }
             }
+            // On disk under their temporary ids, as a user's new records are
+            // long before they go up: each confirmation then re-keys one.
+            PIM[0]->Save(false, false);
             auto uploaded = [] { return g.SyncCounters.Uploaded[1].load(); };
             int32_t base = uploaded();
             SyncCounter syncs;
