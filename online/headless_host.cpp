@@ -10,6 +10,7 @@
 #include "online/global.h"
 #include "online/hooks.h"
 #include "online/login.h"
+#include "online/online_pass.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_loop.h"
@@ -121,7 +122,7 @@ void TNHeadlessHost::ConsumeOneTag()
     // While uploads drain, each item brings the same few tags: their
     // routine lines stay out of the log as the pass's own do.
     std::optional<TNLogQuietScope> quiet;
-    if (g.OnlineThreadRunning != 0 && g.DoUploadSync != 0)
+    if (TOnline::Draining())
         quiet.emplace();
     TNPIM* pim = PIM[0];
     if (pim != nullptr && pim->SavingPimNow) {

@@ -18,6 +18,7 @@
 #include "platform/core/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
@@ -26,6 +27,9 @@ constexpr int64_t kSaveEverySeconds = 180;
 constexpr uint32_t kIdleBeforeSaveSeconds = 20;
 constexpr int32_t kLogOutTag = 999;
 constexpr int32_t kBusyRearmMinMs = 1;
+
+// Set while a pass thread runs passes that continue a drain of uploads.
+std::atomic<bool> draining{false};
 
 void Calling(const char* step)
 {
@@ -118,6 +122,7 @@ void TOnline::Execute()
         // unless it uploads nothing (onlineSynchronise ends the scope then).
         if (continued)
             quiet_.emplace();
+        draining.store(continued);
         continued = true;
         uploadedId_ = 0;
         shownDataChanged_ = false;
@@ -140,6 +145,12 @@ void TOnline::Execute()
         LogTextInt("[TOnline][END] g.DoUploadSync = ", g.DoUploadSync.load());
         quiet_.reset();
     }
+    draining.store(false);
+}
+
+bool TOnline::Draining()
+{
+    return draining.load();
 }
 
 bool TOnline::NextPassAtOnce(uint32_t generation) const

@@ -17,6 +17,10 @@ class TOnline : public plat::TThread {
 public:
     TOnline();
 
+    // A pass thread is running the passes of a drain of uploads, one item
+    // each, after the first.
+    static bool Draining();
+
 protected:
     void Execute() override;
 
