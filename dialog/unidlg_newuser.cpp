@@ -351,7 +351,9 @@ void TfrmUnidlgDLMR1::SetNewAccountResult(const char* text, uint32_t colour, boo
     page.label6Info->SetCaption(text != nullptr ? text : "");
     page.answeredFree = continueEnabled;
     page.btn6Continue->SetEnabled(continueEnabled);
-    LogTextInt("[TfrmUnidlgDLMR1::SetNewAccountResult] free = ", continueEnabled ? 1 : 0);
+    LogWrite(continueEnabled ? "[TfrmUnidlgDLMR1::SetNewAccountResult] free: "
+                             : "[TfrmUnidlgDLMR1::SetNewAccountResult] taken: ",
+             tested.c_str(), false);
 }
 
 // The service refused the creation: back to the step whose value must
