@@ -104,6 +104,11 @@ ServiceSet::ServiceSet(TestService& service)
 {
     // An alert accepted here is gone from every installation's next download.
     OneShot.OnAlertDeleted([this](uint32_t alertId) { Sync.Tombstone(kAlerts, alertId); });
+    // A new account comes with its own calendar, named after its user name
+    // until the profile gives it the user's names.
+    OneShot.OnAccountCreated([this](const Account& account) {
+        Sync.AddOrganizer(account.MainOrganizer, account.UserID, 1, 1, account.UserName);
+    });
     Updates.SetNewestVersion(Accounts.NewestVersion());
 }
 
