@@ -1,7 +1,14 @@
 #include "mainwindow/window_pages.h"
 
+#include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
+#include "model/model_lock.h"
+#include "model/organizers.h"
+#include "model/pim.h"
 #include "model/record.h"
+#include "online/global.h"
+
+#include <string>
 
 void TNWindowPages::EditRecord(TNPIMRecord* record)
 {
@@ -25,6 +32,12 @@ void TNWindowPages::RunCommand(TNPageCommand command)
         break;
     case TNPageCommand::btnNotesListAddClick:
         Window().btnNotesListAddClick();
+        break;
+    case TNPageCommand::mnuAddNewOrganizerClick:
+        Window().mnuAddNewOrganizerClick();
+        break;
+    case TNPageCommand::ShowOrganizerList:
+        Window().mnuShowAllOrganizersClick();
         break;
     case TNPageCommand::btnTodayPreviousClick:
         Window().btnTodayPreviousClick();
@@ -115,6 +128,8 @@ void TNWindowPages::CreateHiddenView(int32_t view)
         Window().CreateTasksComponents();
     else if (view == 6)
         Window().CreateNotesComponents();
+    else if (view == 7)
+        Window().CreatePagesComponents();
     else if (view == 8)
         Window().CreateSearchComponents();
     else
@@ -161,6 +176,7 @@ void TNWindowPages::SetUpDayboxModeValues(int32_t mode, bool store)
 void TNWindowPages::ClearSignedInPageState()
 {
     Window().ClearCalendarPageState();
+    Window().ClearPagesState();
 }
 
 void TNWindowPages::CreateSideboardComponents()
@@ -259,4 +275,56 @@ void TNWindowPages::ShowSelectedNote(uint32_t recordId, int32_t pimSrvPos, uint3
     int32_t recordPos = -1;
     TNPIMRecord* record = recordId != 0 ? Window().GetRecordWithPos(pimSrvPos, recordId, recordPos) : nullptr;
     Window().ShowSelectedNote(record, filterId, saveFirst);
+}
+
+void TNWindowPages::CreatePagesComponents(int32_t)
+{
+    Window().CreatePagesComponents();
+}
+
+void TNWindowPages::ResizePagesComponents()
+{
+    Window().ResizePagesComponents();
+}
+
+void TNWindowPages::UpdatePages()
+{
+    Window().UpdatePages();
+}
+
+bool TNWindowPages::Pages_ShowCalendarOrPage(uint32_t organizerId)
+{
+    // The bell and UI tag 10 know no account: their organizers are the
+    // first account's.
+    return Pages_ShowCalendarOrPage(0, organizerId);
+}
+
+bool TNWindowPages::Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId)
+{
+    return Window().Pages_ShowCalendarOrPage(pimSrvPos, organizerId);
+}
+
+void TNWindowPages::OpenOrganizerWeb(uint32_t organizerId)
+{
+    std::string webName;
+    {
+        TNModelReadGuard readGuard;
+        const TNPIMOrganizer* organizer =
+            PIM[0] != nullptr ? PIM[0]->Organizers.GetOrganizerByID(organizerId) : nullptr;
+        if (organizer == nullptr && g.AvailableOrganizers != nullptr)
+            organizer = g.AvailableOrganizers->GetOrganizerByID(organizerId);
+        if (organizer != nullptr && organizer->Name.Text != nullptr)
+            webName.assign(organizer->Name.Text, static_cast<size_t>(organizer->Name.Length));
+    }
+    Window().OpenOrganizerWeb(0, organizerId, webName);
+}
+
+void TNWindowPages::Clear_mnuCalendars()
+{
+    Window().Clear_mnuCalendars();
+}
+
+void TNWindowPages::OrganizerRecordChanged(uint32_t organizerId)
+{
+    Window().OrganizerRecordChanged(organizerId);
 }
