@@ -52,6 +52,14 @@ public:
     void SetListFilters(bool scheduledTasks, bool allNotes) override;
     void ShowSelectedNote(uint32_t recordId, int32_t pimSrvPos, uint32_t filterId, bool saveFirst) override;
 
+    // The Zentor panel.
+    void CreateZentorComponents() override;
+    void UpdateZentor(int32_t changed) override;
+    void zentorGetUpcomingEvents(int32_t refresh) override;
+    void ClearZentorListBuilt() override;
+    void StopZentorSecondsTimer() override;
+    void UpdateMenu_zentorWeeksByDaysCount() override;
+
 protected:
     TfrmMainDLMR1& Window() const { return *window_; }
 
