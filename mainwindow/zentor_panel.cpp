@@ -437,8 +437,13 @@ void TfrmMainDLMR1::ResizeZentor(int32_t, int32_t, int32_t panelHeight, int32_t 
         View.ResizeDayTitle(today, layout.Today.Left, layout.Today.Top, layout.Today.Width, layout.Today.Height);
         WriteZentorClock(false);
         for (int32_t i = 0; i < 2; ++i) {
-            if (TNViewItem* row = View.GetComponent(EventName(i).c_str()))
+            TNViewItem* row = View.GetComponent(EventName(i).c_str());
+            if (row == nullptr)
+                continue;
+            if (i < shown)
                 View.ResizeButton(row, layout.Events[i].Left, layout.Events[i].Top, w, kEventHeight, true);
+            else if (plat::TPanel* panel = row->Panel.Get())
+                panel->SetBounds(layout.Events[i].Left, layout.Events[i].Top, w, kEventHeight);
         }
         if (addPanel != nullptr)
             addPanel->SetBounds(layout.Add.Left, layout.Add.Top, layout.Add.Width, layout.Add.Height);
@@ -673,6 +678,7 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
             TNViewItem* button = View.CreateComponent(cmpButton, OrganizerButtonName(position).c_str(), this, content,
                                                       0, "", 1, -1, shape, list, 3);
             if (button != nullptr) {
+                button->Marked = organizer->Selected ? 1 : 0;
                 button->UIntValue = ref.ID;
                 button->pimSrvPos = ref.PimSrvPos;
                 button->SetCheckboxColors(OrganizerColor(*button, *organizer));
