@@ -1080,6 +1080,8 @@ public:
     uint32_t zentorShownEvents[5] = {};
     // The organizers the list shows, in order.
     std::vector<uint32_t> zentorShownOrganizers;
+    // When the list last asked the online pass for the organizer check.
+    int64_t zentorCheckAskedTime = 0;
     // The last pop-up menu of the panel, freed before the next.
     plat::TWeakRef<plat::TPopupMenu> zentorMenu;
 

@@ -74,6 +74,7 @@ void TfrmMainDLMR1::OpenZentorPeriod(int32_t which)
     Guarded("[TfrmMainDLMR1::OpenZentorPeriod]", [&] {
         btnESCClick();
         const TNZentorPeriodShown shown = ZentorPeriod(static_cast<TNZentorPeriod>(which), NowSeconds());
+        LogWrite("[TfrmMainDLMR1::OpenZentorPeriod] From = ", shown.From.ToYmdAnsiString().c_str(), false);
         switch (shown.Opens) {
         case TNZentorOpens::Day:
             OpenZentorDay(shown.From);

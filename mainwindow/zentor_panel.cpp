@@ -43,6 +43,7 @@ constexpr int32_t kEventHeight = 26;
 constexpr int32_t kAddHeight = 19;
 constexpr int32_t kStripTop = 92;
 constexpr int32_t kClockRightMargin = 10;
+constexpr int64_t kCheckAskPause = 600;
 constexpr plat::TColor kPlaceholderGrey = 0x808080;
 constexpr plat::TColor kWhite = 0xFFFFFF;
 constexpr plat::TColor kDayNameText = 0x646464;
@@ -119,7 +120,7 @@ TNViewItem* ButtonTemplate(plat::TColor panelColor)
     shape->PanelColor = panelColor;
     shape->NormalText = 0x323232;
     shape->HoverText = 0x323232;
-    shape->TextHAlign = 1;
+    shape->TextHAlign = 2;
     return shape;
 }
 
@@ -611,8 +612,17 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
     if (!forceOrganizerList && !zentorForceOrganizerList && zentorListBuilt)
         return;
     std::vector<TNPIM*> accounts;
-    for (int32_t i = 0; i < PIM.Count(); ++i)
+    for (int32_t i = 0; i < PIM.Count(); ++i) {
         accounts.push_back(PIM[i]);
+        // The readable title is a cache that the first look at an
+        // organizer fills.
+        for (int32_t aa = 0; PIM[i] != nullptr && aa < PIM[i]->Organizers.Count; ++aa) {
+            TNPIMOrganizer* organizer = PIM[i]->Organizers.Items[aa];
+            bool accessible = false;
+            if (organizer != nullptr && organizer->Deleted == 0 && organizer->ReadableTitle.IsEmpty())
+                GetAccessibleOrganizer(organizer, accessible);
+        }
+    }
     const std::vector<TNZentorOrganizerRef> listed = CollectZentorOrganizers(accounts);
     LogTextInt("[TfrmMainDLMR1::UpdateZentor] shown_organizers_count = ", static_cast<int32_t>(listed.size()));
     LogTextInt("[TfrmMainDLMR1::UpdateZentor] PIM[0]->LoadingPimNow = ", first->LoadingPimNow ? 1 : 0);
@@ -639,7 +649,12 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
     if (!zentorShownOrganizers.empty())
         zentorListBuilt = true;
     g.SetOrganizersToCheck(ids);
-    if (TNLocalClock::Now() - g.LastOrganizersCheckTime.load() >= 43200) {
+    // Asked again at most every ten minutes: a pass that cannot check
+    // (offline) ends in an update that would ask at once, pass after pass.
+    const int64_t now = TNLocalClock::Now();
+    if (!ids.empty() && now - g.LastOrganizersCheckTime.load() >= 43200 &&
+        (zentorCheckAskedTime == 0 || now - zentorCheckAskedTime >= kCheckAskPause)) {
+        zentorCheckAskedTime = now;
         g.pleaseCheckOrganizers = 1;
         RunOnlineNow();
     }
@@ -672,6 +687,7 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
         if (list != nullptr && content != nullptr) {
             TNViewItem* shape = ButtonTemplate(kWhite);
             shape->TextHAlign = 0;
+            shape->TextInsetX = 24;
             shape->HasCheckbox = 1;
             shape->Marked = organizer->Selected ? 1 : 0;
             shape->ButtonTitle = TNString(title);
@@ -681,7 +697,7 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
                 button->Marked = organizer->Selected ? 1 : 0;
                 button->UIntValue = ref.ID;
                 button->pimSrvPos = ref.PimSrvPos;
-                button->SetCheckboxColors(OrganizerColor(*button, *organizer));
+                button->SetFlatButtonColors(OrganizerColor(*button, *organizer));
                 View.SetButtonCheckbox(button);
                 View.SetButtonTitle(button, title.c_str(), "", 0, 0, true, false);
                 button->OnButtonClick = [](TNViewItem* item) {
@@ -727,7 +743,7 @@ bool TfrmMainDLMR1::RefreshZentorOrganizers(const std::vector<TNZentorOrganizerR
             changed = changed || button->ButtonTitle.View() != title;
             button->Marked = selected ? 1 : 0;
             View.SetButtonCheckbox(button);
-            button->SetCheckboxColors(OrganizerColor(*button, *organizer));
+            button->SetFlatButtonColors(OrganizerColor(*button, *organizer));
             SetButtonCaption(button, title);
         }
         if (calendars != nullptr) {
@@ -800,6 +816,7 @@ void TfrmMainDLMR1::WriteZentorClock(bool withSeconds)
 void TfrmMainDLMR1::ClearZentorState()
 {
     g.ResetDefaultOrderList();
+    zentorCheckAskedTime = 0;
     zentorShownOrganizers.clear();
     zentorListBuilt = false;
 }

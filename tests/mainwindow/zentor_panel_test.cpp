@@ -273,7 +273,8 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
 {
     AddListed(502, "Práce");
     AddOrganizer(Account(0), 503, 20, 1).ReadableTitle.Set("Cizí stránka");
-    AddOrganizer(Account(0), 504, 10, 1);
+    // An invitation: no readable title can be made for it.
+    AddOrganizer(Account(0), 504, 50, 5);
     AddOrganizer(Account(0), 505, 10, 0).ReadableTitle.Set("Neodebíraný");
     ::Setup.SetValue("alice_ShowOrganizer502", 0, TNSetupItem::kBool);
     TakeUiTags();
@@ -290,6 +291,9 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     EXPECT_EQ(View.GetComponent("btnZentorOrganizers2"), nullptr);
     EXPECT_EQ(Caption("btnZentorOrganizers1"), "Práce");
     EXPECT_EQ(alice->Marked, 1);
+    ASSERT_NE(alice->Images[2].Get(), nullptr);
+    EXPECT_TRUE(alice->Images[2].Get()->Visible());
+    EXPECT_GT(alice->Images[2].Get()->Width(), 0);
     EXPECT_EQ(work->Marked, 0);
     EXPECT_FALSE(Account(0).Organizers.GetOrganizerByID(502)->Selected);
     EXPECT_EQ(Account(0).Organizers.GetOrganizerByID(kOrganizerID)->ColorCombination, 7);
@@ -349,10 +353,12 @@ TEST_F(ZentorPanel, OrganizerListCapsEachAccountAt256)
 TEST_F(ZentorPanel, TwelveHourRuleAsksForTheOrganizerCheck)
 {
     const int64_t now = At(2025, 3, 12, 10).Timestamp;
+    // The second ask at the same time waits: a pass that could not check
+    // would otherwise ask again at once.
     const struct {
         int64_t ago;
         bool asked;
-    } cases[] = {{43200, true}, {43199, false}};
+    } cases[] = {{43200, true}, {43200, false}, {43199, false}};
     Build();
     for (const auto& c : cases) {
         g.LastOrganizersCheckTime = now - c.ago;
@@ -362,6 +368,11 @@ TEST_F(ZentorPanel, TwelveHourRuleAsksForTheOrganizerCheck)
         EXPECT_EQ(g.pleaseCheckOrganizers.load() == 1, c.asked) << c.ago;
         EXPECT_EQ(g.NewSyncWanted.load() == 1, c.asked) << c.ago;
     }
+    // Ten minutes on it asks again.
+    (*clock_)->Advance(600 * 1000);
+    g.NewSyncWanted = 0;
+    Main().UpdateZentor(true);
+    EXPECT_EQ(g.NewSyncWanted.load(), 1);
 }
 
 TEST_F(ZentorPanel, CheckClickStoresTheSelectionAndRefreshesTheDayboxesOnce)
