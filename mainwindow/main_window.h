@@ -1105,6 +1105,68 @@ private:
                          const std::vector<TNZentorMenuItem>& items);
 
 public:
+    // ---- Pages: the home page (home_page.cpp, home_page_lists.cpp).
+    void CreateHomepageComponents();
+    void CreateHomepageComponents_Handy_Calendar();
+    void CreateHomepageComponents_Handy_Tasks();
+    void CreateHomepageComponents_Handy_Note();
+    void ResizeHomepageComponents();
+    // The day titles of both columns; clears nothing, cheap enough for
+    // every home refresh.
+    void UpdateTodayList();
+    void UpdateHomepageDayboxes();
+    // The finished-tasks filter the home task fill passes on; a change
+    // refills the list.
+    void UpdateHomepageListFilters();
+    void btnTodayTodayClick();
+    void btnTodayPreviousClick();
+    void btnTodayNextClick();
+    void btnTodayAddClick();
+    void btnTodayMenuMouseDown(plat::TComponent* sender, plat::TMouseButton button, int32_t x, int32_t y);
+    void timerSetCalendarToTodayTimer();
+    // The home task list and the pinned note.
+    void UpdateHpTasks();
+    void timerHpTasksAfterTagSelectTimer();
+    void ResizeHpTasks();
+    void btnHpTasksTagsMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    void btnHpNotesListMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    // Builds the note menu without showing it.
+    void FillHpNotesListMenu();
+    void btnHpTasksTagsClick(plat::TMenuItem& item);
+    void btnHpNotesListClick(plat::TMenuItem& item);
+    void btnHpTasksAddNewTaskClick();
+    void btnHpNewNoteClick();
+    void memoHpNoteChange();
+    void UpdateHpNote(const char* buttonName);
+    // `recordPos`: the changed record's position in PIM[0].
+    void OnHpTasksChange(int32_t recordPos);
+    void OnHpNoteChange(int32_t recordPos);
+    // The four settings' values; ids travel as their 32 bits.
+    void SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId, int32_t notePimSrvPos);
+    // The home task selection and the pinned note, kept in their settings.
+    uint32_t hpTasksSelectedId = 0;
+    int32_t hpTasksSelectedPimSrvPos = 0;
+    uint32_t hpNoteId = 0;
+    int32_t hpNotePimSrvPos = 0;
+    plat::TTimer* timerHpTasksAfterTagSelect = nullptr;
+    plat::TPopupMenu* popupHomepageCalendarMenuButton = nullptr;
+    plat::TPopupMenu* popupHpTasksTagsMenuButton = nullptr;
+    plat::TPopupMenu* popupHpNotesListMenuButton = nullptr;
+    // The strip above the columns; null once deleted.
+    plat::TPanel* HomepageStrip() const { return hpToolbar_.Get(); }
+
+private:
+    void CreateHomepageParts();
+    void StepHomepageDay(int32_t step, const char* caller);
+    void StoreHpTasksSelection(uint32_t id, int32_t pimSrvPos);
+    plat::TWeakRef<plat::TPanel> hpToolbar_;
+    // The filter value of the last home task fill; -1 before the first.
+    int32_t hpFinishedTasksFilter_ = -1;
+    std::vector<TNShownRow> hpTasksShownRows_;
+    bool hpTasksListShown_ = false;
+    uint32_t hpTasksShownId_ = 0;
+
+public:
     // One view of the control bar (control_bar.cpp).
     struct ControlView;
 

@@ -42,10 +42,75 @@ void TNWindowPages::RunCommand(TNPageCommand command)
     case TNPageCommand::btnZentorNextMonthClick:
         Window().btnZentorNextMonthClick();
         break;
+    case TNPageCommand::btnTodayPreviousClick:
+        Window().btnTodayPreviousClick();
+        break;
+    case TNPageCommand::btnTodayNextClick:
+        Window().btnTodayNextClick();
+        break;
+    case TNPageCommand::btnTodayTodayClick:
+        Window().btnTodayTodayClick();
+        break;
     default:
         TNPageServices::RunCommand(command);
         break;
     }
+}
+
+void TNWindowPages::CreateHomepageComponents()
+{
+    Window().CreateHomepageComponents();
+}
+
+void TNWindowPages::ResizeHomepageComponents()
+{
+    Window().ResizeHomepageComponents();
+}
+
+void TNWindowPages::UpdateHomepageListFilters()
+{
+    Window().UpdateHomepageListFilters();
+}
+
+void TNWindowPages::UpdateTodayList()
+{
+    Window().UpdateTodayList();
+}
+
+void TNWindowPages::UpdateHomepageDayboxes()
+{
+    Window().UpdateHomepageDayboxes();
+}
+
+void TNWindowPages::UpdateHpTasks()
+{
+    Window().UpdateHpTasks();
+}
+
+void TNWindowPages::ResizeHpTasks()
+{
+    Window().ResizeHpTasks();
+}
+
+void TNWindowPages::OnHpTasksChange(int32_t param)
+{
+    Window().OnHpTasksChange(param);
+}
+
+void TNWindowPages::OnHpNoteChange(int32_t param)
+{
+    Window().OnHpNoteChange(param);
+}
+
+void TNWindowPages::SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId,
+                                        int32_t notePimSrvPos)
+{
+    Window().SelectHomepageItems(tasksTagId, tasksPimSrvPos, noteId, notePimSrvPos);
+}
+
+void TNWindowPages::SetCalendarToToday()
+{
+    Window().timerSetCalendarToTodayTimer();
 }
 
 void TNWindowPages::CreateCalendarComponents()

@@ -27,6 +27,20 @@ public:
     void SetUpDayboxModeValues(int32_t mode, bool store) override;
     void ClearSignedInPageState() override;
 
+    // The home page.
+    void CreateHomepageComponents() override;
+    void ResizeHomepageComponents() override;
+    void UpdateHomepageListFilters() override;
+    void UpdateTodayList() override;
+    void UpdateHomepageDayboxes() override;
+    void UpdateHpTasks() override;
+    void ResizeHpTasks() override;
+    void OnHpTasksChange(int32_t param) override;
+    void OnHpNoteChange(int32_t param) override;
+    void SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId,
+                             int32_t notePimSrvPos) override;
+    void SetCalendarToToday() override;
+
     // The record side panel.
     void CreateSideboardComponents() override;
     void OpenSideboard(uint32_t recordId, int32_t pimSrvPos, bool slideIn) override;

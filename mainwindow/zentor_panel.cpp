@@ -223,10 +223,9 @@ void TfrmMainDLMR1::CreateZentorComponents()
             if (plat::TLabel* overlay = today->TitleLabel.Get()) {
                 overlay->OnClick = [this](plat::TComponent*) {
                     btnESCClick();
-                    pages_->RunCommand(TNPageCommand::btnTodayTodayClick);
+                    btnTodayTodayClick();
                 };
-                // The home page's add command: a new record in the editor.
-                overlay->OnDblClick = [this](plat::TComponent*) { pages_->EditRecord(nullptr); };
+                overlay->OnDblClick = [this](plat::TComponent*) { btnTodayAddClick(); };
                 overlay->OnMouseEnter = [this](plat::TComponent*) { ZentorTodayMouseEnter(); };
                 overlay->OnMouseLeave = [this](plat::TComponent*) { ZentorTodayMouseLeave(); };
             }
@@ -276,7 +275,7 @@ void TfrmMainDLMR1::CreateZentorComponents()
                 button->SetBounds(0, 0, width, kAddHeight);
                 button->OnClick = [this](plat::TComponent*) {
                     btnESCClick();
-                    pages_->EditRecord(nullptr);
+                    btnTodayAddClick();
                 };
                 button->OnMouseDown = [this](plat::TComponent* sender, plat::TMouseButton pressed, plat::TShiftState,
                                              int, int) { btnZentorAddMouseDown(sender, pressed); };
