@@ -81,7 +81,7 @@ TEST_F(PagesLook, TheZentorPanelShowsTwoEventsTheStripAndTwoCalendars)
     Main().CreateZentorComponents();
     Main().UpdateZentor(true);
     plat::testing::Flush();
-    EXPECT_TRUE(plat::testing::MatchesGolden(Main(), Golden("zentor_panel.png"), Output()));
+    EXPECT_TRUE(plat::testing::MatchesGolden(*Main().pZentor, Golden("zentor_panel.png"), Output()));
 }
 
 TEST_F(PagesLook, TheSearchPageShowsResultsInAllFourLists)
