@@ -484,8 +484,12 @@ void TfrmMainDLMR1::ResizeZentorSubscribed(TNViewItem* item, int32_t width, int3
             TNViewItem* child = item->Children[i];
             if (child == nullptr || child->Type != cmpButton)
                 continue;
-            View.ResizeButton(child, 0, top, width, -1, false);
-            top += child->Panel.Get() != nullptr ? child->Panel.Get()->Height() : 0;
+            // A button in its place already is left alone: the layout of
+            // a button measures the captions of its whole column.
+            plat::TPanel* panel = child->Panel.Get();
+            if (panel == nullptr || panel->Left() != 0 || panel->Top() != top || panel->Width() != width)
+                View.ResizeButton(child, 0, top, width, -1, false);
+            top += panel != nullptr ? panel->Height() : 0;
         }
         if (height != nullptr)
             *height = top;
