@@ -1,8 +1,15 @@
 #include "mainwindow/window_pages.h"
 
+#include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
+#include "model/model_lock.h"
+#include "model/organizers.h"
+#include "model/pim.h"
 #include "model/record.h"
+#include "online/global.h"
 #include "platform/gui/timer.h"
+
+#include <string>
 
 void TNWindowPages::EditRecord(TNPIMRecord* record)
 {
@@ -41,6 +48,12 @@ void TNWindowPages::RunCommand(TNPageCommand command)
         break;
     case TNPageCommand::btnZentorNextMonthClick:
         Window().btnZentorNextMonthClick();
+        break;
+    case TNPageCommand::mnuAddNewOrganizerClick:
+        Window().mnuAddNewOrganizerClick();
+        break;
+    case TNPageCommand::ShowOrganizerList:
+        Window().mnuShowAllOrganizersClick();
         break;
     case TNPageCommand::btnTodayPreviousClick:
         Window().btnTodayPreviousClick();
@@ -131,6 +144,8 @@ void TNWindowPages::CreateHiddenView(int32_t view)
         Window().CreateTasksComponents();
     else if (view == 6)
         Window().CreateNotesComponents();
+    else if (view == 7)
+        Window().CreatePagesComponents();
     else if (view == 8)
         Window().CreateSearchComponents();
     else
@@ -178,6 +193,7 @@ void TNWindowPages::ClearSignedInPageState()
 {
     Window().ClearCalendarPageState();
     Window().ClearZentorState();
+    Window().ClearPagesState();
 }
 
 void TNWindowPages::CreateSideboardComponents()
@@ -307,4 +323,56 @@ void TNWindowPages::StopZentorSecondsTimer()
 void TNWindowPages::UpdateMenu_zentorWeeksByDaysCount()
 {
     Window().UpdateMenu_zentorWeeksByDaysCount();
+}
+
+void TNWindowPages::CreatePagesComponents(int32_t)
+{
+    Window().CreatePagesComponents();
+}
+
+void TNWindowPages::ResizePagesComponents()
+{
+    Window().ResizePagesComponents();
+}
+
+void TNWindowPages::UpdatePages()
+{
+    Window().UpdatePages();
+}
+
+bool TNWindowPages::Pages_ShowCalendarOrPage(uint32_t organizerId)
+{
+    // The bell and UI tag 10 know no account: their organizers are the
+    // first account's.
+    return Pages_ShowCalendarOrPage(0, organizerId);
+}
+
+bool TNWindowPages::Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId)
+{
+    return Window().Pages_ShowCalendarOrPage(pimSrvPos, organizerId);
+}
+
+void TNWindowPages::OpenOrganizerWeb(uint32_t organizerId)
+{
+    std::string webName;
+    {
+        TNModelReadGuard readGuard;
+        const TNPIMOrganizer* organizer =
+            PIM[0] != nullptr ? PIM[0]->Organizers.GetOrganizerByID(organizerId) : nullptr;
+        if (organizer == nullptr && g.AvailableOrganizers != nullptr)
+            organizer = g.AvailableOrganizers->GetOrganizerByID(organizerId);
+        if (organizer != nullptr && organizer->Name.Text != nullptr)
+            webName.assign(organizer->Name.Text, static_cast<size_t>(organizer->Name.Length));
+    }
+    Window().OpenOrganizerWeb(0, organizerId, webName);
+}
+
+void TNWindowPages::Clear_mnuCalendars()
+{
+    Window().Clear_mnuCalendars();
+}
+
+void TNWindowPages::OrganizerRecordChanged(uint32_t organizerId)
+{
+    Window().OrganizerRecordChanged(organizerId);
 }

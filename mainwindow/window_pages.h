@@ -74,6 +74,16 @@ public:
     void StopZentorSecondsTimer() override;
     void UpdateMenu_zentorWeeksByDaysCount() override;
 
+    // The Pages page and the organizer page.
+    void CreatePagesComponents(int32_t flag) override;
+    void ResizePagesComponents() override;
+    void UpdatePages() override;
+    bool Pages_ShowCalendarOrPage(uint32_t organizerId) override;
+    bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId) override;
+    void OpenOrganizerWeb(uint32_t organizerId) override;
+    void Clear_mnuCalendars() override;
+    void OrganizerRecordChanged(uint32_t organizerId) override;
+
 protected:
     TfrmMainDLMR1& Window() const { return *window_; }
 

@@ -674,7 +674,7 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
     TNViewItem* list = View.GetComponent(kList);
     TNViewInner* inner = list != nullptr ? View.GetActiveInner(list) : nullptr;
     plat::TWinControl* content = inner != nullptr ? inner->ContentPanel.Get() : nullptr;
-    plat::TMenuItem* calendars = MainMenu2 != nullptr ? MainMenu2->FindByName("mnuCalendars") : nullptr;
+    plat::TMenuItem* calendars = mnuCalendars;
     for (size_t position = 0; position < listed.size(); ++position) {
         const TNZentorOrganizerRef ref = listed[position];
         TNPIMOrganizer* organizer = OrganizerOf(ref);
@@ -707,19 +707,19 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
                     if (frmMainDLMR1 != nullptr)
                         frmMainDLMR1->btnZentorOrganizersCheckClick(item);
                 };
-                // The organizer page opens on a click.
-                if (plat::TLabel* overlay = button->TitleLabel.Get())
-                    overlay->OnClick = [this, ref](plat::TComponent*) {
-                        btnESCClick();
-                        pages_->Pages_ShowCalendarOrPage(ref.PimSrvPos, ref.ID);
-                    };
+                if (plat::TLabel* overlay = button->TitleLabel.Get()) {
+                    overlay->OnClick = [this](plat::TComponent* sender) { btnSubscribedCalendarClick(sender); };
+                    overlay->OnDblClick = [this](plat::TComponent* sender) { btnSubscribedCalendarDblClick(sender); };
+                    overlay->OnMouseUp = [this](plat::TComponent* sender, plat::TMouseButton pressed, plat::TShiftState,
+                                                int, int) { btnSubscribedCalendarMouseUp(pressed, sender); };
+                }
             }
         }
         if (calendars != nullptr) {
             plat::TMenuItem* item =
-                AddMenuItem(this, calendars, CalendarsItemName(ref.ID, ref.PimSrvPos).c_str(), title,
-                            [this, ref] { pages_->Pages_ShowCalendarOrPage(ref.PimSrvPos, ref.ID); });
+                AddMenuItem(this, calendars, CalendarsItemName(ref.ID, ref.PimSrvPos).c_str(), title);
             item->SetTag(ref.ID);
+            item->OnClick = [this, item](plat::TComponent*) { mnuCalendarClick(*item); };
         }
     }
     if (list != nullptr)
@@ -729,7 +729,7 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
 bool TfrmMainDLMR1::RefreshZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed)
 {
     bool changed = false;
-    plat::TMenuItem* calendars = MainMenu2 != nullptr ? MainMenu2->FindByName("mnuCalendars") : nullptr;
+    plat::TMenuItem* calendars = mnuCalendars;
     for (size_t position = 0; position < listed.size(); ++position) {
         const TNZentorOrganizerRef ref = listed[position];
         TNPIMOrganizer* organizer = OrganizerOf(ref);
