@@ -78,6 +78,22 @@ TEST_F(PagesLook, TheSidePanelOverTheWeekViewListsTheVisibleSubtask)
     EXPECT_TRUE(plat::testing::MatchesGolden(Main(), Golden("sideboard_week.png"), Output()));
 }
 
+TEST_F(PagesLook, TheZentorPanelShowsTwoEventsTheStripAndTwoCalendars)
+{
+    g.UpdateAccount([](TNAccount& account) { account.UserName.Set("alice"); });
+    g.ResetDefaultOrderList();
+    Account(0).Organizers.GetOrganizerByID(kOrganizerID)->ReadableTitle.Set("Alice");
+    TNPIMOrganizer& work = AddOrganizer(Account(0), 502, 10, 1);
+    work.ReadableTitle.Set("Práce");
+    AddRecord(Account(0), {.ID = 1, .Day = 11, .Hour = 11, .Text = "Porada týmu"});
+    AddRecord(Account(0), {.ID = 2, .OrganizerID = 502, .Day = 11, .Hour = 13, .Text = "Oběd s klientem"});
+    Main().zentorWeeksByDaysCount = 3;
+    Main().CreateZentorComponents();
+    Main().UpdateZentor(true);
+    plat::testing::Flush();
+    EXPECT_TRUE(plat::testing::MatchesGolden(*Main().pZentor, Golden("zentor_panel.png"), Output()));
+}
+
 TEST_F(PagesLook, TheSearchPageShowsResultsInAllFourLists)
 {
     AddRecord(Account(0), {.ID = 1, .Day = 3, .Text = "Schůzka s účetní"});

@@ -267,6 +267,14 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
     sync.Seed(kRecords, overnight);
     sync.Seed(kRecords, RecordFields(1, "Odeslat fakturu", LocalTodayAt(now, 12), true));
 
+    // The overview panel's upcoming events: one of "Práce" two hours after
+    // the start, one of alice's that began ten minutes before it, open-ended.
+    auto work = RecordFields(3, "Pracovn\xED sch\xFAzka", now + 2 * 3600);
+    work["OrganizerID"] = "502";
+    SetEnd(work, now + 3 * 3600);
+    sync.Seed(kRecords, work);
+    sync.Seed(kRecords, RecordFields(3, "Rozpracovan\xFD koncept", now - 10 * 60));
+
     // Tasks of every importance (99, 10, 0, -10), one with a subtask, two
     // tags on some of them; three notes.
     auto urgent = RecordFields(1, "Zaplatit n\xE1jem", now + kDay);
