@@ -260,10 +260,23 @@ const char* const kMonthLocatives[12] = {
     "v červenci", "v srpnu", "v září",   "v říjnu", "v listopadu", "v prosinci",
 };
 
+// The buffer of every empty string that was set or loaded empty: most texts
+// of a record are empty, and a buffer of their own would cost an allocation
+// each. Nothing writes into it; Resize and the editing calls take a buffer
+// of their own first.
+char emptyText[2] = {0, 0};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and buffer
+
+void TNString::ReleaseBuffer()
+{
+    if (Text != emptyText)
+        std::free(Text);
+    Text = nullptr;
+}
 
 TNString::TNString()
 {
@@ -312,8 +325,7 @@ TNString::~TNString()
 
 void TNString::Destroy()
 {
-    std::free(Text);
-    Text = nullptr;
+    ReleaseBuffer();
     Length = 0;
 }
 
@@ -334,7 +346,8 @@ bool TNString::Resize(int32_t n)
 {
     if (n < 0 || n > kMaxLength)
         return false;
-    auto* grown = static_cast<char*>(std::realloc(Text, static_cast<size_t>(n) + 2));
+    char* own = Text != emptyText ? Text : nullptr;
+    auto* grown = static_cast<char*>(std::realloc(own, static_cast<size_t>(n) + 2));
     if (grown == nullptr)
         return false;
     if (n > Length)
@@ -368,6 +381,12 @@ bool TNString::Set(std::string_view text)
 {
     if (static_cast<int64_t>(text.size()) > kMaxLength)
         return false;
+    if (text.empty()) {
+        ReleaseBuffer();
+        Text = emptyText;
+        Length = 0;
+        return true;
+    }
     // A fresh buffer, so the text may come from this string itself.
     auto* buffer = static_cast<char*>(std::malloc(text.size() + 2));
     if (buffer == nullptr)
@@ -376,7 +395,7 @@ bool TNString::Set(std::string_view text)
         std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = 0;
     buffer[text.size() + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(text.size());
     return true;
@@ -578,7 +597,7 @@ void TNString::Replace(const char* what, const char* with, int32_t maxCount, boo
     std::memcpy(write, Text + at, static_cast<size_t>(Length - at));
     buffer[newLength] = 0;
     buffer[newLength + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(newLength);
 }
@@ -655,7 +674,7 @@ bool TNString::UrlEncode()
     }
     buffer[newLength] = 0;
     buffer[newLength + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(newLength);
     return true;
@@ -696,11 +715,11 @@ bool TNString::Load(bool withPrefix, int32_t bits, int32_t fixedLength, bool inv
         LogTextUInt("[TNString::Load][ERROR] stored length exceeds the bytes that remain: ", stored);
         return false;
     }
-    // Many stored texts are empty, and so is a new string's buffer: it
-    // serves as it is.
-    if (stored == 0 && Length == 0 && Text != nullptr) {
-        Text[0] = 0;
-        Text[1] = 0;
+    // Many stored texts are empty: they share one buffer.
+    if (stored == 0) {
+        ReleaseBuffer();
+        Text = emptyText;
+        Length = 0;
         return true;
     }
     // One buffer of the final size: loading runs once for every stored text.
@@ -726,7 +745,7 @@ bool TNString::Load(bool withPrefix, int32_t bits, int32_t fixedLength, bool inv
     }
     buffer[stored] = 0;
     buffer[stored + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(stored);
     return true;

@@ -10,7 +10,8 @@ class ByteWriter;
 
 // The program's byte string: CP1250 text, one byte a character. The buffer
 // always holds two zero bytes after the last character, so `Text` is a C
-// string as well. Copying copies the characters only, never the tags or the
+// string as well. Empty strings share one buffer that nobody writes to: write
+// through `Text` only into characters below Length. Copying copies the characters only, never the tags or the
 // found range.
 class TNString {
 public:
@@ -106,6 +107,8 @@ public:
     std::string_view View() const { return {Text != nullptr ? Text : "", static_cast<size_t>(Length)}; }
 
 private:
+    // Frees the buffer unless it is the shared empty one; Text is null after.
+    void ReleaseBuffer();
     // Drops the characters from n on; never fails.
     void Shorten(int32_t n);
 };

@@ -25,7 +25,7 @@ void ExpectTerminated(const TNString& s)
 // ---------------------------------------------------------------------------
 // Buffer
 
-TEST(TNString, ConstructsEmptyWithItsOwnBuffer)
+TEST(TNString, ConstructsEmptyAndTerminated)
 {
     TNString s;
     EXPECT_EQ(s.Length, 0);
@@ -34,6 +34,53 @@ TEST(TNString, ConstructsEmptyWithItsOwnBuffer)
     EXPECT_EQ(s.Tag1, 0);
     EXPECT_EQ(s.Tag2, 0);
     EXPECT_EQ(s.Found, 0);
+}
+
+// Empty strings share one buffer: each way of making an empty string and then
+// writing to it must leave every other empty string empty.
+TEST(TNString, EmptyStringsShareABufferThatWritesNeverReach)
+{
+    struct Case {
+        const char* name;
+        void (*write)(TNString& s);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"append", [](TNString& s) { s.Append("ab"); }, "ab"},
+        {"append a char", [](TNString& s) { s.AppendChar('x'); }, "x"},
+        {"resize",
+         [](TNString& s) {
+             s.Resize(3);
+             s.Fill('z');
+         },
+         "zzz"},
+        {"insert", [](TNString& s) { s.Insert("q", 0, true, false); }, "q"},
+        {"clear then append",
+         [](TNString& s) {
+             s.Clear();
+             s.Append("c");
+         },
+         "c"},
+    };
+    for (const Case& c : cases) {
+        TNString empty;
+        TNString loadedEmpty("old");
+        const std::string stored("\x00", 1);
+        plat::ByteReader reader(stored);
+        ASSERT_TRUE(loadedEmpty.Load(true, 8, 0, false, reader)) << c.name;
+        TNString written;
+        written.Set("");
+        c.write(written);
+        EXPECT_EQ(Str(written), c.expected) << c.name;
+        ExpectTerminated(written);
+        EXPECT_EQ(Str(empty), "") << c.name;
+        ExpectTerminated(empty);
+        EXPECT_EQ(Str(loadedEmpty), "") << c.name;
+        ExpectTerminated(loadedEmpty);
+        TNString later;
+        EXPECT_EQ(Str(later), "") << c.name;
+        ExpectTerminated(later);
+    }
 }
 
 TEST(TNString, CopyTakesCharactersNotTagsOrFoundRange)
