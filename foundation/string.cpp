@@ -4,6 +4,7 @@
 #include "platform/core/bytes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -266,6 +267,20 @@ const char* const kMonthLocatives[12] = {
 // of their own first.
 char emptyText[2] = {0, 0};
 
+// What precedes the characters of a buffer that strings share: how many
+// strings hold it.
+struct SharedHeader {
+    std::atomic<int32_t> refs;
+    int32_t unused;
+};
+constexpr size_t kSharedHeader = sizeof(SharedHeader);
+static_assert(kSharedHeader == 8);
+
+SharedHeader* HeaderOf(char* text)
+{
+    return reinterpret_cast<SharedHeader*>(text - kSharedHeader);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -273,9 +288,58 @@ char emptyText[2] = {0, 0};
 
 void TNString::ReleaseBuffer()
 {
-    if (Text != emptyText)
+    if (shared_ != 0) {
+        SharedHeader* header = HeaderOf(Text);
+        if (header->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            header->~SharedHeader();
+            std::free(header);
+        }
+        shared_ = 0;
+    } else if (Text != emptyText) {
         std::free(Text);
+    }
     Text = nullptr;
+}
+
+bool TNString::MakeOwn()
+{
+    if (shared_ == 0)
+        return true;
+    auto* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(Length) + 2));
+    if (buffer == nullptr)
+        return false;
+    std::memcpy(buffer, Text, static_cast<size_t>(Length) + 2);
+    ReleaseBuffer();
+    Text = buffer;
+    return true;
+}
+
+void TNString::ShareFrom(TNString& source)
+{
+    if (&source == this || (shared_ != 0 && Text == source.Text))
+        return;
+    if (source.Length <= 0 || source.Text == nullptr) {
+        Set(std::string_view());
+        return;
+    }
+    if (source.shared_ == 0) {
+        // The source's own buffer becomes a counted one, once.
+        auto* block = static_cast<char*>(std::malloc(kSharedHeader + static_cast<size_t>(source.Length) + 2));
+        if (block == nullptr) {
+            Set(source.View());
+            return;
+        }
+        new (block) SharedHeader{{1}, 0};
+        std::memcpy(block + kSharedHeader, source.Text, static_cast<size_t>(source.Length) + 2);
+        source.ReleaseBuffer();
+        source.Text = block + kSharedHeader;
+        source.shared_ = 1;
+    }
+    HeaderOf(source.Text)->refs.fetch_add(1, std::memory_order_relaxed);
+    ReleaseBuffer();
+    Text = source.Text;
+    Length = source.Length;
+    shared_ = 1;
 }
 
 TNString::TNString()
@@ -302,6 +366,7 @@ TNString::TNString(TNString&& other) noexcept
 {
     std::swap(Text, other.Text);
     std::swap(Length, other.Length);
+    std::swap(shared_, other.shared_);
 }
 
 TNString& TNString::operator=(const TNString& other)
@@ -315,6 +380,7 @@ TNString& TNString::operator=(TNString&& other) noexcept
 {
     std::swap(Text, other.Text);
     std::swap(Length, other.Length);
+    std::swap(shared_, other.shared_);
     return *this;
 }
 
@@ -331,7 +397,7 @@ void TNString::Destroy()
 
 bool TNString::Clear()
 {
-    if (Text != nullptr)
+    if (Text != nullptr && shared_ == 0)
         std::memset(Text, 0, static_cast<size_t>(Length));
     Destroy();
     Tag1 = 0;
@@ -344,7 +410,7 @@ bool TNString::Clear()
 
 bool TNString::Resize(int32_t n)
 {
-    if (n < 0 || n > kMaxLength)
+    if (n < 0 || n > kMaxLength || !MakeOwn())
         return false;
     char* own = Text != emptyText ? Text : nullptr;
     auto* grown = static_cast<char*>(std::realloc(own, static_cast<size_t>(n) + 2));
@@ -365,7 +431,7 @@ void TNString::Shorten(int32_t n)
         return;
     // Giving memory back cannot be refused in a way that matters: when the
     // smaller buffer is not had, the larger one keeps serving.
-    if (!Resize(n)) {
+    if (!Resize(n) && shared_ == 0) {
         Text[n] = 0;
         Text[n + 1] = 0;
         Length = n;
@@ -410,7 +476,7 @@ bool TNString::SetInt(int32_t n)
 
 bool TNString::Fill(char ch)
 {
-    if (Text == nullptr)
+    if (Text == nullptr || !MakeOwn())
         return false;
     std::memset(Text, static_cast<unsigned char>(ch), static_cast<size_t>(Length));
     return true;
@@ -448,6 +514,8 @@ bool TNString::Insert(const char* text, int32_t position, bool grow, bool overwr
     }
     if (Text == nullptr)
         return true;
+    if (!MakeOwn())
+        return false;
     const int64_t length = Length;
     if (!overwrite && at < oldLength && at + n < length) {
         // Characters from the position move right; what passes the end drops.
@@ -493,6 +561,8 @@ bool TNString::AppendChar(char ch)
 
 void TNString::ToLower()
 {
+    if (Length > 0 && !MakeOwn())
+        return;
     for (int32_t i = 0; i < Length; ++i)
         Text[i] = ToLowerChar(Text[i]);
 }
@@ -533,7 +603,7 @@ void TNString::TrimLeft()
     int32_t count = 0;
     while (count < Length && IsWhiteChar(Text[count]))
         ++count;
-    if (count == 0)
+    if (count == 0 || !MakeOwn())
         return;
     std::memmove(Text, Text + count, static_cast<size_t>(Length - count));
     Shorten(Length - count);

@@ -10,8 +10,9 @@ class ByteWriter;
 
 // The program's byte string: CP1250 text, one byte a character. The buffer
 // always holds two zero bytes after the last character, so `Text` is a C
-// string as well. Empty strings share one buffer that nobody writes to: write
-// through `Text` only into characters below Length. Copying copies the characters only, never the tags or the
+// string as well. Empty strings share one buffer that nobody writes to, and
+// ShareFrom makes strings share one: write through `Text` only into a string
+// whose buffer you made (Resize, Set). Copying copies the characters only, never the tags or the
 // found range.
 class TNString {
 public:
@@ -21,6 +22,12 @@ public:
     int32_t Tag2 = 0;
     // 1 when the last Find found its text.
     uint8_t Found = 0;
+
+private:
+    // 1 when Text lies in a counted buffer that ShareFrom shares.
+    uint8_t shared_ = 0;
+
+public:
     // Content range of the element the last successful GetXmlValue returned.
     int32_t FoundStart = 0;
     int32_t FoundEnd = 0;
@@ -46,6 +53,10 @@ public:
     bool SetInt(int32_t n);
     bool Fill(char ch);
     bool Copy(const TNString* other);
+    // Holds the source's characters without copying them: both strings point
+    // at one counted buffer, and whichever changes takes its own first. For
+    // the yearly copies of a record, which hold their master's texts.
+    void ShareFrom(TNString& source);
     bool Insert(const char* text, int32_t position, bool grow, bool overwrite);
     bool Append(const char* text, bool urlEncode = false);
     bool AppendInt(int32_t n);
@@ -107,8 +118,11 @@ public:
     std::string_view View() const { return {Text != nullptr ? Text : "", static_cast<size_t>(Length)}; }
 
 private:
-    // Frees the buffer unless it is the shared empty one; Text is null after.
+    // Frees the buffer, or drops this string's count of a shared one; never
+    // the empty one. Text is null after.
     void ReleaseBuffer();
+    // A buffer of its own before a write in place; false when memory runs out.
+    bool MakeOwn();
     // Drops the characters from n on; never fails.
     void Shorten(int32_t n);
 };

@@ -181,6 +181,9 @@ public:
     void ParseFromXML(TNString* element);
     void CopyRecurrence(const TNPIMRecord* source);
     void Copy(const TNPIMRecord* source);
+    // The same for a yearly copy of an anniversary or birthday: its texts
+    // share the master's buffers instead of copying them.
+    void CopyAsYearlyCopy(TNPIMRecord* master);
 
     // Writes the stored form as the queue entry's record; nothing for a
     // virtual or DoNotSave record. The result is the record file's.
@@ -249,6 +252,8 @@ public:
     static void SetYearlyCopyDate(TNTime& copy, const TNTime& master, int32_t year);
 
 private:
+    // Copy's fields; with shareTextsOf, the texts share that record's buffers.
+    void CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf);
     uint8_t* WeeklyDay(int32_t weekday);
     const uint8_t* WeeklyDay(int32_t weekday) const;
     // The stored body after its version byte, in the order of the file.

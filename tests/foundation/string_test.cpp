@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,77 @@ TEST(TNString, EmptyStringsShareABufferThatWritesNeverReach)
         EXPECT_EQ(Str(later), "") << c.name;
         ExpectTerminated(later);
     }
+}
+
+// Strings that share a buffer: a change of either, by any of the calls that
+// write, leaves the other as it was, and either may go first.
+TEST(TNString, SharedTextsPartOnTheFirstWrite)
+{
+    struct Case {
+        const char* name;
+        void (*write)(TNString& s);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"append", [](TNString& s) { s.Append("!"); }, "Ab cD!"},
+        {"set", [](TNString& s) { s.Set("new"); }, "new"},
+        {"lower case", [](TNString& s) { s.ToLower(); }, "ab cd"},
+        {"trim left",
+         [](TNString& s) {
+             s.Insert("  ", 0, true, false);
+             s.TrimLeft();
+         },
+         "Ab cD"},
+        {"trim right",
+         [](TNString& s) {
+             s.Resize(3);
+             s.TrimRight();
+         },
+         "Ab"},
+        {"fill", [](TNString& s) { s.Fill('x'); }, "xxxxx"},
+        {"overwrite in place", [](TNString& s) { s.Insert("Z", 0, false, true); }, "Zb cD"},
+        {"replace", [](TNString& s) { s.Replace("b", "B", 0, true); }, "AB cD"},
+        {"clear", [](TNString& s) { s.Clear(); }, ""},
+        {"destroy",
+         [](TNString& s) {
+             s.Destroy();
+             s.Append("d");
+         },
+         "d"},
+        {"move away",
+         [](TNString& s) {
+             TNString taken(std::move(s));
+             s.Set("m");
+         },
+         "m"},
+    };
+    for (const Case& c : cases) {
+        for (const bool writeSource : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (writeSource ? ", source written" : ", copy written"));
+            auto source = std::make_unique<TNString>("Ab cD");
+            auto copy = std::make_unique<TNString>("old");
+            copy->ShareFrom(*source);
+            TNString second;
+            second.ShareFrom(*source);
+            EXPECT_EQ(copy->Text, source->Text);
+            EXPECT_EQ(Str(*copy), "Ab cD");
+
+            c.write(writeSource ? *source : *copy);
+            EXPECT_EQ(Str(writeSource ? *source : *copy), c.expected);
+            EXPECT_EQ(Str(writeSource ? *copy : *source), "Ab cD");
+            EXPECT_EQ(Str(second), "Ab cD");
+            // The one written goes first; the others keep the buffer alive.
+            (writeSource ? source : copy).reset();
+            EXPECT_EQ(Str(second), "Ab cD");
+            ExpectTerminated(second);
+        }
+    }
+
+    TNString empty;
+    TNString fromEmpty("x");
+    fromEmpty.ShareFrom(empty);
+    EXPECT_EQ(Str(fromEmpty), "");
+    ExpectTerminated(fromEmpty);
 }
 
 TEST(TNString, CopyTakesCharactersNotTagsOrFoundRange)
