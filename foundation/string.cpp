@@ -400,11 +400,7 @@ bool TNString::Clear()
     if (Text != nullptr && shared_ == 0)
         std::memset(Text, 0, static_cast<size_t>(Length));
     Destroy();
-    Tag1 = 0;
-    Tag2 = 0;
     Found = 0;
-    FoundStart = 0;
-    FoundEnd = 0;
     return Set(std::string_view());
 }
 
@@ -993,12 +989,20 @@ bool TNString::GetParentRange(const char* parents, int32_t& rangeStart, int32_t&
 
 bool TNString::GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode)
 {
+    int32_t contentStart = 0;
+    int32_t contentEnd = 0;
+    return GetXmlValue(tag, parents, index, out, decode, contentStart, contentEnd);
+}
+
+bool TNString::GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode,
+                           int32_t& contentStart, int32_t& contentEnd)
+{
     if (out != nullptr && out != this)
         out->Clear();
     int32_t rangeStart = 0;
     int32_t rangeEnd = 0;
-    int32_t contentStart = 0;
-    int32_t contentEnd = 0;
+    contentStart = 0;
+    contentEnd = 0;
     const size_t n = tag != nullptr ? std::strlen(tag) : 0;
     bool found = n >= 1 && n <= static_cast<size_t>(kMaxTagLength) && index >= 0 && Text != nullptr &&
                  GetParentRange(parents, rangeStart, rangeEnd);
@@ -1012,8 +1016,6 @@ bool TNString::GetXmlValue(const char* tag, const char* parents, int32_t index, 
             Clear();
         return false;
     }
-    FoundStart = contentStart;
-    FoundEnd = contentEnd;
     if (out == nullptr)
         return true;
     if (!out->Set(std::string_view(Text + contentStart, static_cast<size_t>(contentEnd - contentStart + 1))))
@@ -1111,7 +1113,8 @@ bool TNStringList::Resize(int32_t n)
         for (int32_t i = n; i < Count; ++i)
             delete Items[i];
         // A failed shrink keeps the larger array, which is still ours.
-        if (auto* shrunk = static_cast<TNString**>(std::realloc(Items, sizeof(TNString*) * static_cast<size_t>(n))))
+        if (auto* shrunk =
+                static_cast<TNListString**>(std::realloc(Items, sizeof(TNListString*) * static_cast<size_t>(n))))
             Items = shrunk;
         Count = n;
         return true;
@@ -1120,11 +1123,11 @@ bool TNStringList::Resize(int32_t n)
         return true;
     // Everything new is made before the list changes, so a failure leaves it
     // as it was.
-    auto* grown = static_cast<TNString**>(std::malloc(sizeof(TNString*) * static_cast<size_t>(n)));
+    auto* grown = static_cast<TNListString**>(std::malloc(sizeof(TNListString*) * static_cast<size_t>(n)));
     if (grown == nullptr)
         return false;
     for (int32_t i = Count; i < n; ++i) {
-        grown[i] = new (std::nothrow) TNString();
+        grown[i] = new (std::nothrow) TNListString();
         if (grown[i] == nullptr || grown[i]->Text == nullptr) {
             for (int32_t j = Count; j <= i; ++j)
                 delete grown[j];
@@ -1133,7 +1136,7 @@ bool TNStringList::Resize(int32_t n)
         }
     }
     if (Count > 0)
-        std::memcpy(grown, Items, sizeof(TNString*) * static_cast<size_t>(Count));
+        std::memcpy(grown, Items, sizeof(TNListString*) * static_cast<size_t>(Count));
     std::free(Items);
     Items = grown;
     Count = n;

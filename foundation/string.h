@@ -12,14 +12,13 @@ class ByteWriter;
 // always holds two zero bytes after the last character, so `Text` is a C
 // string as well. Empty strings share one buffer that nobody writes to, and
 // ShareFrom makes strings share one: write through `Text` only into a string
-// whose buffer you made (Resize, Set). Copying copies the characters only, never the tags or the
-// found range.
+// whose buffer you made (Resize, Set). Copying copies the characters only,
+// never the search state. Nothing else is held: a loaded record holds
+// thirteen strings, and each is 16 bytes.
 class TNString {
 public:
     char* Text = nullptr;
     int32_t Length = 0;
-    int32_t Tag1 = 0;
-    int32_t Tag2 = 0;
     // 1 when the last Find found its text.
     uint8_t Found = 0;
 
@@ -28,10 +27,6 @@ private:
     uint8_t shared_ = 0;
 
 public:
-    // Content range of the element the last successful GetXmlValue returned.
-    int32_t FoundStart = 0;
-    int32_t FoundEnd = 0;
-
     TNString();
     explicit TNString(const char* text);
     explicit TNString(std::string_view text);
@@ -102,6 +97,10 @@ public:
     // Tag reader: content of the index-th element `tag` inside the innermost
     // of the listed parent elements.
     bool GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode);
+    // The same, also telling the content range found: its first and its last
+    // character.
+    bool GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode,
+                     int32_t& contentStart, int32_t& contentEnd);
     // The content of the innermost listed parent: rangeEnd is its last
     // character (Length - 1 without parents).
     bool GetParentRange(const char* parents, int32_t& rangeStart, int32_t& rangeEnd);
@@ -127,11 +126,18 @@ private:
     void Shorten(int32_t n);
 };
 
+// A string of a list, with two free integers for the list's owner.
+class TNListString : public TNString {
+public:
+    int32_t Tag1 = 0;
+    int32_t Tag2 = 0;
+};
+
 // A growable list of owned strings.
 class TNStringList {
 public:
     int32_t Count = 0;
-    TNString** Items = nullptr;
+    TNListString** Items = nullptr;
 
     TNStringList();
     ~TNStringList();

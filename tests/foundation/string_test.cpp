@@ -32,9 +32,8 @@ TEST(TNString, ConstructsEmptyAndTerminated)
     EXPECT_EQ(s.Length, 0);
     EXPECT_TRUE(s.IsEmpty());
     ExpectTerminated(s);
-    EXPECT_EQ(s.Tag1, 0);
-    EXPECT_EQ(s.Tag2, 0);
     EXPECT_EQ(s.Found, 0);
+    EXPECT_EQ(sizeof(TNString), 16u) << "a record holds thirteen";
 }
 
 // Empty strings share one buffer: each way of making an empty string and then
@@ -155,24 +154,21 @@ TEST(TNString, SharedTextsPartOnTheFirstWrite)
     ExpectTerminated(fromEmpty);
 }
 
-TEST(TNString, CopyTakesCharactersNotTagsOrFoundRange)
+TEST(TNString, CopyTakesCharactersNotTheSearchState)
 {
     TNString a("<v>x</v>");
-    a.Tag1 = 7;
-    a.Tag2 = 8;
-    TNString out;
-    ASSERT_TRUE(a.GetXmlValue("v", nullptr, 0, &out, false));
+    a.Find("x", 0, 0, true, false, false);
+    ASSERT_EQ(a.Found, 1);
 
     TNString b(a);
     EXPECT_EQ(Str(b), "<v>x</v>");
-    EXPECT_EQ(b.Tag1, 0);
-    EXPECT_EQ(b.FoundStart, 0);
+    EXPECT_EQ(b.Found, 0);
 
-    TNString c;
-    c.Tag1 = 3;
+    TNString c("y");
+    c.Find("z", 0, 0, true, false, false);
     ASSERT_TRUE(c.Copy(&a));
     EXPECT_EQ(Str(c), "<v>x</v>");
-    EXPECT_EQ(c.Tag1, 3);
+    EXPECT_EQ(c.Found, 0);
     EXPECT_FALSE(c.Copy(nullptr));
 }
 
@@ -191,14 +187,12 @@ TEST(TNString, ResizeZeroFillsGrowthAndKeepsThePrefix)
     EXPECT_EQ(Str(s), "ab");
 }
 
-TEST(TNString, ClearResetsTagsAndDestroyFreesTheBuffer)
+TEST(TNString, ClearResetsTheSearchStateAndDestroyFreesTheBuffer)
 {
     TNString s("abc");
-    s.Tag1 = 5;
     s.Found = 1;
     EXPECT_TRUE(s.Clear());
     EXPECT_EQ(s.Length, 0);
-    EXPECT_EQ(s.Tag1, 0);
     EXPECT_EQ(s.Found, 0);
     ExpectTerminated(s);
 
@@ -753,10 +747,12 @@ TEST(TNString, GetXmlValueSetsTheFoundRangeAndDecodes)
 {
     TNString answer("<r><v>a&amp;lt;b</v></r>");
     TNString out;
-    ASSERT_TRUE(answer.GetXmlValue("v", "r", 0, &out, true));
+    int32_t contentStart = 0;
+    int32_t contentEnd = 0;
+    ASSERT_TRUE(answer.GetXmlValue("v", "r", 0, &out, true, contentStart, contentEnd));
     EXPECT_EQ(Str(out), "a<b");
-    EXPECT_EQ(answer.FoundStart, 6);
-    EXPECT_EQ(answer.FoundEnd, 15);
+    EXPECT_EQ(contentStart, 6);
+    EXPECT_EQ(contentEnd, 15);
 
     // The answer may be its own out.
     ASSERT_TRUE(answer.GetXmlValue("v", nullptr, 0, &answer, false));
@@ -866,11 +862,11 @@ TEST(TNString, DiskFormsRoundTrip)
             EXPECT_EQ(bytes, StoredForm(text, bits / 8, inverted));
 
             TNString loaded("old");
-            loaded.Tag1 = 9;
+            loaded.Found = 1;
             plat::ByteReader reader(bytes);
             ASSERT_TRUE(loaded.Load(true, bits, 0, inverted, reader));
             EXPECT_EQ(loaded.View(), text);
-            EXPECT_EQ(loaded.Tag1, 9);
+            EXPECT_EQ(loaded.Found, 1);
             EXPECT_TRUE(reader.AtEnd());
             ExpectTerminated(loaded);
         }
@@ -981,13 +977,13 @@ TEST(TNString, LoadRefusesLengthsBeyondTheData)
     };
     for (const Case& c : cases) {
         TNString s("unchanged");
-        s.Tag1 = 4;
+        s.Found = 1;
         const char* buffer = s.Text;
         plat::ByteReader reader(c.bytes);
         EXPECT_FALSE(s.Load(true, c.bits, 0, true, reader)) << c.name;
         EXPECT_EQ(s.Text, buffer) << c.name;
         EXPECT_EQ(Str(s), "unchanged") << c.name;
-        EXPECT_EQ(s.Tag1, 4) << c.name;
+        EXPECT_EQ(s.Found, 1) << c.name;
     }
 
     TNString s("unchanged");
