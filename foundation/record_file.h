@@ -83,7 +83,9 @@ constexpr uint32_t kIndexEntrySize = 14;
 //      or appended whole behind the committed count; then a sync.
 //   2. the 2-byte types that make the copies in holes live, the count that
 //      commits the appended ones, the types of deleted records, the index;
-//      then a sync of both files.
+//      then a sync of the data file, and of the index only when the pass
+//      left an old copy live beside its replacement (opening rebuilds the
+//      rest of the index from the data file).
 // A pass that re-keys records (noteReplacement) first writes, between the
 // two phases and synced, each old record's index entry as a hole that names
 // its successor (type 0, the new id). Opening drops a live record whose

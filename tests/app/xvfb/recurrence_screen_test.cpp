@@ -12,7 +12,6 @@
 
 #include <ctime>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -21,7 +20,6 @@ using namespace real_program;
 
 // The record editor of a new task.
 constexpr int kBeginSetX = 180, kBeginSetY = 339;
-constexpr int kBeginYearX = 230;
 constexpr int kRecurrenceX = 392, kRecurrenceY = 431;
 constexpr int kEditorOkX = 989, kEditorOkY = 634;
 // The recurrence page.
@@ -37,36 +35,6 @@ protected:
     static bool ClickIn(const ScreenWindow& window, int x, int y)
     {
         return ClickAt(window.area.Left + x, window.area.Top + y);
-    }
-
-    // The service's value of a record's field; empty when it has no such
-    // record.
-    std::string ServiceField(uint32_t id, const std::string& field)
-    {
-        std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1&field=" + field));
-        for (std::string line; std::getline(listing, line);) {
-            std::istringstream fields(line);
-            uint32_t itemId = 0;
-            long long changed = 0;
-            int deleted = 0;
-            fields >> itemId >> changed >> deleted;
-            std::string value;
-            std::getline(fields >> std::ws, value);
-            if (itemId == id)
-                return value;
-        }
-        return {};
-    }
-
-    // The service's id of the record with this text; 0 while it has none.
-    uint32_t ServiceRecordWithText(const std::string& text)
-    {
-        std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1"));
-        for (std::string line; std::getline(listing, line);) {
-            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
-                return static_cast<uint32_t>(std::stoul(line));
-        }
-        return 0;
     }
 };
 
@@ -88,15 +56,13 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     ASSERT_TRUE(WaitForNewWindow(pid, before, editor, "Nov")) << "no record editor opened";
     ASSERT_EQ(editor.area.Width(), 1050);
 
-    // The text, then a begin: the setter's date, its year typed up to this
-    // year's with the arrow key.
+    // The text, then a begin: the setter's date, the day the home page
+    // shows (today), which the menu's command hands to the editor.
     ASSERT_TRUE(TypeText(kTaskText));
     ASSERT_TRUE(ClickIn(editor, kBeginSetX, kBeginSetY));
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    ASSERT_TRUE(ClickIn(editor, kBeginYearX, kBeginSetY));
-    ASSERT_TRUE(Xdotool({"key", "--clearmodifiers", "--repeat", std::to_string(today.tm_year + 1900 - 1980), "Up"}));
 
     // The recurrence button opens the page over the editor.
     before = IdsOf(VisibleWindowsOf(pid));
