@@ -34,6 +34,7 @@ class TNViewItem;
 struct TNNewUserPage;
 struct TNProfilePage;
 struct TNProxyPage;
+struct TNVirtualAccountPage;
 struct TNRecurrenceComponents;
 struct TNShareWithPage;
 struct TNUniDialogPage;
@@ -163,8 +164,11 @@ public:
     // An availability answer or a failed creation, posted to the open page.
     void SetNewAccountResult(const char* text, uint32_t colour, bool continueEnabled);
     void NewAccountCreationFailed(int32_t result);
-    bool CreateNewVirtualAccount();
     void EndNewUserPage();
+    // The anonymous-account page, which nothing opens.
+    bool AktivujDialog_NewVirtualAccount();
+    void label7TermsClick();
+    bool CreateNewVirtualAccount();
     // The basic profile page (unidlg_profile.cpp); `closing` for the Close
     // of a mandatory dialog.
     bool AktivujDialog_BasicProfileSettings();
@@ -288,6 +292,7 @@ public:
     std::unique_ptr<TNProxyPage> proxyPage;
     std::unique_ptr<TNNewUserPage> newUserPage;
     std::unique_ptr<TNProfilePage> profilePage;
+    std::unique_ptr<TNVirtualAccountPage> virtualAccountPage;
     std::unique_ptr<TNShareWithPage> shareWithPage;
     // Set while the Close of a mandatory profile dialog runs its save.
     bool savingOnClose = false;

@@ -62,6 +62,7 @@ void AddAccountPages(std::vector<std::unique_ptr<TNUniDialogPage>>& pages)
     virtualAccount->Key = "NewVirtualAccount";
     virtualAccount->Title = "Nový virtuální účet";
     virtualAccount->Subtitle = "Je potřeba přečíst si a odsouhlasit podmínky";
+    virtualAccount->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_NewVirtualAccount(); };
     virtualAccount->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.CreateNewVirtualAccount(); };
     virtualAccount->Close = {"Storno", 93};
     virtualAccount->Ulozit = {"Vytvořit virtuální účet a přihlásit", 213};

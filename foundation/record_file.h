@@ -237,6 +237,10 @@ public:
     bool readDataFile();
     // The data file as read by readDataFile (empty once it was written to).
     std::string_view dataContent() const { return content_; }
+    // Lets the read of the data file go; later reads go through the read
+    // window. A load calls it once the items are in memory: the mapped file
+    // would otherwise stay resident beside them.
+    void dropContent();
     // Reads the index file into `index` as it stands on disk. False when its
     // header, version or count is not usable; the index is then empty.
     bool readIndexFile();
@@ -287,7 +291,6 @@ private:
     void setEntry(int32_t position, uint16_t type, uint32_t id, bool reusable = true);
     int32_t takeHole(uint32_t length);
     std::string indexFileBytes() const;
-    void dropContent();
     void requeueStaged();
     bool stage(uint8_t type, uint32_t id, bool remove, int32_t position);
     // commit's steps: what earlier passes left to finish, each staged
