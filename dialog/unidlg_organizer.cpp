@@ -151,6 +151,9 @@ void AfterOrganizerRequest(int32_t account, uint32_t organizerToOpen)
     g.Sync2UsersOrganizers(&changed);
     plat::Screen::SetCursor(before);
     ::WindowState.OrganizerListStamps[account] = 0;
+    // The overview panel lists organizers too; its next refresh must rebuild.
+    if (frmMainDLMR1 != nullptr)
+        frmMainDLMR1->zentorForceOrganizerList = true;
     if (organizerToOpen != 0) {
         if (frmMainDLMR1 != nullptr)
             frmMainDLMR1->organizerToOpen = organizerToOpen;

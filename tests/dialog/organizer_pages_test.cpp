@@ -337,6 +337,7 @@ TEST_F(OrganizerPagesTest, WhoGetsWhichOrganizerPage)
 TEST_F(OrganizerPagesTest, ANewOrganizerArrivesIntactAndOpens)
 {
     ::WindowState.OrganizerListStamps[0] = 1234;
+    Main().zentorForceOrganizerList = false;
     TakeUiTags();
     bool closed = false;
     std::string okCaption;
@@ -372,6 +373,7 @@ TEST_F(OrganizerPagesTest, ANewOrganizerArrivesIntactAndOpens)
     EXPECT_EQ(stored.Field("Name"), "prace-rodina");
     EXPECT_EQ(Sent("get-users-organizers").size(), 1u);
     EXPECT_EQ(::WindowState.OrganizerListStamps[0].load(), 0u);
+    EXPECT_TRUE(Main().zentorForceOrganizerList);
     // Besides the download's own (a queued tag is not queued twice).
     const std::vector<int16_t> tags = TakeUiTags();
     for (int16_t tag : {__uiOpenEditedOrganizer, __uiUpdateShownData, __uiUpdateSubscribedOrganizers})
