@@ -40,8 +40,7 @@ constexpr int kWeekAllDayTop = 198;
 
 constexpr plat::TColor kTodayBand = 0x77CA90;
 constexpr const char* kTaskText = "Odeslat fakturu";
-// The organizers' selection is the overview panel's: until it ticks the
-// demo's calendar, no record of it shows.
+// The overview panel ticks the demo's calendar for showing.
 constexpr const char* kCalendarShown = "[ORGANIZER][SELECTED] OrganizerID = 501";
 
 // The part of `size` that the n-th of `count` even parts begins at.
@@ -158,12 +157,7 @@ TEST_F(CalendarOnScreen, TheMonthMarksTodaysCell)
 TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
 {
     auto copy = StartSignedIn();
-    if (ProgramLog().find(kCalendarShown) == std::string::npos) {
-        EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-        int status = -1;
-        EXPECT_TRUE(copy->Wait(status, 6000));
-        GTEST_SKIP() << "no calendar is ticked for showing yet (the overview panel's selection)";
-    }
+    EXPECT_NE(ProgramLog().find(kCalendarShown), std::string::npos) << "the demo's calendar is not ticked";
     const ScreenWindow main = FocusedMainWindow(copy->Pid());
     ASSERT_NE(main.id, 0u);
     const TodaysCell cell = OpenTheMonth(main);

@@ -97,12 +97,9 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     ASSERT_NE(main.id, 0u);
     SettledScreenPng(main.area);
     EXPECT_TRUE(CaptionShows(main, kToday)) << "no \" DNES \" in green under today's number";
-    // The demo's calendar shows once the overview panel ticks it.
-    if (ProgramLog().find(kCalendarShown) != std::string::npos) {
-        EXPECT_TRUE(ColumnHoldsACard(main)) << "no card of today's 09:00 event";
-    } else {
-        EXPECT_FALSE(ColumnHoldsACard(main)) << "a card shows though no calendar is ticked for showing";
-    }
+    // The overview panel ticks the demo's calendar, so today's event shows.
+    EXPECT_NE(ProgramLog().find(kCalendarShown), std::string::npos) << "the demo's calendar is not ticked";
+    EXPECT_TRUE(ColumnHoldsACard(main)) << "no card of today's 09:00 event";
 
     // Next twice: the day after tomorrow, in the coming days' colour.
     for (int step = 1; step <= 2; ++step) {
