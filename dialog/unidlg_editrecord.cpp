@@ -616,7 +616,7 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
             View.SetText("memo3Text", record.Text.Text, false, 0);
     }
     if (TNViewItem* importance = View.GetComponent("imp3Importance"); importance != nullptr && editExisting)
-        importance->Value = record.Importance;
+        TNView::UpdatePriorityButtons(View, importance, record.Importance);
     FillCombo(View.GetComponent("select3Status"), {"", "Dokončeno"}, record.Finished != 0 ? 1 : 0);
     View.SetCheckboxValue("check3Task", record.Type == 1);
     taskFlag = record.Type == 1;
@@ -646,7 +646,7 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
         TNView::UpdateAlertEditor(View, alerts);
     }
     if (TNViewItem* visibility = View.GetComponent("vis3Visibility"); visibility != nullptr && editExisting)
-        visibility->Value = record.Visibility;
+        TNView::UpdateVisibilityButtons(View, visibility, record.Visibility);
     PrepareShareWithGroups(nullptr);
     PrepareShareWithContacts(nullptr);
     if (TNViewItem* sharing = View.GetComponent("btn3Sharing"))

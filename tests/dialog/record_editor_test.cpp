@@ -595,6 +595,41 @@ TEST_F(RecordEditorTest, BottomBarOfANewTopLevelRecordSwitchesType)
     }
 }
 
+// An existing record's importance and visibility are drawn selected on their
+// button rows, not only kept as the rows' values.
+TEST_F(RecordEditorTest, AnExistingRecordsChoicesShowOnTheButtonRows)
+{
+    // The position of the button drawn with the selected face; -1 for none or more.
+    const auto selected = [](const char* name) {
+        int found = -1;
+        for (int i = 0; i < 8; ++i) {
+            const plat::TFlatButton* button = Item(name)->Buttons[i].Get();
+            if (button != nullptr && button->Font().Color() == plat::clWhite)
+                found = found == -1 ? i : -2;
+        }
+        return found;
+    };
+    struct Row {
+        int32_t importance;
+        int32_t visibility;
+        int importanceButton;
+        int visibilityButton;
+    };
+    RecordShape shape;
+    shape.ID = 906;
+    AddRecord(Account(0), shape);
+    for (const Row& row : {Row{99, 1, 0, 2}, Row{-10, 3, 3, 1}, Row{0, 0, 2, 0}}) {
+        RecordAt(Account(0), 0).Importance = row.importance;
+        RecordAt(Account(0), 0).Visibility = row.visibility;
+        Edit(906, 0, [&](TfrmUnidlgDLMR1&) {
+            EXPECT_EQ(View.GetValue("imp3Importance"), row.importance);
+            EXPECT_EQ(View.GetValue("vis3Visibility"), row.visibility);
+            EXPECT_EQ(selected("imp3Importance"), row.importanceButton) << row.importance;
+            EXPECT_EQ(selected("vis3Visibility"), row.visibilityButton) << row.visibility;
+        });
+    }
+}
+
 TEST_F(RecordEditorTest, BottomBarOfAnExistingRecord)
 {
     RecordShape shape;
