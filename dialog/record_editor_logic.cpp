@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kNoTime = TNTime::NoTime;
 constexpr int32_t kDefaultLength = 15;
-constexpr int32_t kMaxTextCharacters = 1024;
+constexpr size_t kMaxTextCharacters = 1024;
 constexpr int64_t kSecondsPerDay = 86400;
 
 TNTime ToTime(const TNEditorDate& value)
@@ -48,12 +48,6 @@ TNEditorDate AddDays(const TNEditorDate& value, int64_t days)
     moved.Hour = value.HasTime ? value.Hour : 0;
     moved.Minute = value.HasTime ? value.Minute : 0;
     return moved;
-}
-
-size_t Utf8Length(const std::string& text)
-{
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 TNEditorCheck Refusal(const char* caption, const char* text, TNEditorFocus focus)
@@ -309,7 +303,8 @@ TNEditorCheck CheckEditorText(const std::string& text)
     const std::string trimmed = EditorTrimmedText(text);
     if (trimmed.empty())
         return Refusal("Vyplňte položku", "Položka \"Text\" není vyplněna!", TNEditorFocus::Text);
-    if (Utf8Length(trimmed) > kMaxTextCharacters)
+    // The program's text is CP1250: one byte a letter.
+    if (trimmed.size() > kMaxTextCharacters)
         return Refusal("Zkraťte položku", "Položka \"Text\" je příliš dlouhá.\nMaximální délka je 1024 znaků.",
                        TNEditorFocus::Text);
     return {};

@@ -217,6 +217,11 @@ TEST_F(EditorLogicTest, SaveChecksTable)
          "", TNEditorFocus::None},
         {"1025 characters", CheckEditorText(exact + "b"),
          "Položka \"Text\" je příliš dlouhá.\nMaximální délka je 1024 znaků.", TNEditorFocus::Text},
+        // The program's text is one byte a letter; š and ž lie where UTF-8 keeps its continuation bytes.
+        {"1024 characters ending in Czech letters", CheckEditorText(std::string(1015, 'a') + "ěščřžýáíé"), "",
+         TNEditorFocus::None},
+        {"1025 characters ending in Czech letters", CheckEditorText(std::string(1016, 'a') + "ěščřžýáíé"),
+         "Položka \"Text\" je příliš dlouhá.\nMaximální délka je 1024 znaků.", TNEditorFocus::Text},
         {"date-only end on the begin's day", CheckEditorTimes(At(20, 14, 0), Day(20)), "", TNEditorFocus::None},
         {"end before begin", CheckEditorTimes(At(20, 14, 0), At(20, 13, 0)), "Konec je nastaven na dřív, než Začátek!",
          TNEditorFocus::Text},
