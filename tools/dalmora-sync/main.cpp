@@ -382,6 +382,9 @@ int main(int argc, char** argv)
     }
     int result = Run(options, password, edits);
     LogTextInt("[dalmora-sync][END] exit code = ", result);
+    // Saved and with its threads ended: the process end frees the records
+    // at once.
+    LeaveDataSetsToProcessEnd();
     DestroyGlobals();
     return result;
 }
