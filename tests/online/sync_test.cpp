@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -359,9 +360,14 @@ uint32_t NewTag(uint32_t organizerId, const std::string& title)
 // The same for a new tag and its assignment: each answer is lost to a
 // crash in turn, and the copy the next download brings confirms the item;
 // the assignment's copy is matched by the ids its tag's and record's own
-// confirmations gave. One of each on both sides, in memory and on disk.
-TEST_F(SyncTest, ATagAndAnAssignmentAnsweredJustBeforeACrashMakeNoCopies)
+// confirmations gave. Or the crash comes in the middle of the save of each
+// confirmation: the item under its service id on disk, its temporary id's
+// deletion not. One of each on both sides, in memory and on disk.
+class AnsweredUploadCrashTest : public SyncWorld, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnsweredUploadCrashTest, ATagAndAnAssignmentMakeNoCopies)
 {
+    const bool inSave = GetParam();
     SignIn();
     const std::string title = "Zahr\xE1"
                               "da";
@@ -375,11 +381,21 @@ TEST_F(SyncTest, ATagAndAnAssignmentAnsweredJustBeforeACrashMakeNoCopies)
     EditRecord(record, [&](TNPIMRecord& r) { r.TagID = tag; });
     PIM[0]->Save(false, false);
     // The first answer to a tag and the first to an assignment end the run;
-    // fresh globals after a restart take the seam again.
+    // fresh globals after a restart take the seams again.
     std::map<int32_t, int> crashes;
+    std::atomic<bool> saveArmed{false};
     auto armSeam = [&] {
         g.UploadAnswerCrashSeam = [&](int32_t type, uint32_t) {
-            return type != TNPIM::kUploadRecords && ++crashes[type] == 1;
+            if (type == TNPIM::kUploadRecords || ++crashes[type] != 1)
+                return false;
+            saveArmed = inSave;
+            return !inSave;
+        };
+        PIM[0]->SaveCrashSeam = [&] {
+            if (!saveArmed.exchange(false))
+                return false;
+            g.Close = 1;
+            return true;
         };
     };
     auto crashed = [] { return g.Close != 0 && g.OnlineThreadRunning == 0; };
@@ -463,6 +479,11 @@ TEST_F(SyncTest, ATagAndAnAssignmentAnsweredJustBeforeACrashMakeNoCopies)
     EXPECT_EQ(sync_.LiveCount(test_service::kTags), 1);
     EXPECT_EQ(sync_.LiveCount(test_service::kTagsAssign), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InTheConfirmationsSave" : "BeforeTheConfirmation";
+                         });
 
 // The match after a restart is narrow: a tag of the same title in another
 // organizer, of another title, or deleted, and an assignment of the same
