@@ -205,6 +205,30 @@ TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
     EXPECT_EQ(held, 1);
 }
 
+// An answer cut only after its end reached the client whole, so its
+// temporary id, used again after a restart, names a new record and not a
+// retry of the first: both texts live on the service.
+TEST_F(SyncTest, AnAnswerCutPastItsEndCountsAsAnsweredForTheTemporaryId)
+{
+    SignIn();
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CutBody(100000));
+    uint32_t first = NewRecord(501, "Prvn\xED");
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(SentSince(accounts_, 0).uploads.size(), 1u) << "the cut answer confirmed the record";
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    uint32_t second = NewRecord(501, "Druh\xFD");
+    ASSERT_EQ(second, first) << "the temporary id is used again";
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, "Prvn\xED"), 1);
+    EXPECT_EQ(LiveWithText(sync_, "Druh\xFD"), 1);
+}
+
 // An answer that names another unsent record's temporary id as the new id is
 // refused, and that record is neither forgotten nor taken as sent.
 TEST_F(SyncTest, AnAnswerNamingAnotherTemporaryIdForgetsNoUnsentRecord)
