@@ -335,6 +335,10 @@ private:
     void RefreshLengthField();
     bool IsRecurringRecord() const;
     static void OnTextChange(TNViewItem* item, void (*step)(TfrmUnidlgDLMR1&));
+    static void CountsAsEdit(TNViewItem* item);
+    void TagAddedCountsAsEdit(TNViewItem* addTag);
+    std::vector<std::string> TagRows(std::vector<uint32_t>& ids) const;
+    void FollowTagRows();
     void MemoGrew(const char* name, int32_t& storedHeight);
     TNTimeLogicState TimeLogicState() const;
     void ApplyLengthField(const TNTimeLogicResult& result);

@@ -13,6 +13,7 @@
 #include "model/sharing.h"
 #include "online/global.h"
 #include "online/ui_tags.h"
+#include "platform/gui/flat_button.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
@@ -35,6 +36,7 @@ constexpr int32_t kMargin = 14;
 constexpr int32_t kGap = 6;
 constexpr int32_t kSideColumnWidth = 330;
 constexpr int32_t kPageHeight = 560;
+constexpr int32_t kMemoPadding = 12;
 constexpr const char* kNoTag = "Bez štítku";
 
 std::atomic<uint64_t> nextDialogId{1};
@@ -49,10 +51,23 @@ std::string Str(const TNString& text)
     return std::string(text.View());
 }
 
-TNViewItem* Make(TfrmUnidlgDLMR1& dialog, int8_t kind, const char* name, int32_t column, const char* caption)
+// Captions stand left of their fields, aligned per column; position 0 puts
+// a long one above its field instead of widening the whole column's.
+TNViewItem* Make(TfrmUnidlgDLMR1& dialog, int8_t kind, const char* name, int32_t column, const char* caption,
+                 int32_t captionPosition = 3)
 {
     return View.CreateComponent(kind, name, &dialog, dialog.PagePanel("EditRecord"), column, caption, 1,
-                                dialog.SlotIndex, nullptr, nullptr, 3);
+                                dialog.SlotIndex, nullptr, nullptr, captionPosition);
+}
+
+void SetCheckboxText(const char* name, const char* text, const char* hint)
+{
+    TNViewItem* item = View.GetComponent(name);
+    if (item == nullptr)
+        return;
+    if (plat::TLabel* label = item->Label(4))
+        label->SetCaption(text);
+    View.SetHint(name, true, hint);
 }
 
 // A click on a button's face runs the button's click, as one on its check
@@ -198,8 +213,9 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
     TNViewItem* caller = CallerItem();
     if (caller == nullptr)
         return;
-    int32_t hour = 0;
-    int32_t minute = 0;
+    // A day box that cannot map the click leaves -999: the current time.
+    int32_t hour = -999;
+    int32_t minute = -999;
     int32_t day = 0;
     int32_t month = 0;
     int32_t year = 0;
@@ -207,11 +223,14 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
     if (caller->Type == cmpDaybox) {
         const int32_t group = caller->DayboxModeGroup(-1);
         if (group == 4 || group == 2 || group == 3) {
-            if (group == 4)
-                caller->GetTimeFromClickPos_MonthView(&hour, &minute, &day, &month, &year);
-            else
-                caller->GetTimeFromClickPos_WeekView(&hour, &minute, &day, &month, &year);
-            times.Begin = TNEditorDate::At(year, month, day, hour, minute);
+            const bool mapped = group == 4
+                                    ? caller->GetTimeFromClickPos_MonthView(&hour, &minute, &day, &month, &year)
+                                    : caller->GetTimeFromClickPos_WeekView(&hour, &minute, &day, &month, &year);
+            // Outside the grid's days (a padding cell): no day to take.
+            if (!mapped || day <= 0)
+                return;
+            times.Begin = hour >= 0 && minute >= 0 ? TNEditorDate::At(year, month, day, hour, minute)
+                                                   : TNEditorDate::DateOnly(year, month, day);
             times.End = times.Begin;
         } else {
             caller->GetTimeFromClickPos(&hour, &minute);
@@ -267,8 +286,11 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         Make(*this, cmpPriority, "imp3Importance", 1, "Důležitost");
         Make(*this, cmpComboBox, "select3Status", 1, "Stav");
         Make(*this, cmpCheckbox, "check3Task", 1, "");
-        Make(*this, cmpComboBox, "select3Tag", 1, "");
-        Make(*this, cmpIconButton, "btn3AddTag", 1, "Přidat nový štítek")->ClickAddsTag = 1;
+        // The tag editor refills the tags of this account.
+        Make(*this, cmpComboBox, "select3Tag", 1, "")->pimSrvPos = recordAccount;
+        TNViewItem* addTag = Make(*this, cmpIconButton, "btn3AddTag", 1, "Přidat nový štítek");
+        addTag->ClickAddsTag = 1;
+        TagAddedCountsAsEdit(addTag);
     }
     Make(*this, cmpDate, full ? "date3Begin" : "date3Begin", 1, full ? "Začátek" : "Datum");
     if (full) {
@@ -302,7 +324,7 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
     Make(*this, cmpComboBox, "select3Organizer", 2, "Kalendář");
     Make(*this, cmpLabel, "label3OrganizerHint", 2, "");
     if (IsRecurringRecord()) {
-        Make(*this, cmpComboBox, "select3RecurrenceSaveMode", 2, "Uložení změn v opakovaném záznamu");
+        Make(*this, cmpComboBox, "select3RecurrenceSaveMode", 2, "Uložení změn v opakovaném záznamu", 0);
         Make(*this, cmpLabel, "label3RecurrenceSaveModeHint1", 2, "");
         Make(*this, cmpLabel, "label3RecurrenceSaveModeHint2", 2, "");
     }
@@ -318,6 +340,70 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         length->OnChange = [](TNViewItem* changed) {
             WithEditor(changed, [changed](TfrmUnidlgDLMR1& d) { d.RecordLengthChange(changed); });
         };
+    if (TNViewItem* hidden = View.GetComponent("check3Hidden"))
+        hidden->OnChange = [](TNViewItem* changed) { WithEditor(changed, [](TfrmUnidlgDLMR1&) {}); };
+    SetCheckboxText("check3Task", "Úkol", "Pokud je zaškrtnuto, záznam se zobrazí v seznamech úkolů");
+    SetCheckboxText("check3Hidden", "Skrytý záznam",
+                    "Nezobrazí se v kalendáři a seznamech, pokud není aktivní nastavení Zobrazit skryté úkoly a "
+                    "události");
+    for (const char* name : {"label3OrganizerHint", "label3RecurrenceSaveModeHint1", "label3RecurrenceSaveModeHint2"}) {
+        if (TNViewItem* label = View.GetComponent(name); label != nullptr && label->Label(4) != nullptr) {
+            label->WordWrap = 1;
+            label->Label(4)->SetWordWrap(true);
+        }
+    }
+    for (const char* name : {"select3Status", "select3Tag", "select3Reschedule", "btn3Alerts", "imp3Importance",
+                             "vis3Visibility", "select3EventType", "select3Organizer", "select3RecurrenceSaveMode"})
+        CountsAsEdit(View.GetComponent(name));
+}
+
+// A tag added through the main window's tag editor is the user's edit; the
+// combo it refilled gets its ids.
+void TfrmUnidlgDLMR1::TagAddedCountsAsEdit(TNViewItem* addTag)
+{
+    plat::TSpeedButton* button = addTag->SpeedButton.Get();
+    if (button == nullptr)
+        return;
+    const uint32_t id = addTag->ComponentId;
+    button->OnClick = [id, before = button->OnClick](plat::TComponent* sender) {
+        const auto rows = [] {
+            TNViewItem* combo = View.GetComponent("select3Tag");
+            return combo != nullptr && combo->Combos[0].Get() != nullptr ? combo->Combos[0]->Items()
+                                                                         : std::vector<std::string>{};
+        };
+        const std::vector<std::string> shown = rows();
+        if (before != nullptr)
+            before(sender);
+        // The editor may have closed in the tag editor's loop: looked up again.
+        if (rows() != shown)
+            WithEditor(View.GetComponentById(id), [](TfrmUnidlgDLMR1& d) { d.FollowTagRows(); });
+    };
+}
+
+// The user's choices in combos and button rows keep the page from being
+// overwritten by the service's copy; the view's own handlers still run.
+void TfrmUnidlgDLMR1::CountsAsEdit(TNViewItem* item)
+{
+    if (item == nullptr)
+        return;
+    const uint32_t id = item->ComponentId;
+    const auto mark = [id](plat::TNotifyEvent& event) {
+        event = [id, before = event](plat::TComponent* sender) {
+            if (before != nullptr)
+                before(sender);
+            WithEditor(View.GetComponentById(id), [](TfrmUnidlgDLMR1&) {});
+        };
+    };
+    for (auto* set : {&item->Combos, &item->AlertCombos}) {
+        for (auto& combo : *set) {
+            if (combo.Get() != nullptr)
+                mark(combo->OnChange);
+        }
+    }
+    for (auto& button : item->Buttons) {
+        if (button.Get() != nullptr)
+            mark(button->OnClick);
+    }
 }
 
 // The view gives memos and edits no change event of their own: the text
@@ -523,6 +609,8 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
             text->Memo->Font().SetSize(11);
             text->Memo->Font().SetColor(kDarkBlue);
             text->Memo->SetMaxLength(4096);
+            // The record's title: Enter saves, as the dialog's OK.
+            text->Memo->SetWantReturns(false);
         }
         if (record.Text.Length > 0)
             View.SetText("memo3Text", record.Text.Text, false, 0);
@@ -547,10 +635,15 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
                                                          : 0;
     FillCombo(View.GetComponent("select3Reschedule"), {"", "Dnes", "o týden", "o 14 dní"}, reschedule);
     if (TNViewItem* alerts = View.GetComponent("btn3Alerts")) {
-        alerts->AlertDelivery = record.AlertType0;
-        alerts->AlertDays = record.AlertDays0;
-        alerts->AlertHours = record.AlertHours0;
-        alerts->AlertMinutes = record.AlertMinutes0;
+        // The combos show the settings; the refresh reads them back.
+        const int32_t values[3] = {record.AlertDays0, record.AlertHours0, record.AlertMinutes0};
+        for (int i = 0; i < 3; ++i) {
+            if (plat::TFlatComboBox* combo = alerts->AlertCombos[i].Get())
+                combo->SetItemIndex(values[i]);
+        }
+        if (plat::TFlatComboBox* delivery = alerts->Combos[1].Get())
+            delivery->SetItemIndex(record.AlertType0);
+        TNView::UpdateAlertEditor(View, alerts);
     }
     if (TNViewItem* visibility = View.GetComponent("vis3Visibility"); visibility != nullptr && editExisting)
         visibility->Value = record.Visibility;
@@ -578,21 +671,43 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
     (void)account;
 }
 
+// "Bez štítku", then the account's live tags in collection order; the ids
+// behind the rows go to `ids`. The main window's tag editor refills the
+// combo by the same rule.
+std::vector<std::string> TfrmUnidlgDLMR1::TagRows(std::vector<uint32_t>& ids) const
+{
+    ids.assign(1, 0);
+    std::vector<std::string> names{kNoTag};
+    TNPIM* account = Account(recordAccount);
+    for (int32_t i = 0; account != nullptr && i < account->Tags.Count; ++i) {
+        const TNPIMTag* tag = account->Tags.Items[i];
+        if (tag != nullptr && tag->Deleted == 0) {
+            names.push_back(Str(tag->Title));
+            ids.push_back(tag->ID);
+        }
+    }
+    return names;
+}
+
+// The combo refilled by code elsewhere (a tag added): the ids follow its
+// rows when the account's rows are what it shows.
+void TfrmUnidlgDLMR1::FollowTagRows()
+{
+    TNViewItem* combo = View.GetComponent("select3Tag");
+    if (combo == nullptr || combo->Combos[0].Get() == nullptr)
+        return;
+    std::vector<uint32_t> ids;
+    if (TagRows(ids) == combo->Combos[0]->Items())
+        tagIds = std::move(ids);
+}
+
 void TfrmUnidlgDLMR1::FillTagCombo()
 {
     TNViewItem* combo = View.GetComponent("select3Tag");
     TNPIM* account = Account(recordAccount);
     if (combo == nullptr || account == nullptr)
         return;
-    tagIds.assign(1, 0);
-    std::vector<std::string> names{kNoTag};
-    for (int32_t i = 0; i < account->Tags.Count; ++i) {
-        const TNPIMTag* tag = account->Tags.Items[i];
-        if (tag != nullptr && tag->Deleted == 0) {
-            names.push_back(Str(tag->Title));
-            tagIds.push_back(tag->ID);
-        }
-    }
+    const std::vector<std::string> names = TagRows(tagIds);
     uint32_t tagId = editExisting ? account->TagsAssign.GetTagID(workingRecord->ID) : 0;
     TNViewItem* caller = CallerItem();
     if (tagId == 0 && caller != nullptr && caller->Type == cmpScrollbox)
@@ -687,12 +802,30 @@ void TfrmUnidlgDLMR1::FormResize_EditRecord()
             continue;
         const int32_t column = item->Column == 2 ? 2 : 1;
         const int32_t left = column == 2 ? sideLeft : kMargin;
-        View.ResizeComponent(item, left, tops[column], column == 2 ? kSideColumnWidth : mainWidth, -1, true);
+        // The memos grow with their measured text and keep their size when
+        // it shrinks.
+        int32_t height = -1;
+        const std::string_view name = item->Name.Text != nullptr ? item->Name.Text : "";
+        if (item->Type == cmpMemo && item->Memo.Get() != nullptr) {
+            const int32_t shown = item->Memo->Height() + 2 * item->FrameWidth;
+            const int32_t wanted = (name == "memo3Text" ? textHeight : noteHeight) + kMemoPadding;
+            height = std::max(shown, wanted);
+        } else if (item->Type == cmpAlert)
+            height = 0; // the alert row's own height
+        View.ResizeComponent(item, left, tops[column], column == 2 ? kSideColumnWidth : mainWidth, height, true);
         plat::TPanel* own = item->Panel.Get();
         tops[column] += (own != nullptr ? own->Height() : 0) + kGap;
         bottom = std::max(bottom, tops[column]);
     }
-    (void)bottom;
+    // A page taller than the screen's work area scrolls nowhere: the
+    // dialog grows with its fields as far as the screen lets it.
+    const int32_t height = std::clamp(bottom + kMargin, kPageHeight, std::max(kPageHeight, plat::Screen::Height() - 80));
+    if (panel->Height() != height) {
+        // The heading and the bottom bar keep their room.
+        const int32_t grown = height - panel->Height();
+        panel->SetHeight(height);
+        SetClientHeight(ClientHeight() + grown);
+    }
 }
 
 void TfrmUnidlgDLMR1::OpenRecordNext(uint32_t id)

@@ -288,6 +288,7 @@ void TfrmUnidlgDLMR1::WritePageInto(TNPIMRecord& record, bool isNew, int32_t sav
 // 15. By id: two tags of one title stay apart.
 void TfrmUnidlgDLMR1::WriteTagAndSharing(TNPIM& account, TNPIMRecord& record, bool isNew)
 {
+    FollowTagRows();
     const int32_t index = ComboIndex("select3Tag");
     const uint32_t tagId =
         index > 0 && index < static_cast<int32_t>(tagIds.size()) ? tagIds[static_cast<size_t>(index)] : 0;
@@ -315,7 +316,8 @@ void TfrmUnidlgDLMR1::WarnWhenOrganizerHidden(uint32_t organizerId)
 
 void TfrmUnidlgDLMR1::SetEditRecordBottomBar()
 {
-    if (i1() > 0) {
+    // The id travels as a signed argument: a temporary one reads negative.
+    if (i1() != 0) {
         labelOdkaz->SetCaption("Odkaz");
         labelOdkaz->SetHint("Otevře internetový odkaz na tento záznam");
         labelOdkaz->SetVisible(workingRecord->ID < kFirstLocalID);
@@ -404,7 +406,7 @@ void TfrmUnidlgDLMR1::labelCreatedClick()
 
 void TfrmUnidlgDLMR1::btnVymazatClick()
 {
-    if (frmMainDLMR1 == nullptr || i1() <= 0)
+    if (frmMainDLMR1 == nullptr || i1() == 0)
         return;
     if (!frmMainDLMR1->DeleteRecordById(static_cast<uint32_t>(i1()), true, this, recordAccount))
         return;

@@ -119,6 +119,9 @@ void TfrmUnidlgDLMR1::RefreshLengthField()
 
 void TfrmUnidlgDLMR1::RecordLengthChange(TNViewItem* item)
 {
+    // The program filling the page fires the fields' events: nothing to couple.
+    if (fillingPage)
+        return;
     TimeLogicGuard guard(inTimeLogic);
     if (!guard.Entered() || item == nullptr || ProgramValue(item))
         return;
@@ -134,6 +137,8 @@ void TfrmUnidlgDLMR1::RecordLengthChange(TNViewItem* item)
 
 void TfrmUnidlgDLMR1::RecordTypeOrTimeChange(TNViewItem* item)
 {
+    if (fillingPage)
+        return;
     TimeLogicGuard guard(inTimeLogic);
     if (!guard.Entered() || item == nullptr)
         return;

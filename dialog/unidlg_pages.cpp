@@ -129,9 +129,9 @@ std::vector<std::unique_ptr<TNUniDialogPage>> BuiltPages()
     editor->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_EditRecord(); };
     editor->Layout = [](TfrmUnidlgDLMR1& dialog) { dialog.FormResize_EditRecord(); };
     editor->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.SaveRecord(); };
-    // Delete only for a record that exists.
+    // Delete only for a record that exists (a temporary id reads negative).
     editor->Activate = [](TfrmUnidlgDLMR1& dialog) {
-        dialog.btnVymazat->SetVisible(dialog.i1() > 0);
+        dialog.btnVymazat->SetVisible(dialog.i1() != 0);
         dialog.pBottom0Resize();
         View.SetFocus("memo3Text");
     };

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace real_program {
 namespace {
@@ -70,6 +71,33 @@ std::string Get(const std::string& url)
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     return result == CURLE_OK ? body : std::string();
+}
+
+std::string RealProgram::ServiceField(uint32_t id, const std::string& field)
+{
+    std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1&field=" + field));
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream fields(line);
+        uint32_t itemId = 0;
+        long long changed = 0;
+        int deleted = 0;
+        fields >> itemId >> changed >> deleted;
+        std::string value;
+        std::getline(fields >> std::ws, value);
+        if (itemId == id)
+            return value;
+    }
+    return {};
+}
+
+uint32_t RealProgram::ServiceRecordWithText(const std::string& text)
+{
+    std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1"));
+    for (std::string line; std::getline(listing, line);) {
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+            return static_cast<uint32_t>(std::stoul(line));
+    }
+    return 0;
 }
 
 void RealProgram::SetUp()

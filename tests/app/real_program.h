@@ -74,6 +74,12 @@ protected:
     // The program's prefix is "dlmr1" unless its server file names another.
     std::string SettingsPath() const;
 
+    // The service's value of a record's field; empty when it has no such
+    // record.
+    std::string ServiceField(uint32_t id, const std::string& field);
+    // The service's id of the record with this text; 0 while it has none.
+    uint32_t ServiceRecordWithText(const std::string& text);
+
     // Loads the data file the program left with the model's own loader and
     // hands it to `read`; call it only once the program has ended.
     void ReadStoredData(const std::function<void(TNPIM& pim)>& read);

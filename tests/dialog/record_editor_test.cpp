@@ -9,20 +9,33 @@
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
+#include "model/sharing.h"
+#include "platform/gui/edit.h"
 #include "online/hooks.h"
+#include "online/ui_tags.h"
+#include "foundation/app_info.h"
 #include "platform/gui/button.h"
 #include "platform/gui/combo_box.h"
+#include "platform/gui/check_box.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/flat_button.h"
 #include "platform/gui/label.h"
 #include "platform/gui/memo.h"
+#include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
+#include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
+#include "tests/model/model_test_support.h"
 #include "view/hooks.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -87,6 +100,60 @@ protected:
         tags.Items[tags.Count - 1]->Title.Set(title);
     }
 
+    // The editor's data set: organizers of each rights level, tags of two
+    // organizers, groups, contacts, event types, a weekly series with an
+    // occurrence and an anniversary.
+    void SeedEditorDataSet()
+    {
+        TNPIM& set = Account(0);
+        AddOrganizer(set, 504, 50, 10).Title.Set("Rodina");
+        AddTag(7203, "Domov", kOrganizerID);
+        ASSERT_TRUE(set.Groups.Resize(2));
+        set.Groups.Items[0]->ID = 3;
+        set.Groups.Items[0]->Title.Set("Kolegové");
+        set.Groups.Items[1]->ID = 5;
+        set.Groups.Items[1]->Title.Set("Rodina");
+        ASSERT_TRUE(set.Contacts.Resize(2));
+        const char* names[][2] = {{"Jan", "Novák"}, {"Eva", "Svobodová"}};
+        for (int32_t i = 0; i < 2; ++i) {
+            set.Contacts.Items[i]->ID = 300 + static_cast<uint32_t>(i);
+            set.Contacts.Items[i]->ContactUserID = 1001 + static_cast<uint32_t>(i);
+            set.Contacts.Items[i]->FirstName.Set(names[i][0]);
+            set.Contacts.Items[i]->LastName.Set(names[i][1]);
+        }
+        ASSERT_TRUE(set.EventTypes.Resize(2));
+        set.EventTypes.Items[0]->ID = 1;
+        set.EventTypes.Items[0]->DisplayTitle.Set("Schůzka");
+        set.EventTypes.Items[1]->ID = 2;
+        set.EventTypes.Items[1]->DisplayTitle.Set("Oslava");
+        RecordShape shape;
+        shape.Type = 3;
+        shape.ID = 920;
+        shape.Text = "Týdenní porada";
+        AddRecord(set, shape);
+        shape.ID = 921;
+        shape.Day = 17;
+        AddRecord(set, shape);
+        shape.ID = 930;
+        shape.Type = 7;
+        shape.Text = "Výročí svatby";
+        AddRecord(set, shape);
+        TNPIMRecord& master = *set.Records->GetRecordByID(920);
+        master.RecurrenceFrequency = 3;
+        master.RecurrenceSettings.Set("{\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        master.ParseRecurrenceSettingsFromJSON();
+        TNPIMRecord& occurrence = *set.Records->GetRecordByID(921);
+        occurrence.RecurrenceMasterID = 920;
+        occurrence.EventType = 1;
+        occurrence.Place.Set("Zasedačka 2");
+        occurrence.Note.Set("Program:\n1. stav projektu\n2. plán na další týden");
+        set.TagsAssign.AddAssign(921, 7201, kOrganizerID);
+        TNPIMRecord& anniversary = *set.Records->GetRecordByID(930);
+        anniversary.HasEnd = false;
+        anniversary.Begin.NastavCas(TNTime::NoTime, 0);
+        anniversary.Begin.GetTimestamp();
+    }
+
     // Opens the editor with `during` run in its modal loop.
     void Edit(int32_t id, int32_t type, std::function<void(TfrmUnidlgDLMR1&)> during, int32_t parent = 0,
               int32_t preset = 0)
@@ -105,6 +172,16 @@ protected:
                                                                    : std::vector<std::string>{};
     }
     static void Type(const char* name, const char* text) { View.SetText(name, text, false, 0); }
+    // The field that has the focus is the named one.
+    static bool Focused(TfrmUnidlgDLMR1& dialog, const char* name)
+    {
+        TNViewItem* item = View.GetComponent(name);
+        if (item == nullptr)
+            return false;
+        plat::TWinControl* control = item->Type == cmpMemo ? static_cast<plat::TWinControl*>(item->Memo.Get())
+                                                            : static_cast<plat::TWinControl*>(item->Combos[0].Get());
+        return control != nullptr && dialog.ActiveControl() == control;
+    }
     static void SetDate(TfrmUnidlgDLMR1& dialog, const char* name, const TNEditorDate& value)
     {
         dialog.SetDateItemValue(name, value);
@@ -172,6 +249,7 @@ TEST_F(RecordEditorTest, ASeriesOccurrenceAsksForTheSaveMode)
         EXPECT_EQ(Item("btn3Recurrence")->UIntValue, 880u);
         EXPECT_NE(Item("btn3Recurrence")->Label(2)->Caption().find(" [Otevřít]"), std::string::npos);
         dialog.btnUlozitClick();
+        EXPECT_TRUE(Focused(dialog, "select3RecurrenceSaveMode"));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], "Chyba: Položka \"Uložení změn v opakovaném záznamu\" musí být vyplněna!");
     });
@@ -202,6 +280,8 @@ TEST_F(RecordEditorTest, GrowingNoteLaysThePageOutAgain)
     Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
         EXPECT_FALSE(dialog.userChanged);
         const int32_t start = dialog.noteHeight;
+        const int32_t startPanel = Item("memo3Note")->Panel->Height();
+        const int32_t startPage = dialog.ClientHeight();
         std::string text;
         for (int i = 0; i < 30; ++i) {
             text += "řádek\n";
@@ -209,9 +289,15 @@ TEST_F(RecordEditorTest, GrowingNoteLaysThePageOutAgain)
         }
         EXPECT_GT(dialog.noteHeight, start);
         EXPECT_TRUE(dialog.userChanged);
+        // Laid out again: the note and the page grew with the text.
+        const int32_t grownPanel = Item("memo3Note")->Panel->Height();
+        EXPECT_GT(grownPanel, startPanel);
+        EXPECT_GT(dialog.ClientHeight(), startPage);
         const int32_t grown = dialog.noteHeight;
         Type("memo3Note", "krátce");
         EXPECT_LT(dialog.noteHeight, grown);
+        // A shorter text lays nothing out.
+        EXPECT_EQ(Item("memo3Note")->Panel->Height(), grownPanel);
     });
 }
 
@@ -221,8 +307,11 @@ TEST_F(RecordEditorTest, NoRightsRefusesBeforeTheWindowShows)
     shape.ID = 902;
     shape.OrganizerID = kReadOnlyOrganizer;
     AddRecord(Account(0), shape);
+    jobs_.clear();
     Edit(902, 0, nullptr);
     EXPECT_TRUE(opened.empty());
+    // Nothing asked of the service for a record the user may not edit.
+    EXPECT_TRUE(jobs_.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Chyba: K editaci tohoto záznamu nemáte dostatečná oprávnění");
 }
@@ -234,10 +323,16 @@ TEST_F(RecordEditorTest, OrganizerChoiceListsWritableOnesAndPreselects)
         int32_t preset;
         const char* selected;
     };
-    for (const Row& row :
-         {Row{"user's own", 0, "Můj kalendář"}, Row{"preset", static_cast<int32_t>(kTeamOrganizer), "Tým"}}) {
+    RecordShape shape;
+    shape.ID = 915;
+    shape.OrganizerID = kTeamOrganizer;
+    AddRecord(Account(0), shape);
+    for (const Row& row : {Row{"user's own", 0, "Můj kalendář"},
+                           Row{"preset", static_cast<int32_t>(kTeamOrganizer), "Tým"},
+                           Row{"the record's, over a preset", static_cast<int32_t>(kOrganizerID), "Tým"}}) {
+        const bool existing = std::string(row.name).find("record") != std::string::npos;
         Edit(
-            0, 3,
+            existing ? 915 : 0, 3,
             [&](TfrmUnidlgDLMR1& dialog) {
                 EXPECT_EQ(ComboEntries("select3Organizer"), (std::vector<std::string>{"Můj kalendář", "Tým"}))
                     << row.name;
@@ -317,15 +412,16 @@ TEST_F(RecordEditorTest, RefusalsKeepTheDialogAndTheCollection)
         const char* name;
         std::function<void(TfrmUnidlgDLMR1&)> change;
         const char* box;
+        const char* focus;
     };
     const Row rows[] = {
         {"blank text", [](TfrmUnidlgDLMR1&) { Type("memo3Text", "   "); },
-         "Vyplňte položku: Položka \"Text\" není vyplněna!"},
+         "Vyplňte položku: Položka \"Text\" není vyplněna!", "memo3Text"},
         {"end before begin",
          [](TfrmUnidlgDLMR1& d) { d.SetDateItemValue("date3End", TNEditorDate::At(2025, 3, 10, 9, 0)); },
-         "Chyba: Konec je nastaven na dřív, než Začátek!"},
+         "Chyba: Konec je nastaven na dřív, než Začátek!", "memo3Text"},
         {"no organizer", [](TfrmUnidlgDLMR1&) { Item("select3Organizer")->Combos[0]->SetItemIndex(-1); },
-         "Chyba: Položka \"Kalendář\" musí být vyplněna!"},
+         "Chyba: Položka \"Kalendář\" musí být vyplněna!", "select3Organizer"},
     };
     for (const Row& row : rows) {
         boxes.clear();
@@ -334,6 +430,7 @@ TEST_F(RecordEditorTest, RefusalsKeepTheDialogAndTheCollection)
             row.change(dialog);
             dialog.btnUlozitClick();
             EXPECT_TRUE(dialog.Visible()) << row.name;
+            EXPECT_TRUE(Focused(dialog, row.focus)) << row.name;
         });
         ASSERT_EQ(boxes.size(), 1u) << row.name;
         EXPECT_EQ(boxes[0], row.box);
@@ -430,6 +527,7 @@ TEST_F(RecordEditorTest, TheServicesCopyReachesOnlyTheEditorThatAsked)
     for (const Row& row : rows) {
         boxes.clear();
         jobs_.clear();
+        TakeUiTags();
         Edit(908, 0, [&](TfrmUnidlgDLMR1& dialog) {
             ASSERT_EQ(jobs_.size(), 1u);
             EXPECT_EQ(jobs_[0].Tag, 4);
@@ -455,6 +553,8 @@ TEST_F(RecordEditorTest, TheServicesCopyReachesOnlyTheEditorThatAsked)
         if (row.deleted != 0) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], "Záznam vymazán: Tento záznam byl vymazán.");
+            const std::vector<int16_t> tags = TakeUiTags();
+            EXPECT_NE(std::find(tags.begin(), tags.end(), static_cast<int16_t>(__uiUpdateShownData)), tags.end());
         } else {
             EXPECT_TRUE(boxes.empty()) << row.name;
         }
@@ -509,6 +609,474 @@ TEST_F(RecordEditorTest, BottomBarOfAnExistingRecord)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "Připravujeme: Tato funkce ještě není dokončena.");
     EXPECT_EQ(boxes[1], "Historie: Změněno 10.03.2025 v 10:00");
+}
+
+// The user's choices in combos, button rows and check boxes are edits: a
+// copy of the service arriving afterwards leaves the page as the user set it.
+TEST_F(RecordEditorTest, ChoicesOfTheUserKeepTheServicesCopyOut)
+{
+    constexpr uint16_t kDown = 0x28;
+    constexpr uint16_t kSpace = 0x20;
+    RecordShape shape;
+    shape.ID = 909;
+    AddRecord(Account(0), shape);
+    struct Row {
+        const char* name;
+        std::function<void()> choose;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"nothing chosen", [] {}, false},
+        {"tag combo", [] { plat::testing::TapKey(*Item("select3Tag")->Combos[0].Get(), kDown); }, true},
+        {"organizer combo", [] { plat::testing::TapKey(*Item("select3Organizer")->Combos[0].Get(), kDown); }, true},
+        {"status combo", [] { plat::testing::TapKey(*Item("select3Status")->Combos[0].Get(), kDown); }, true},
+        {"importance", [] { Item("imp3Importance")->Buttons[0]->Click(); }, true},
+        {"visibility", [] { Item("vis3Visibility")->Buttons[2]->Click(); }, true},
+        {"hidden box", [] { plat::testing::TapKey(*Item("check3Hidden")->CheckBox.Get(), kSpace); }, true},
+    };
+    for (const Row& row : rows) {
+        model_test::LogCapture log;
+        Edit(909, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            EXPECT_FALSE(dialog.userChanged) << row.name;
+            row.choose();
+            EXPECT_EQ(dialog.userChanged, row.kept) << row.name;
+            auto copy = std::make_shared<TNPIMRecord>();
+            copy->Copy(&RecordAt(Account(0), 0));
+            copy->Text.Set("Ze serveru");
+            DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, copy, nullptr);
+            dialog.timerUpdateUniDlgUiTimer();
+            EXPECT_EQ(View.GetText("memo3Text"), row.kept ? "Porada týmu" : "Ze serveru") << row.name;
+            EXPECT_EQ(std::string(dialog.workingRecord->Text.View()), row.kept ? "Porada týmu" : "Ze serveru")
+                << row.name;
+            // The program's refill is no edit of the user's.
+            EXPECT_EQ(dialog.userChanged, row.kept) << row.name;
+        });
+        EXPECT_EQ(log.CountContaining("[TfrmUnidlgDLMR1::UpdateNowEditedRecord] user edits kept, server copy not "
+                                      "applied; RecordID = 909"),
+                  row.kept ? 1 : 0)
+            << row.name;
+    }
+}
+
+TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
+{
+    // 20 May 2026 14:52 in Prague.
+    (*clock_)->SetUnixSeconds(1779281520);
+    std::vector<float> minuteTops(1441);
+    for (size_t m = 0; m < minuteTops.size(); ++m)
+        minuteTops[m] = static_cast<float>(m);
+    int32_t monthTable[7] = {18, 19, 20, 21, 22, 23, 24};
+    int32_t monthWidths[7] = {100, 100, 100, 100, 100, 100, 100};
+    int32_t monthHeights[1] = {80};
+    struct Row {
+        const char* name;
+        int8_t kind;
+        int32_t mode;
+        int32_t clickX;
+        int32_t clickY;
+        TNEditorDate begin;
+        TNEditorDate end;
+    };
+    const Row rows[] = {
+        {"day view at 10:37", cmpDaybox, 4, 0, 637, TNEditorDate::At(2026, 5, 18, 10, 30),
+         TNEditorDate::At(2026, 5, 18, 11, 30)},
+        {"day view without a mapping: now", cmpDaybox, 14, 0, 637, TNEditorDate::At(2026, 5, 18, 14, 45),
+         TNEditorDate::At(2026, 5, 18, 15, 45)},
+        {"month view", cmpDaybox, 44, 250, 10, TNEditorDate::At(2026, 5, 20, 8, 0),
+         TNEditorDate::At(2026, 5, 20, 8, 0)},
+        {"week view", cmpDaybox, 34, 200, 160, TNEditorDate::At(2026, 5, 19, 2, 0),
+         TNEditorDate::At(2026, 5, 19, 2, 0)},
+        {"week tool bar", cmpToolbar, 0, 200, 0, TNEditorDate::DateOnly(2026, 5, 19), TNEditorDate::DateOnly(2026, 5, 19)},
+        {"list", cmpScrollbox, 0, 0, 0, TNEditorDate{}, TNEditorDate{}},
+    };
+    for (const Row& row : rows) {
+        model_test::LogCapture log;
+        TNViewItem* caller = View.CreateComponent(row.kind, "clicked", &Main(), Main().pDesk, 0, "", 1, 0, nullptr,
+                                                  nullptr, 3);
+        ASSERT_NE(caller, nullptr) << row.name;
+        caller->Panel->SetBounds(0, 0, 800, 600);
+        caller->daybox_mode = row.mode;
+        caller->Times[0].SetDate(18, 5, 2026);
+        caller->ClickX = row.clickX;
+        caller->ClickY = row.clickY;
+        caller->QuarterRowHeight = row.mode == 34 ? 20 : 0;
+        caller->shownDaysCount = 7;
+        caller->MinuteTops = row.mode == 4 ? minuteTops.data() : nullptr;
+        caller->MonthRows = 1;
+        caller->MonthDayTable = monthTable;
+        caller->MonthColumnWidths = monthWidths;
+        caller->MonthRowHeights = monthHeights;
+        TNEditorDate begin;
+        TNEditorDate end;
+        step = [&](TfrmUnidlgDLMR1& dialog) {
+            begin = dialog.DateItemValue("date3Begin");
+            end = dialog.DateItemValue("date3End");
+        };
+        Main().UniDialog("EditRecord", nullptr, 0, 0, 0, 3, static_cast<int32_t>(caller->ComponentId), 0, 0, 0);
+        step = nullptr;
+        // The view frees what it did not allocate itself otherwise.
+        caller->MinuteTops = nullptr;
+        caller->MonthDayTable = nullptr;
+        caller->MonthColumnWidths = nullptr;
+        caller->MonthRowHeights = nullptr;
+        View.DeleteComponent("clicked", false);
+        EXPECT_EQ(begin, row.begin) << row.name;
+        EXPECT_EQ(end, row.end) << row.name;
+        if (row.kind == cmpScrollbox) {
+            EXPECT_EQ(log.CountContaining("[AktivujDialog_EditRecord] A list caller gives no time"), 1);
+        }
+    }
+}
+
+TEST_F(RecordEditorTest, MoreRefusals)
+{
+    RecordShape shape;
+    shape.ID = 910;
+    AddRecord(Account(0), shape);
+    struct Row {
+        const char* name;
+        std::function<void(TfrmUnidlgDLMR1&)> change;
+        const char* box;
+    };
+    const std::string tooLong(1025, 'x');
+    const Row rows[] = {
+        {"1,025 characters", [&](TfrmUnidlgDLMR1&) { Type("memo3Text", tooLong.c_str()); },
+         "Zkraťte položku: Položka \"Text\" je příliš dlouhá.\nMaximální délka je 1024 znaků."},
+        {"begin equals end",
+         [](TfrmUnidlgDLMR1& d) {
+             d.SetDateItemValue("date3Begin", TNEditorDate::At(2026, 5, 20, 14, 0));
+             d.SetDateItemValue("date3End", TNEditorDate::At(2026, 5, 20, 14, 0));
+         },
+         "Chyba: Událost musí mít nastavenu délku trvání na nejméně jednu minutu!"},
+        {"end 13:00 on the begin's day",
+         [](TfrmUnidlgDLMR1& d) {
+             d.SetDateItemValue("date3Begin", TNEditorDate::At(2026, 5, 20, 14, 0));
+             d.SetDateItemValue("date3End", TNEditorDate::At(2026, 5, 20, 13, 0));
+         },
+         "Chyba: Konec je nastaven na dřív, než Začátek!"},
+    };
+    for (const Row& row : rows) {
+        boxes.clear();
+        const int32_t count = Account(0).Records->Count;
+        Edit(910, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            row.change(dialog);
+            dialog.btnUlozitClick();
+            EXPECT_TRUE(dialog.Visible()) << row.name;
+        });
+        ASSERT_EQ(boxes.size(), 1u) << row.name;
+        EXPECT_EQ(boxes[0], row.box);
+        EXPECT_EQ(Account(0).Records->Count, count) << row.name;
+        EXPECT_EQ(std::string(RecordAt(Account(0), 0).Text.View()), "Porada týmu") << row.name;
+    }
+    // A date-only end on the begin's day passes, and 1,024 characters too.
+    boxes.clear();
+    const std::string exact(1024, 'y');
+    Edit(910, 0, [&](TfrmUnidlgDLMR1& dialog) {
+        Type("memo3Text", exact.c_str());
+        dialog.SetDateItemValue("date3Begin", TNEditorDate::At(2025, 3, 10, 14, 0));
+        dialog.SetDateItemValue("date3End", TNEditorDate::DateOnly(2025, 3, 10));
+        dialog.btnUlozitClick();
+    });
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_EQ(std::string(RecordAt(Account(0), 0).Text.View()), exact);
+}
+
+TEST_F(RecordEditorTest, NoFreeIdLeavesNothingBehind)
+{
+    RecordShape shape;
+    shape.ID = UINT32_MAX;
+    AddRecord(Account(0), shape);
+    Account(0).Records->NextID = UINT32_MAX;
+    const int32_t count = Account(0).Records->Count;
+    Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
+        Type("memo3Text", "Bez čísla");
+        dialog.btnUlozitClick();
+        EXPECT_TRUE(dialog.Visible());
+        EXPECT_TRUE(OtherThreadGetsTheModel());
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Chyba: Záznamu se nepodařilo přiřadit unikátní ID!\nKontaktujte technickou podporu.");
+    EXPECT_EQ(Account(0).Records->Count, count);
+    EXPECT_EQ(Watched().Count("OrganizerRecordChanged 500"), 0);
+}
+
+// A moved occurrence asks for the first one unless "this one" is chosen;
+// the series' first record moved with "all" sends "this one".
+TEST_F(RecordEditorTest, AMovedSeriesRecordFollowsTheSaveMode)
+{
+    RecordShape shape;
+    shape.ID = 911;
+    AddRecord(Account(0), shape);
+    struct Row {
+        const char* name;
+        bool master;
+        int32_t mode;
+        int answer;
+        bool saved;
+        uint32_t openNext;
+    };
+    const Row rows[] = {
+        {"occurrence, mode 2, first one declined", false, 2, plat::IDNO, false, 0},
+        {"occurrence, mode 3, first one opened", false, 3, plat::IDYES, false, 880},
+        {"first record, mode 3", true, 3, plat::IDNO, true, 0},
+    };
+    for (const Row& row : rows) {
+        model_test::LogCapture log;
+        TNPIMRecord& stored = RecordAt(Account(0), 0);
+        stored.RecurrenceMasterID = row.master ? 0 : 880;
+        stored.RecurrenceFrequency = row.master ? 1 : 0;
+        answers_->boxes.clear();
+        answers_->answers = {row.answer};
+        bool freeWhileAsked = false;
+        answers_->during = [&] { freeWhileAsked = OtherThreadGetsTheModel(); };
+        uint32_t openNext = 0;
+        Edit(911, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            Type("memo3Text", "Posunuto");
+            dialog.SetDateItemValue("date3Begin", TNEditorDate::At(2025, 3, 10, 12, 0));
+            dialog.SetDateItemValue("date3End", TNEditorDate::At(2025, 3, 10, 13, 0));
+            Item("select3RecurrenceSaveMode")->SetSafeItemIndex(row.mode);
+            dialog.btnUlozitClick();
+            openNext = dialog.recordToOpenAfterClose;
+        });
+        EXPECT_EQ(openNext, row.openNext) << row.name;
+        const TNPIMRecord& live = RecordAt(Account(0), 0);
+        EXPECT_EQ(std::string(live.Text.View()), row.saved ? "Posunuto" : "Porada týmu") << row.name;
+        if (row.saved) {
+            EXPECT_TRUE(answers_->boxes.empty()) << row.name;
+            EXPECT_EQ(live.RecurrenceSaveMode, 0) << row.name;
+            EXPECT_EQ(log.CountContaining("[SaveRecord] Changing RecurrenceSaveModeToSend from 3 to 0 because "
+                                          "begin_changed || end_changed"),
+                      1);
+        } else {
+            ASSERT_EQ(answers_->boxes.size(), 1u) << row.name;
+            EXPECT_EQ(answers_->boxes[0].caption, "Otevřít první výskyt?");
+            EXPECT_TRUE(freeWhileAsked) << row.name;
+            EXPECT_EQ(live.Begin.Hodina, 10) << row.name;
+        }
+    }
+}
+
+TEST_F(RecordEditorTest, WebLinkOfAnExistingRecord)
+{
+    TNPIM& second = SecondAccount();
+    std::snprintf(App.WebProtocol[1], sizeof App.WebProtocol[1], "https");
+    std::snprintf(App.WebDomain[1], sizeof App.WebDomain[1], "druhy.example");
+    RecordShape shape;
+    shape.ID = 912;
+    shape.OrganizerID = kOrganizerID;
+    AddRecord(second, shape);
+    shape.ID = kFirstLocalID + 5;
+    AddRecord(second, shape);
+    bool linkShown = false;
+    step = [&](TfrmUnidlgDLMR1& dialog) {
+        linkShown = dialog.labelOdkaz->Visible();
+        dialog.labelOdkazClick();
+    };
+    Main().UniDialog("EditRecord", nullptr, 912, 1, 0, 0, 0, 1, 0, 0);
+    EXPECT_TRUE(linkShown);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shell_.Opened().empty() && std::chrono::steady_clock::now() < deadline) {
+        plat::testing::Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(shell_.Opened(), std::vector<std::string>{"https://druhy.example/kalendare/500/912/"});
+    Main().UniDialog("EditRecord", nullptr, static_cast<int32_t>(kFirstLocalID + 5), 1, 0, 0, 0, 1, 0, 0);
+    step = nullptr;
+    EXPECT_FALSE(linkShown);
+}
+
+TEST_F(RecordEditorTest, DeleteButtonFollowsTheAnswer)
+{
+    RecordShape shape;
+    shape.ID = 913;
+    AddRecord(Account(0), shape);
+    for (const int answer : {plat::IDNO, plat::IDYES}) {
+        answers_->boxes.clear();
+        answers_->answers = {answer};
+        TakeUiTags();
+        bool open = false;
+        Edit(913, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            dialog.btnVymazat->Click();
+            open = dialog.ModalResult() == plat::mrNone;
+        });
+        ASSERT_EQ(answers_->boxes.size(), 1u);
+        EXPECT_EQ(answers_->boxes[0].caption, "Smazat záznam");
+        EXPECT_EQ(open, answer == plat::IDNO);
+        const TNPIMRecord* record = Account(0).Records->GetRecordByID(913);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Deleted != 0, answer == plat::IDYES);
+        const std::vector<int16_t> tags = TakeUiTags();
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), static_cast<int16_t>(__uiUpdateShownData)) > 0,
+                  answer == plat::IDYES);
+    }
+}
+
+TEST_F(RecordEditorTest, TheServicesSharingRebuildsTheRowsUnlessARowWasRemoved)
+{
+    SeedEditorDataSet();
+    TNPIMSharing& local = Account(0).Sharing;
+    ASSERT_TRUE(local.Resize(1));
+    local.Items[0]->ID = 40;
+    local.Items[0]->RecordID = 921;
+    local.Items[0]->Type = kShareContact;
+    local.Items[0]->ObjectID = 1001;
+    auto fromServer = std::make_shared<TNPIMSharing>();
+    ASSERT_TRUE(fromServer->Resize(1));
+    fromServer->Items[0]->ID = 41;
+    fromServer->Items[0]->RecordID = 921;
+    fromServer->Items[0]->Type = kShareContact;
+    fromServer->Items[0]->ObjectID = 1002;
+    for (const bool removed : {false, true}) {
+        Edit(921, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            EXPECT_EQ(dialog.shareContacts.Entries(), (std::vector<TNShareEntry>{{1001, 1}, {1002, 0}}));
+            if (removed) {
+                EXPECT_TRUE(dialog.RemoveFromShareWith(kShareContact, 1001));
+            }
+            auto copy = std::make_shared<TNPIMRecord>();
+            copy->Copy(Account(0).Records->GetRecordByID(921));
+            DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, copy, fromServer);
+            dialog.timerUpdateUniDlgUiTimer();
+            EXPECT_EQ(dialog.shareContacts.Entries(),
+                      removed ? (std::vector<TNShareEntry>{{1001, 0}, {1002, 0}})
+                              : (std::vector<TNShareEntry>{{1001, 0}, {1002, 1}}))
+                << removed;
+        });
+    }
+}
+
+TEST_F(RecordEditorTest, TagPreselection)
+{
+    SeedEditorDataSet();
+    // A task list's row, double-clicked, carrying its list's tag.
+    TNViewItem* row =
+        View.CreateComponent(cmpScrollbox, "listRow", &Main(), Main().pDesk, 0, "", 1, 0, nullptr, nullptr, 3);
+    ASSERT_NE(row, nullptr);
+    row->UIntValue = 7203;
+    struct Case {
+        const char* name;
+        int32_t id;
+        int32_t caller;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"the record's assignment", 921, 0, "Práce"},
+        {"the assignment over the list's", 921, static_cast<int32_t>(row->ComponentId), "Práce"},
+        {"the list's tag for a record without one", 920, static_cast<int32_t>(row->ComponentId), "Domov"},
+        {"no tag", 920, 0, "Bez štítku"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        step = [&](TfrmUnidlgDLMR1&) { shown = View.GetComboValue("select3Tag"); };
+        Main().UniDialog("EditRecord", nullptr, c.id, 1, 0, 0, c.caller, 0, 0, 0);
+        step = nullptr;
+        EXPECT_EQ(shown, c.tag) << c.name;
+    }
+    View.DeleteComponent("listRow", false);
+}
+
+TEST_F(RecordEditorTest, ALengthWrittenByTheProgramCouplesNothing)
+{
+    Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
+        SetDate(dialog, "date3Begin", TNEditorDate::At(2025, 3, 12, 10, 0));
+        SetDate(dialog, "date3End", TNEditorDate::At(2025, 3, 12, 11, 0));
+        TNViewItem* length = Item("edit3EventLength");
+        for (auto& edit : length->Edits) {
+            if (edit.Get() != nullptr)
+                edit->SetTag(99);
+        }
+        length->Edits[1]->SetText("240");
+        length->OnChange(length);
+        dialog.RecordTypeOrTimeChange(length);
+        EXPECT_EQ(dialog.DateItemValue("date3End"), TNEditorDate::At(2025, 3, 12, 11, 0));
+        EXPECT_EQ(dialog.lastEventLengthInMinutes, 60);
+    });
+}
+
+TEST_F(RecordEditorTest, ARecordWithAPictureGetsTheWiderPage)
+{
+    RecordShape shape;
+    shape.ID = 916;
+    AddRecord(Account(0), shape);
+    struct Row {
+        uint32_t picture;
+        int32_t width;
+    };
+    for (const Row& row : {Row{0, 1050}, Row{150, 1160}}) {
+        RecordAt(Account(0), 0).MainPicture = row.picture;
+        int32_t width = 0;
+        Edit(916, 0, [&](TfrmUnidlgDLMR1& dialog) { width = dialog.ClientWidth(); });
+        EXPECT_EQ(width, row.width) << row.picture;
+    }
+}
+
+// The main window's tag editor refills the tag combo: the tag it added is
+// the one saved, and the copy of the service no longer overwrites the page.
+TEST_F(RecordEditorTest, ATagAddedFromThePageIsSavedById)
+{
+    RecordShape shape;
+    shape.ID = 917;
+    AddRecord(Account(0), shape);
+    TNUniDialogPage standIn;
+    standIn.Key = "EditTag";
+    standIn.Build = [this](TfrmUnidlgDLMR1& dialog) {
+        dialog.SetClientWidth(300);
+        dialog.SetClientHeight(100);
+        AddTag(7301, "Zahrada", kOrganizerID);
+        return true;
+    };
+    standIn.Close = {"Zavřít", 93};
+    AddUniDialogPage(standIn);
+    Edit(917, 0, [&](TfrmUnidlgDLMR1& dialog) {
+        if (dialog.Key != "EditRecord")
+            return;
+        EXPECT_FALSE(dialog.userChanged);
+        Item("btn3AddTag")->SpeedButton->Click();
+        EXPECT_EQ(View.GetComboValue("select3Tag"), "Zahrada");
+        EXPECT_TRUE(dialog.userChanged);
+        dialog.btnUlozitClick();
+    });
+    RemoveUniDialogPage("EditTag");
+    EXPECT_EQ(Account(0).TagsAssign.GetTagID(917), 7301u);
+}
+
+const std::string kGoldens = DALMORA_TEST_DATA_DIR;
+const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+
+TEST_F(RecordEditorTest, LooksOfTheEditor)
+{
+    SeedEditorDataSet();
+    TNViewItem* caller =
+        View.CreateComponent(cmpDaybox, "clicked", &Main(), Main().pDesk, 0, "", 1, 0, nullptr, nullptr, 3);
+    ASSERT_NE(caller, nullptr);
+    std::vector<float> minuteTops(1441);
+    for (size_t m = 0; m < minuteTops.size(); ++m)
+        minuteTops[m] = static_cast<float>(m);
+    caller->daybox_mode = 4;
+    caller->Times[0].SetDate(12, 3, 2025);
+    caller->ClickY = 637;
+    caller->MinuteTops = minuteTops.data();
+    struct Row {
+        const char* golden;
+        int32_t id;
+        int32_t type;
+        int32_t callerId;
+    };
+    const Row rows[] = {
+        {"editor_new_event.png", 0, 3, static_cast<int32_t>(caller->ComponentId)},
+        {"editor_series_occurrence.png", 921, 0, 0},
+        {"editor_anniversary.png", 930, 0, 0},
+    };
+    for (const Row& row : rows) {
+        step = [&](TfrmUnidlgDLMR1& dialog) {
+            EXPECT_EQ(dialog.Width(), 1050) << row.golden;
+            plat::testing::Flush();
+            EXPECT_TRUE(plat::testing::MatchesGolden(dialog, kGoldens + row.golden, kOutput)) << row.golden;
+        };
+        Main().UniDialog("EditRecord", nullptr, row.id, row.id != 0 ? 1 : 0, 0, row.type, row.callerId, 0, 0, 0);
+        step = nullptr;
+    }
+    caller->MinuteTops = nullptr;
+    View.DeleteComponent("clicked", false);
 }
 
 } // namespace

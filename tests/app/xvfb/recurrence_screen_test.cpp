@@ -12,7 +12,6 @@
 
 #include <ctime>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -37,36 +36,6 @@ protected:
     static bool ClickIn(const ScreenWindow& window, int x, int y)
     {
         return ClickAt(window.area.Left + x, window.area.Top + y);
-    }
-
-    // The service's value of a record's field; empty when it has no such
-    // record.
-    std::string ServiceField(uint32_t id, const std::string& field)
-    {
-        std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1&field=" + field));
-        for (std::string line; std::getline(listing, line);) {
-            std::istringstream fields(line);
-            uint32_t itemId = 0;
-            long long changed = 0;
-            int deleted = 0;
-            fields >> itemId >> changed >> deleted;
-            std::string value;
-            std::getline(fields >> std::ws, value);
-            if (itemId == id)
-                return value;
-        }
-        return {};
-    }
-
-    // The service's id of the record with this text; 0 while it has none.
-    uint32_t ServiceRecordWithText(const std::string& text)
-    {
-        std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1"));
-        for (std::string line; std::getline(listing, line);) {
-            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
-                return static_cast<uint32_t>(std::stoul(line));
-        }
-        return 0;
     }
 };
 
