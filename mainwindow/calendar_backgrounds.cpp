@@ -249,7 +249,7 @@ void TfrmMainDLMR1::ResizeDayboxes()
         switch (controlActive) {
         case kHomepage:
             Pages().ResizeHomepageComponents();
-            for (const char* name : {"scrollHpCalendarDaybox", "scrollHpCalendarNextDaybox"}) {
+            for (const char* name : {"scrollHpCalendarDaybox", "scrollHpNextDayDaybox"}) {
                 TNViewItem* daybox = View.GetComponent(name);
                 plat::TPanel* panel = daybox != nullptr ? daybox->Panel.Get() : nullptr;
                 if (panel == nullptr || pHpDesk == nullptr)

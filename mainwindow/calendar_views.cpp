@@ -7,6 +7,7 @@
 #include "foundation/pim_array.h"
 #include "foundation/string.h"
 #include "mainwindow/calendar_dates.h"
+#include "mainwindow/home_page.h"
 #include "mainwindow/main_window.h"
 #include "model/pim.h"
 #include "platform/gui/image.h"
@@ -59,31 +60,6 @@ int64_t DeskKey(const plat::TPanel* desk)
     return desk != nullptr ? static_cast<int64_t>(desk->Width()) * 100000 + desk->Height() : -1;
 }
 
-// The hour rows of the current row height as the day box's picture.
-void SetHourBackground(TNViewItem& daybox)
-{
-    const std::string name = "bgCalendarOneDay" + std::to_string(4 * DayboxMetrics().RowHeight);
-    plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
-    plat::TImage* picture = daybox.Images[1].Get();
-    if (cached != nullptr && picture != nullptr && cached->Picture().Graphic() != nullptr)
-        picture->Picture().Assign(cached->Picture());
-}
-
-// The day and week views: as high as the hour rows, at least the frame.
-void HourContentHeight(TNViewItem* scrollbox, int32_t*, int32_t* height)
-{
-    TNViewItem* daybox = scrollbox != nullptr ? scrollbox->DayboxItem : nullptr;
-    plat::TImage* picture = daybox != nullptr ? daybox->Images[1].Get() : nullptr;
-    if (picture == nullptr || height == nullptr)
-        return;
-    const int32_t group = daybox->DayboxModeGroup(-1);
-    if (group != 1 && group != 2 && group != 3) {
-        LogTextInt("[ResizeWorkWeekCalendar][ERROR][DEFAULT] item->DayboxItem->DayboxModeGroup() = ", group);
-        return;
-    }
-    *height = std::max(*height, picture->Height());
-}
-
 TNViewItem* AddBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, plat::TWinControl* parent, const std::string& name)
 {
     TNViewItem* bar =
@@ -105,6 +81,30 @@ TNViewItem* AddBarButton(TNViewItem* bar, const std::string& name, const char* c
 }
 
 } // namespace
+
+void SetHourBackground(TNViewItem& daybox)
+{
+    const std::string name = "bgCalendarOneDay" + std::to_string(4 * DayboxMetrics().RowHeight);
+    plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
+    plat::TImage* picture = daybox.Images[1].Get();
+    if (cached != nullptr && picture != nullptr && cached->Picture().Graphic() != nullptr)
+        picture->Picture().Assign(cached->Picture());
+}
+
+// The hour views (the calendar's and the home page's): as high as the hour rows, at least the frame.
+void HourContentHeight(TNViewItem* scrollbox, int32_t*, int32_t* height)
+{
+    TNViewItem* daybox = scrollbox != nullptr ? scrollbox->DayboxItem : nullptr;
+    plat::TImage* picture = daybox != nullptr ? daybox->Images[1].Get() : nullptr;
+    if (picture == nullptr || height == nullptr)
+        return;
+    const int32_t group = daybox->DayboxModeGroup(-1);
+    if (group != 1 && group != 2 && group != 3) {
+        LogTextInt("[ResizeWorkWeekCalendar][ERROR][DEFAULT] item->DayboxItem->DayboxModeGroup() = ", group);
+        return;
+    }
+    *height = std::max(*height, picture->Height());
+}
 
 TNViewItem* TfrmMainDLMR1::CalendarViewScrollbox(int32_t view)
 {

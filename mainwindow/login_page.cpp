@@ -472,6 +472,16 @@ void TfrmMainDLMR1::timerMainFromOnlineTimer()
 
 void TfrmMainDLMR1::timerDblClickTimerTimer()
 {
+    // Tag 1: an organizer button's single click, its double click not come.
+    if (timerDblClickTimer->Tag() == 1) {
+        timerDblClickTimer->SetEnabled(false);
+        timerDblClickTimer->SetTag(0);
+        if (plat::TComponent* button = dblClickButton_.Get()) {
+            button->SetTag(1);
+            btnSubscribedCalendarClick(button);
+        }
+        return;
+    }
     if (timerDblClickTimer->Tag() != kBlinkTag || edit9Login->Text().size() >= 2) {
         timerDblClickTimer->SetEnabled(false);
         timerDblClickTimer->SetTag(0);

@@ -341,6 +341,7 @@ void TfrmMainDLMR1::CreateTimers()
     timerFinishShowingLogForm = MakeTimer(this, "timerFinishShowingLogForm", 1250);
     timerFinishShowingLogForm->OnTimer = [this](plat::TComponent*) { timerFinishShowingLogFormTimer(); };
     timerResetView = MakeTimer(this, "timerResetView", 60000);
+    timerResetView->OnTimer = [this](plat::TComponent*) { timerResetViewTimer(); };
     timerNot = MakeTimer(this, "timerNot", 5);
     timerUpdateUI = MakeTimer(this, "timerUpdateUI", 1);
     timerAfterOnlineLogin = MakeTimer(this, "timerAfterOnlineLogin", 1);

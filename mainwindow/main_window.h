@@ -35,6 +35,8 @@ class TNPageServices;
 class TNPIMContactsRequest;
 class TNPIMNotification;
 class TNPIMOrganizer;
+class TNPIMOrganizers;
+class TNString;
 class TNPIMRecord;
 class TNPIMRecordList;
 class TNViewInner;
@@ -604,9 +606,10 @@ public:
     // Repaints the list that holds the record card.
     void UpdateComponent(TNViewItem* component);
 
-    // The record editor; a note goes to the Notes page instead.
+    // The record editor; a note goes to the Notes page instead. A new
+    // record goes to `newRecordAccount` when one is given.
     void EditRecord(TNPIMRecord* record, uint32_t parentRecordID, uint8_t addFlag, TNViewItem* component,
-                    int32_t newRecordType, int32_t organizerArg);
+                    int32_t newRecordType, int32_t organizerArg, int32_t newRecordAccount = -1);
     bool DeleteRecordById(uint32_t recordID, bool askFirst, plat::TForm* ownerForm, int32_t pim_srv_pos);
     bool DeleteRecurringRecordById(uint32_t recordID, int32_t what);
     void recordClick(plat::TComponent* sender);
@@ -1019,6 +1022,143 @@ private:
     bool lastSearchTextSet_ = false;
     // The job's result list: it owns the name-day records the lists show.
     std::shared_ptr<TNPIMRecordList> searchResults_;
+
+public:
+    // ---- Pages: the Pages page, the organizer page and the organizer
+    // buttons (pages_page.cpp, organizer_page.cpp, organizer_selection.cpp).
+    // 0 the three lists, 1 one organizer, 2 one record.
+    int32_t pagesShowingMode = 0;
+    plat::TMenuItem* mnuCalendars = nullptr;
+    void CreatePagesComponents();
+    void ResizePagesComponents();
+    void UpdatePages();
+    // A new pseudo-record (type, title) owned by `list`; its index, -2
+    // without a list, -1 when the list cannot grow.
+    static int32_t AddPageOrCalendarToRecordsArray(TNPIMRecordList* list, int32_t* count, int32_t type,
+                                                   const TNString& title);
+    bool Pages_ShowCalendarOrPage(int32_t pim_srv_pos, uint32_t organizerId);
+    void UpdatePagesToolbarButtons(int32_t mode);
+    void UpdatePages_Organizer();
+    bool ResetPagesOrganizerScrollboxes();
+    void mnuShowAllOrganizersClick();
+    void mnuCalendarClick(const plat::TMenuItem& item);
+    void Clear_mnuCalendars();
+    void btnPagesOrganizerTitleClick();
+    void btnPagesAddSomethingNewClick();
+    void labelPagesOrganizerTitleDblClick();
+    void OpenOrganizerWeb(int32_t pim_srv_pos, uint32_t organizerId, const std::string& webName);
+    void btnOrganizerSubscribeClick();
+    void timerResetViewTimer();
+    // The organizer buttons of the Zentor panel and the Pages page.
+    void btnSubscribedCalendarClick(plat::TComponent* sender);
+    void btnSubscribedCalendarDblClick(plat::TComponent* sender);
+    void btnSubscribedCalendarMouseUp(plat::TMouseButton button, plat::TComponent* sender);
+    void btnSubscribedCalendarClickFromPopup(const plat::TMenuItem& item);
+    void mnuAddNewOrganizerClick();
+    void btnOrganizerPropertiesClick(plat::TComponent* sender);
+    // The organizer the page shows; null when none or gone. `list` gets
+    // the collection it was found in.
+    TNPIMOrganizer* ShownOrganizer(TNPIMOrganizers** list = nullptr);
+    // A record of that organizer changed: its page refills.
+    void OrganizerRecordChanged(uint32_t organizerId);
+    // The sign-in's share: the snapshots and the shown organizer forgotten.
+    void ClearPagesState();
+    // The main menu's items that need the service, by the connection and
+    // sign-in state.
+    void UpdateMainMenuItems();
+    // The popup menu of the last right click on an organizer button.
+    plat::TPopupMenu* OrganizerPopup() const { return organizerPopup_.Get(); }
+
+private:
+    void CreatePagesToolbar();
+    void CreatePagesLists();
+    void CreatePagesOrganizerPanel();
+    void RebuildPagesLists(TNViewInner* const inners[]);
+    // Opens the record editor for a new record of that kind in the organizer.
+    void EditNewRecordInOrganizer(int32_t kind, uint32_t organizerId, int32_t pim_srv_pos);
+    // The shown organizer, by address: pointers into the lists die with a
+    // load or the online pass's new popular list.
+    struct ShownOrganizerKey {
+        bool Set = false;
+        int32_t PimSrvPos = 0;
+        uint32_t ID = 0;
+        bool Popular = false;
+    } shownOrganizer_;
+    std::atomic<uint8_t> pagesBusy_{0};
+    plat::TWeakRef<plat::TPanel> pPagesAll_;
+    plat::TWeakRef<plat::TPanel> pPagesOrganizer_;
+    plat::TWeakRef<plat::TPanel> pPagesRecord_;
+    plat::TWeakRef<plat::TImage> pagesOrganizerIcon_;
+    plat::TWeakRef<plat::TLabel> pagesOrganizerTitle_;
+    plat::TWeakRef<plat::TLabel> pagesOrganizerNote_;
+    plat::TWeakRef<plat::TPopupMenu> organizerPopup_;
+    // The organizer button waiting for its single click.
+    plat::TWeakRef<plat::TComponent> dblClickButton_;
+    // What the organizer list showed at its last fill.
+    std::vector<TNShownRow> organizerShownRows_;
+    bool organizerListShown_ = false;
+
+public:
+    // ---- Pages: the home page (home_page.cpp, home_page_lists.cpp).
+    void CreateHomepageComponents();
+    void CreateHomepageComponents_Handy_Calendar();
+    void CreateHomepageComponents_Handy_Tasks();
+    void CreateHomepageComponents_Handy_Note();
+    void ResizeHomepageComponents();
+    // The day titles of both columns; clears nothing, cheap enough for
+    // every home refresh.
+    void UpdateTodayList();
+    void UpdateHomepageDayboxes();
+    // The finished-tasks filter the home task fill passes on; a change
+    // refills the list.
+    void UpdateHomepageListFilters();
+    void btnTodayTodayClick();
+    void btnTodayPreviousClick();
+    void btnTodayNextClick();
+    void btnTodayAddClick();
+    void btnTodayMenuMouseDown(plat::TComponent* sender, plat::TMouseButton button, int32_t x, int32_t y);
+    void timerSetCalendarToTodayTimer();
+    // The home task list and the pinned note.
+    void UpdateHpTasks();
+    void timerHpTasksAfterTagSelectTimer();
+    void ResizeHpTasks();
+    void btnHpTasksTagsMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    void btnHpNotesListMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    // Builds the note menu without showing it.
+    void FillHpNotesListMenu();
+    void btnHpTasksTagsClick(plat::TMenuItem& item);
+    void btnHpNotesListClick(plat::TMenuItem& item);
+    void btnHpTasksAddNewTaskClick();
+    void btnHpNewNoteClick();
+    void memoHpNoteChange();
+    void UpdateHpNote(const char* buttonName);
+    // `recordPos`: the changed record's position in PIM[0].
+    void OnHpTasksChange(int32_t recordPos);
+    void OnHpNoteChange(int32_t recordPos);
+    // The four settings' values; ids travel as their 32 bits.
+    void SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId, int32_t notePimSrvPos);
+    // The home task selection and the pinned note, kept in their settings.
+    uint32_t hpTasksSelectedId = 0;
+    int32_t hpTasksSelectedPimSrvPos = 0;
+    uint32_t hpNoteId = 0;
+    int32_t hpNotePimSrvPos = 0;
+    plat::TTimer* timerHpTasksAfterTagSelect = nullptr;
+    plat::TPopupMenu* popupHomepageCalendarMenuButton = nullptr;
+    plat::TPopupMenu* popupHpTasksTagsMenuButton = nullptr;
+    plat::TPopupMenu* popupHpNotesListMenuButton = nullptr;
+    // The strip above the columns; null once deleted.
+    plat::TPanel* HomepageStrip() const { return hpToolbar_.Get(); }
+
+private:
+    void CreateHomepageParts();
+    void StepHomepageDay(int32_t step, const char* caller);
+    void StoreHpTasksSelection(uint32_t id, int32_t pimSrvPos);
+    plat::TWeakRef<plat::TPanel> hpToolbar_;
+    // The filter value of the last home task fill; -1 before the first.
+    int32_t hpFinishedTasksFilter_ = -1;
+    std::vector<TNShownRow> hpTasksShownRows_;
+    bool hpTasksListShown_ = false;
+    uint32_t hpTasksShownId_ = 0;
 
 public:
     // One view of the control bar (control_bar.cpp).

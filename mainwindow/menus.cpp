@@ -147,12 +147,10 @@ void TfrmMainDLMR1::CreateMenuBar()
         {"mnuFileAddSomethingNew", "Přidat něco nového do kalendáře..."},
         {"mnuFileAddTask", "Přidat úkol..."},
         {"mnuFileAddBirthday", "Přidat narozeniny..."},
-        {"mnuFileAddAnniversary", "Přidat výročí..."},
-        {"mnuAddNewOrganizer", "Přidat nový kalendář..."}};
+        {"mnuFileAddAnniversary", "Přidat výročí..."}};
     const TNPageCommand addCommands[] = {TNPageCommand::mnuFileAddSomethingNewClick, TNPageCommand::mnuFileAddTaskClick,
                                          TNPageCommand::mnuFileAddBirthdayClick,
-                                         TNPageCommand::mnuFileAddAnniversaryClick,
-                                         TNPageCommand::mnuAddNewOrganizerClick};
+                                         TNPageCommand::mnuFileAddAnniversaryClick};
     for (size_t i = 0; i < std::size(addItems); ++i) {
         const TNPageCommand command = addCommands[i];
         AddMenuItem(this, file, addItems[i].first, addItems[i].second, [this, command] {
@@ -173,6 +171,19 @@ void TfrmMainDLMR1::CreateMenuBar()
     AddMenuItem(this, file, "mnuUserLogout", "Odhlásit uživatele", [this] { mnuUserLogoutClick(); });
     AddSeparator(this, file);
     AddMenuItem(this, file, "mnuExit", "Ukončit aplikaci", [this] { mnuExitClick(); });
+
+    // The calendars: two fixed items and a separator; the Zentor panel's
+    // update adds one item per organizer after them.
+    mnuCalendars = AddMenuItem(this, bar, "mnuCalendars", "Kalendáře");
+    AddMenuItem(this, mnuCalendars, "mnuShowAllOrganizers", "Ukázat všechny kalendáře a stránky", [this] {
+        btnESCClick();
+        pages_->RunCommand(TNPageCommand::ShowOrganizerList);
+    });
+    AddMenuItem(this, mnuCalendars, "mnuAddNewOrganizer", "Vytvořit nový kalendář nebo stránku...", [this] {
+        btnESCClick();
+        pages_->RunCommand(TNPageCommand::mnuAddNewOrganizerClick);
+    });
+    AddSeparator(this, mnuCalendars);
 
     plat::TMenuItem* edit = AddMenuItem(this, bar, "mnuEdit", "Úpravy");
     edit->SetVisible(false);
@@ -547,4 +558,14 @@ void TfrmMainDLMR1::trayIconDblClick()
         g.StartOpenWebPageLoggedIn(TNString());
         trayIcon->SetTag(0);
     });
+}
+
+void TfrmMainDLMR1::UpdateMainMenuItems()
+{
+    // Only what needs the service at once; every other item stays as it is.
+    const bool connected = g.UserLoginStatus.load() == 1 && g.Online.load() != 0;
+    for (const char* name : {"mnuChangeEmail", "mnuChangePassword", "mnuBasicProfileSettings", "mnuAddNewOrganizer"}) {
+        if (plat::TMenuItem* item = MainMenu2->Items()->FindByName(name))
+            item->SetEnabled(connected);
+    }
 }

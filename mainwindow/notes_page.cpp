@@ -538,6 +538,8 @@ void TfrmMainDLMR1::SaveEditedNote(int32_t origin)
             memo->UIntValue = id;
             memo->pimSrvPos = pimSrvPos;
             if (origin == 1) {
+                hpNoteId = id;
+                hpNotePimSrvPos = pimSrvPos;
                 Setup.SetValue("selectedHpNoteId", static_cast<int32_t>(id), TNSetupItem::kInt32);
                 Setup.SetValue("selectedHpNotePimSrvPos", pimSrvPos, TNSetupItem::kInt32);
             } else if (TNViewItem* list = View.GetComponent(kNotesList);
@@ -570,8 +572,8 @@ void TfrmMainDLMR1::SaveEditedNote(int32_t origin)
         ChangedRecordSaveSequence(pimSrvPos, record, recordPos);
         if (origin == 1)
             pages_->ShowSelectedNote(savedId, pimSrvPos, savedId, false);
-        else
-            pages_->OnHpNoteChange(0);
+        else if (pimSrvPos == 0)
+            pages_->OnHpNoteChange(recordPos);
         g.FastSync("SaveEditedNote");
         LogText("[SaveEditedNote][END]");
     });
@@ -713,6 +715,11 @@ void TfrmMainDLMR1::ReplaceShownNoteId(uint32_t oldId, uint32_t newId)
         lastSavedNoteId = newId;
     if (pendingNoteToOpenId == oldId)
         pendingNoteToOpenId = newId;
+    // The pin outlives the run only under the service's id.
+    if (hpNoteId == oldId) {
+        hpNoteId = newId;
+        Setup.SetValue("selectedHpNoteId", static_cast<int32_t>(newId), TNSetupItem::kInt32);
+    }
 }
 
 void TfrmMainDLMR1::SetListFilters()

@@ -36,7 +36,7 @@ int32_t EditedAccount(const TNPIMRecord* record, uint32_t parentRecordID)
 } // namespace
 
 void TfrmMainDLMR1::EditRecord(TNPIMRecord* record, uint32_t parentRecordID, uint8_t addFlag, TNViewItem* component,
-                               int32_t newRecordType, int32_t organizerArg)
+                               int32_t newRecordType, int32_t organizerArg, int32_t newRecordAccount)
 {
     Guarded("[TfrmMainDLMR1::EditRecord]", [&] {
         // 1. The record to edit, or a new one.
@@ -65,7 +65,8 @@ void TfrmMainDLMR1::EditRecord(TNPIMRecord* record, uint32_t parentRecordID, uin
             // 3. to 6. The component travels as its id: the lists it lies
             // in may be rebuilt while the dialog is open.
             const uint32_t componentId = component != nullptr ? component->ComponentId : 0;
-            const int32_t account = EditedAccount(record, parentRecordID);
+            const int32_t account =
+                record == nullptr && newRecordAccount >= 0 ? newRecordAccount : EditedAccount(record, parentRecordID);
             UniDialog("EditRecord", this, record != nullptr ? static_cast<int32_t>(record->ID) : 0, addFlag,
                       static_cast<int32_t>(parentRecordID), newRecordType, static_cast<int32_t>(componentId), account,
                       organizerArg, 0);

@@ -166,6 +166,11 @@ void TfrmMainDLMR1::recordMouseUp(plat::TComponent* sender, plat::TMouseButton b
         TNViewItem* card = View.GetComponentByHandle(sender);
         if (card == nullptr)
             return;
+        // An organizer card has the organizer's menu.
+        if (card->DisplayType == kOrganizerCard) {
+            btnSubscribedCalendarMouseUp(button, sender);
+            return;
+        }
         const int32_t account = CardAccount(*card);
         int32_t recordPos = -1;
         TNPIMRecord* record = GetRecordWithPos(account, card->record_id, recordPos);

@@ -440,6 +440,7 @@ void TfrmMainDLMR1::RemoveSharingItem(int32_t position)
 void TfrmMainDLMR1::InstallPagesHooks()
 {
     InstallCalendarHooks();
+    CreateHomepageParts();
     ViewMainHooks.EditRecord = [](TNPIMRecord* record, uint32_t parentId, TNViewItem* origin) {
         if (TfrmMainDLMR1* form = Main())
             form->EditRecord(record, parentId, 0, origin, 0, 0);

@@ -49,13 +49,6 @@ std::string LoadingCountText()
     return "Načítám " + std::to_string(total) + " položek";
 }
 
-// The parts of the header bar and the status services the tags reach before
-// they exist.
-void NotBuiltYet(const char* name)
-{
-    LogText(("[" + std::string(name) + "] not built yet").c_str());
-}
-
 } // namespace
 
 void TfrmMainDLMR1::timerUpdateUITimer()
@@ -106,7 +99,7 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
     case __uiOfflineOrDownloadError:
         SetTrayIcon(App.TrayIconOffline);
         g.UpdateConnectionStatusText(-1, 1, 1);
-        NotBuiltYet("UpdateMainMenuItems");
+        UpdateMainMenuItems();
         ResizeHeaderComponents();
         pages_->UpdateZentor(1);
         break;
@@ -118,7 +111,7 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         UpdateLogoutCaptions();
         if (g.StartPageWanted.exchange(0) != 0 && Setup.GetBool("SettingsStartupDalmoraCz"))
             g.StartOpenWebPageLoggedIn(TNString(""));
-        NotBuiltYet("UpdateMainMenuItems");
+        UpdateMainMenuItems();
         ResizeHeaderComponents();
         pages_->UpdateZentor(1);
         UpdateHeader();
@@ -129,7 +122,7 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         g.UpdateConnectionStatusText(1, 1, 1);
         View.StatusBars[kStatusTextPanel].SetText("", "");
         g.UpdateStatusBarVersion(false);
-        NotBuiltYet("UpdateMainMenuItems");
+        UpdateMainMenuItems();
         ResizeHeaderComponents();
         pages_->UpdateZentor(1);
         break;

@@ -1,7 +1,14 @@
 #include "mainwindow/window_pages.h"
 
+#include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
+#include "model/model_lock.h"
+#include "model/organizers.h"
+#include "model/pim.h"
 #include "model/record.h"
+#include "online/global.h"
+
+#include <string>
 
 void TNWindowPages::EditRecord(TNPIMRecord* record)
 {
@@ -26,10 +33,81 @@ void TNWindowPages::RunCommand(TNPageCommand command)
     case TNPageCommand::btnNotesListAddClick:
         Window().btnNotesListAddClick();
         break;
+    case TNPageCommand::mnuAddNewOrganizerClick:
+        Window().mnuAddNewOrganizerClick();
+        break;
+    case TNPageCommand::ShowOrganizerList:
+        Window().mnuShowAllOrganizersClick();
+        break;
+    case TNPageCommand::btnTodayPreviousClick:
+        Window().btnTodayPreviousClick();
+        break;
+    case TNPageCommand::btnTodayNextClick:
+        Window().btnTodayNextClick();
+        break;
+    case TNPageCommand::btnTodayTodayClick:
+        Window().btnTodayTodayClick();
+        break;
     default:
         TNPageServices::RunCommand(command);
         break;
     }
+}
+
+void TNWindowPages::CreateHomepageComponents()
+{
+    Window().CreateHomepageComponents();
+}
+
+void TNWindowPages::ResizeHomepageComponents()
+{
+    Window().ResizeHomepageComponents();
+}
+
+void TNWindowPages::UpdateHomepageListFilters()
+{
+    Window().UpdateHomepageListFilters();
+}
+
+void TNWindowPages::UpdateTodayList()
+{
+    Window().UpdateTodayList();
+}
+
+void TNWindowPages::UpdateHomepageDayboxes()
+{
+    Window().UpdateHomepageDayboxes();
+}
+
+void TNWindowPages::UpdateHpTasks()
+{
+    Window().UpdateHpTasks();
+}
+
+void TNWindowPages::ResizeHpTasks()
+{
+    Window().ResizeHpTasks();
+}
+
+void TNWindowPages::OnHpTasksChange(int32_t param)
+{
+    Window().OnHpTasksChange(param);
+}
+
+void TNWindowPages::OnHpNoteChange(int32_t param)
+{
+    Window().OnHpNoteChange(param);
+}
+
+void TNWindowPages::SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId,
+                                        int32_t notePimSrvPos)
+{
+    Window().SelectHomepageItems(tasksTagId, tasksPimSrvPos, noteId, notePimSrvPos);
+}
+
+void TNWindowPages::SetCalendarToToday()
+{
+    Window().timerSetCalendarToTodayTimer();
 }
 
 void TNWindowPages::CreateCalendarComponents()
@@ -50,6 +128,8 @@ void TNWindowPages::CreateHiddenView(int32_t view)
         Window().CreateTasksComponents();
     else if (view == 6)
         Window().CreateNotesComponents();
+    else if (view == 7)
+        Window().CreatePagesComponents();
     else if (view == 8)
         Window().CreateSearchComponents();
     else
@@ -96,6 +176,7 @@ void TNWindowPages::SetUpDayboxModeValues(int32_t mode, bool store)
 void TNWindowPages::ClearSignedInPageState()
 {
     Window().ClearCalendarPageState();
+    Window().ClearPagesState();
 }
 
 void TNWindowPages::CreateSideboardComponents()
@@ -194,4 +275,56 @@ void TNWindowPages::ShowSelectedNote(uint32_t recordId, int32_t pimSrvPos, uint3
     int32_t recordPos = -1;
     TNPIMRecord* record = recordId != 0 ? Window().GetRecordWithPos(pimSrvPos, recordId, recordPos) : nullptr;
     Window().ShowSelectedNote(record, filterId, saveFirst);
+}
+
+void TNWindowPages::CreatePagesComponents(int32_t)
+{
+    Window().CreatePagesComponents();
+}
+
+void TNWindowPages::ResizePagesComponents()
+{
+    Window().ResizePagesComponents();
+}
+
+void TNWindowPages::UpdatePages()
+{
+    Window().UpdatePages();
+}
+
+bool TNWindowPages::Pages_ShowCalendarOrPage(uint32_t organizerId)
+{
+    // The bell and UI tag 10 know no account: their organizers are the
+    // first account's.
+    return Pages_ShowCalendarOrPage(0, organizerId);
+}
+
+bool TNWindowPages::Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId)
+{
+    return Window().Pages_ShowCalendarOrPage(pimSrvPos, organizerId);
+}
+
+void TNWindowPages::OpenOrganizerWeb(uint32_t organizerId)
+{
+    std::string webName;
+    {
+        TNModelReadGuard readGuard;
+        const TNPIMOrganizer* organizer =
+            PIM[0] != nullptr ? PIM[0]->Organizers.GetOrganizerByID(organizerId) : nullptr;
+        if (organizer == nullptr && g.AvailableOrganizers != nullptr)
+            organizer = g.AvailableOrganizers->GetOrganizerByID(organizerId);
+        if (organizer != nullptr && organizer->Name.Text != nullptr)
+            webName.assign(organizer->Name.Text, static_cast<size_t>(organizer->Name.Length));
+    }
+    Window().OpenOrganizerWeb(0, organizerId, webName);
+}
+
+void TNWindowPages::Clear_mnuCalendars()
+{
+    Window().Clear_mnuCalendars();
+}
+
+void TNWindowPages::OrganizerRecordChanged(uint32_t organizerId)
+{
+    Window().OrganizerRecordChanged(organizerId);
 }

@@ -27,6 +27,20 @@ public:
     void SetUpDayboxModeValues(int32_t mode, bool store) override;
     void ClearSignedInPageState() override;
 
+    // The home page.
+    void CreateHomepageComponents() override;
+    void ResizeHomepageComponents() override;
+    void UpdateHomepageListFilters() override;
+    void UpdateTodayList() override;
+    void UpdateHomepageDayboxes() override;
+    void UpdateHpTasks() override;
+    void ResizeHpTasks() override;
+    void OnHpTasksChange(int32_t param) override;
+    void OnHpNoteChange(int32_t param) override;
+    void SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId,
+                             int32_t notePimSrvPos) override;
+    void SetCalendarToToday() override;
+
     // The record side panel.
     void CreateSideboardComponents() override;
     void OpenSideboard(uint32_t recordId, int32_t pimSrvPos, bool slideIn) override;
@@ -51,6 +65,16 @@ public:
     void ForgetEditedNote() override;
     void SetListFilters(bool scheduledTasks, bool allNotes) override;
     void ShowSelectedNote(uint32_t recordId, int32_t pimSrvPos, uint32_t filterId, bool saveFirst) override;
+
+    // The Pages page and the organizer page.
+    void CreatePagesComponents(int32_t flag) override;
+    void ResizePagesComponents() override;
+    void UpdatePages() override;
+    bool Pages_ShowCalendarOrPage(uint32_t organizerId) override;
+    bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId) override;
+    void OpenOrganizerWeb(uint32_t organizerId) override;
+    void Clear_mnuCalendars() override;
+    void OrganizerRecordChanged(uint32_t organizerId) override;
 
 protected:
     TfrmMainDLMR1& Window() const { return *window_; }

@@ -147,11 +147,18 @@ void TNPIMOrganizers::Init()
 {
     NextID = kFirstLocalID;
     LastReq = 0;
-    SyncStamp = 0;
+    // Never 0: the pages read a snapshot of 0 as "rebuild always".
+    SyncStamp = 1;
     OrganizersLastReq = 0;
     UsersOrganizersCurrent = 0;
     UsersOrganizersApplied = 1;
     CleanFilterListStruct();
+}
+
+void TNPIMOrganizers::RaiseSyncStamp()
+{
+    if (++SyncStamp == 0)
+        SyncStamp = 1;
 }
 
 void TNPIMOrganizers::Clear()
@@ -225,6 +232,7 @@ int32_t TNPIMOrganizers::Add(TNString* answer, bool log)
         if (o.CalendarIcon != o.ImagesIcon) {
             o.ImagesIcon = 0;
         }
+        RaiseSyncStamp();
         o.SyncStamp = SyncStamp;
         o.Role = o.GetRole();
         o.Unsaved = 1;

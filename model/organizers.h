@@ -78,6 +78,8 @@ public:
     uint32_t lastCalendarIcon = 0;
     // When the list of all the organizer's record ids was last asked for.
     int64_t lastFullResync = 0;
+    // When the organizer page last asked for its public records.
+    int64_t publicRecordsLastRequestTime = 0;
 
     TNPIMOrganizer() = default;
     ~TNPIMOrganizer() { DestroyImages(); }
@@ -109,7 +111,10 @@ public:
     uint32_t NextID = kFirstLocalID;
     // Newest Changed of all organizers.
     uint32_t LastReq = 0;
-    uint32_t SyncStamp = 0;
+    // Raised by every add or change of an organizer, never to 0; the pages
+    // compare it with their snapshot.
+    uint32_t SyncStamp = 1;
+    void RaiseSyncStamp();
     // The change time from which organizers are next downloaded.
     uint32_t OrganizersLastReq = 0;
     // Markers of the rights check: the current one (0 after Init and after

@@ -140,7 +140,7 @@ void TNGlobal::GetAvailableOrganizers(int64_t now)
         {
             TNModelWriteGuard lock;
             if (came && PIM[0] != nullptr)
-                PIM[0]->Organizers.SyncStamp = 0;
+                PIM[0]->Organizers.RaiseSyncStamp();
             count = AvailableOrganizers->Count;
         }
         if (came) {

@@ -263,7 +263,7 @@ void StoreRecordWord(const RecordPicture& picture, const PictureOutcome& outcome
     if (record != nullptr && record->MainPicture == picture.Item.PictureId)
         record->lastMainPicture = outcome.LastPicture;
     if (outcome.WidthSaved && PIM[0] != nullptr)
-        PIM[0]->Organizers.SyncStamp = 0;
+        PIM[0]->Organizers.RaiseSyncStamp();
 }
 
 // One record's pictures; the busy flag and the status tags are the caller's.

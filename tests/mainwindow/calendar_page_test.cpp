@@ -510,6 +510,8 @@ TEST_F(CalendarPage, HiddenViewsAreRefilledAndLaidOutOnlyWhenForced)
 TEST_F(CalendarPage, RedlinesAnswerTheLastBuiltViewsDaybox)
 {
     Main().DestroyCalendarComponents();
+    EXPECT_EQ(Main().UpdateAllRedlines(), View.GetComponent("scrollHpCalendarDaybox")) << "the home page's only";
+    View.DeleteComponent("scrollHpCalendarDaybox", false);
     EXPECT_EQ(Main().UpdateAllRedlines(), nullptr);
     Open(3);
     Main().CreateCalendarView(1);
@@ -532,9 +534,7 @@ protected:
     // The goldens show Prague's wall clock, whatever the machine's zone.
     void SetUp() override
     {
-        const char* zone = getenv("TZ");
-        savedZone_ = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
-        UseZone("Europe/Prague");
+        zone_.emplace();
         CalendarPage::SetUp();
         (**clock_).SetUnixSeconds(kNow + 86400);
         AddRecord(Account(0), {.ID = 9401, .Type = 3, .Day = 10, .Hour = 9, .Text = "Porada týmu"});
@@ -545,20 +545,11 @@ protected:
     void TearDown() override
     {
         CalendarPage::TearDown();
-        UseZone(savedZone_ ? savedZone_->c_str() : nullptr);
+        zone_.reset();
     }
 
 private:
-    static void UseZone(const char* zone)
-    {
-        if (zone != nullptr)
-            setenv("TZ", zone, 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        TNCommon::SetTimeZoneOffset(TNCommon::SystemTimeZoneOffset());
-    }
-    std::optional<std::string> savedZone_;
+    std::optional<ScopedPragueZone> zone_;
 };
 
 TEST_F(CalendarGolden, MonthViewOfMarch)

@@ -1,6 +1,7 @@
 #include "tests/mainwindow/pages_fixture.h"
 
 #include "foundation/app_info.h"
+#include "foundation/common.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
 #include "model/pim.h"
@@ -11,10 +12,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
 namespace shell_test {
+
+namespace {
+
+void UseZone(const char* zone)
+{
+    if (zone != nullptr)
+        setenv("TZ", zone, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    TNCommon::SetTimeZoneOffset(TNCommon::SystemTimeZoneOffset());
+}
+
+} // namespace
+
+ScopedPragueZone::ScopedPragueZone()
+{
+    const char* zone = getenv("TZ");
+    hadZone_ = zone != nullptr;
+    savedZone_ = hadZone_ ? zone : "";
+    UseZone("Europe/Prague");
+}
+
+ScopedPragueZone::~ScopedPragueZone()
+{
+    UseZone(hadZone_ ? savedZone_.c_str() : nullptr);
+}
 
 namespace {
 

@@ -62,6 +62,20 @@ private:
     void Note(const std::string& call);
 };
 
+// Prague's wall clock for the scope, whatever the machine's zone; the zone
+// before comes back after. Goldens of dated pages draw under it.
+class ScopedPragueZone {
+public:
+    ScopedPragueZone();
+    ~ScopedPragueZone();
+    ScopedPragueZone(const ScopedPragueZone&) = delete;
+    ScopedPragueZone& operator=(const ScopedPragueZone&) = delete;
+
+private:
+    bool hadZone_ = false;
+    std::string savedZone_;
+};
+
 class PagesTest : public ShellTest {
 protected:
     // 11 March 2025 10:00 in Prague.

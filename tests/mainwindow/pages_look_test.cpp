@@ -1,10 +1,12 @@
 // How the side panel and the search page look, with the program's own
 // pictures, against golden images.
 
+#include "foundation/app_info.h"
 #include "foundation/program_start.h"
 #include "foundation/setup.h"
 #include "model/organizers.h"
 #include "model/pim.h"
+#include "model/record.h"
 #include "model/records.h"
 #include "online/global.h"
 #include "online/hooks.h"
@@ -21,6 +23,13 @@
 
 namespace shell_test {
 namespace {
+
+// A run outside development, for the length of a test.
+struct ScopedDevFlag {
+    ScopedDevFlag() : saved(App.IsDev) { App.IsDev = 0; }
+    ~ScopedDevFlag() { App.IsDev = saved; }
+    decltype(App.IsDev) saved;
+};
 
 class PagesLook : public PagesTest {
 protected:
@@ -87,6 +96,52 @@ TEST_F(PagesLook, TheSearchPageShowsResultsInAllFourLists)
     timers_->Advance(1);
     plat::testing::Flush();
     EXPECT_TRUE(plat::testing::MatchesGolden(*Main().pSearchDesk, Golden("search_page.png"), Output()));
+}
+
+TEST_F(PagesLook, ThePagesPageShowsItsThreeColumns)
+{
+    const ScopedDevFlag notDev;
+    Account(0).Organizers.GetOrganizerByID(kOrganizerID)->Title.Set("Alice");
+    const auto organizer = [this](uint32_t id, uint32_t origin, uint32_t subscribe, const char* title) {
+        TNPIMOrganizer& added = AddOrganizer(Account(0), id, origin, subscribe);
+        added.Title.Set(title);
+        added.UserID = 900;
+        return &added;
+    };
+    organizer(502, 10, 1, "Práce")->UserID = kUserID;
+    organizer(506, 50, 1, "Divadlo Na Rohu")->SubscribersCount = 3;
+    organizer(505, 50, 5, "Sousedská zahrada");
+    g.AvailableOrganizers = std::make_unique<TNPIMOrganizers>();
+    g.AvailableOrganizers->NeverSaved = true;
+    ASSERT_TRUE(g.AvailableOrganizers->Resize(1));
+    TNPIMOrganizer& popular = *g.AvailableOrganizers->Items[0];
+    popular.ID = 601;
+    popular.UserID = 901;
+    popular.Title.Set("Turistický oddíl");
+    Click(TfrmMainDLMR1::kPages);
+    for (int step = 0; step < 10; ++step)
+        timers_->Advance(100);
+    plat::testing::Flush();
+    const bool matches = plat::testing::MatchesGolden(Main(), Golden("pages_lists.png"), Output());
+    g.AvailableOrganizers.reset();
+    EXPECT_TRUE(matches);
+}
+
+TEST_F(PagesLook, AnOrganizerPageShowsItsTitleRelationAndRecords)
+{
+    const ScopedDevFlag notDev;
+    TNPIMOrganizer& organizer = AddOrganizer(Account(0), 506, 50, 1);
+    organizer.Title.Set("Divadlo Na Rohu");
+    organizer.UserID = 900;
+    organizer.SubscribersCount = 3;
+    AddRecord(Account(0), {.ID = 1, .Type = rtEvent, .OrganizerID = 506, .Day = 12, .Hour = 19, .Text = "Premiéra"});
+    AddRecord(Account(0), {.ID = 2, .Type = rtEvent, .OrganizerID = 506, .Day = 20, .Hour = 18, .Text = "Čtení"});
+    Click(TfrmMainDLMR1::kPages);
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 506));
+    for (int step = 0; step < 10; ++step)
+        timers_->Advance(100);
+    plat::testing::Flush();
+    EXPECT_TRUE(plat::testing::MatchesGolden(Main(), Golden("pages_organizer.png"), Output()));
 }
 
 } // namespace

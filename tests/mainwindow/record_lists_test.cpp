@@ -164,7 +164,9 @@ protected:
     {
         int32_t cards = 0;
         for (int32_t i = 0; i < View.ItemsCount; ++i) {
-            if (View.Items[i] != nullptr && View.Items[i]->Type == cmpRecord)
+            // The test list's cards; the home page's task list has its own.
+            if (View.Items[i] != nullptr && View.Items[i]->Type == cmpRecord &&
+                std::string(View.Items[i]->Name.Text).rfind("scrollTestList_", 0) == 0)
                 ++cards;
         }
         return cards;
@@ -300,6 +302,8 @@ class ScrollRepaintTest : public RecordListTest {
 protected:
     TNViewItem* EmptyList(const char* name)
     {
+        // The signed-in home page's own list of that name goes first.
+        View.DeleteComponent(name, false);
         TNViewItem* box =
             View.CreateComponent(cmpScrollbox, name, &Main(), Main().pHpDesk, 0, "", 1, -1, nullptr, nullptr, 3);
         View.ResizeScrollbox(box, 0, 0, 200, 200, true, 1, 0, "test");
@@ -311,6 +315,8 @@ protected:
 
 TEST_F(ScrollRepaintTest, TheTagAndTheViewChooseTheListAndTheCallers)
 {
+    // The home task fill the sign-in armed runs before the lists are made.
+    timers_->Advance(1);
     EmptyList("scrollHpTasks");
     TNViewItem* tasks = EmptyList("scrollTasksList");
     EmptyList("scrollNotesList");

@@ -324,6 +324,20 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
     // A public organizer of someone else, to subscribe to.
     sync.AddOrganizer(601, 1002, 1, 1, "St\xE1tn\xED sv\xE1tky");
     sync.Change(kOrganizers, 601, {{"Visibility", "1"}, {"SubscribersCount", "12"}});
+    // Its records, from today on: the organizer page shows them.
+    for (auto [day, text] : {std::pair{0, "Koncert v parku"}, std::pair{7, "Sv\xE1tek m\xECsta"}}) {
+        auto holiday = RecordFields(3, text, LocalTodayAt(now + day * kDay, 23));
+        holiday["OrganizerID"] = "601";
+        holiday["CreatedByUserID"] = "1002";
+        sync.Seed(kRecords, holiday);
+    }
+    // The Pages page: an invitation and a subscribed page of other users.
+    sync.AddOrganizer(603, 1003, 1, 1, "Sousedsk\xE1 zahrada");
+    sync.Relate(kAliceID, 603, 50, 5);
+    sync.AddOrganizer(604, 1002, 1, 1, "Divadlo Na Rohu");
+    for (uint32_t subscriber : {kAliceID, 1003u, 1004u})
+        sync.Relate(subscriber, 604, 50, 1);
+    sync.Change(kOrganizers, 604, {{"SubscribersCount", "3"}});
 
     // The side panel and the search page: a task with two subtasks (one
     // hidden), a record with a picture, and meetings in the past, today

@@ -20,7 +20,6 @@ using namespace real_program;
 
 // The record editor of a new task.
 constexpr int kBeginSetX = 180, kBeginSetY = 339;
-constexpr int kBeginYearX = 230;
 constexpr int kRecurrenceX = 392, kRecurrenceY = 431;
 constexpr int kEditorOkX = 989, kEditorOkY = 634;
 // The recurrence page.
@@ -57,15 +56,13 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     ASSERT_TRUE(WaitForNewWindow(pid, before, editor, "Nov")) << "no record editor opened";
     ASSERT_EQ(editor.area.Width(), 1050);
 
-    // The text, then a begin: the setter's date, its year typed up to this
-    // year's with the arrow key.
+    // The text, then a begin: the setter's date, the day the home page
+    // shows (today), which the menu's command hands to the editor.
     ASSERT_TRUE(TypeText(kTaskText));
     ASSERT_TRUE(ClickIn(editor, kBeginSetX, kBeginSetY));
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    ASSERT_TRUE(ClickIn(editor, kBeginYearX, kBeginSetY));
-    ASSERT_TRUE(Xdotool({"key", "--clearmodifiers", "--repeat", std::to_string(today.tm_year + 1900 - 1980), "Up"}));
 
     // The recurrence button opens the page over the editor.
     before = IdsOf(VisibleWindowsOf(pid));
