@@ -4,6 +4,7 @@
 #include "foundation/program_start.h"
 #include "foundation/task_files.h"
 #include "mainwindow/program_windows.h"
+#include "model/pim.h"
 #include "online/end_of_run.h"
 #include "online/transport.h"
 #include "platform/core/main_loop.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     // What follows must not be cut off: a signal now waits, unanswered.
     guard.Stop();
     EndRunUnderThreads(result);
+    LeaveDataSetsToProcessEnd();
     DestroyGlobals();
     plat::SetPlatformLogSink(nullptr);
     return result;

@@ -2,6 +2,7 @@
 // organizers, texts of 20-300 CP1250 bytes, 10 % multi-day, 500 birthdays
 // dated 1950 to 2000 (about 60,000 yearly copies).
 
+#include "foundation/globals.h"
 #include "foundation/record_file_set.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
@@ -9,9 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,15 +35,37 @@ model_test::AccountShape Account()
     return shape;
 }
 
+// Resident bytes of the process now.
+int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What the first load of the account added to the process's resident
+// memory; the generated set is freed and its pages handed back first.
+int64_t loadResidentBytes = 0;
+
 // The account written once to its file and loaded; shared by every
 // benchmark of the run.
 model_test::AccountWorkspace& Workspace()
 {
     static auto* workspace = [] {
+        // The program's own way of freeing a set at its end.
+        InstallPIMFactory();
         auto* made = new model_test::AccountWorkspace();
         model_test::GenerateAccount(made->Pim(), Account());
         made->Pim().Save(true, false);
-        made->FreshSet().Load(nullptr);
+        TNPIM& fresh = made->FreshSet();
+        malloc_trim(0);
+        const int64_t before = ResidentBytes();
+        fresh.Load(nullptr);
+        loadResidentBytes = ResidentBytes() - before;
+        // Its folder holds a 65 MB file: gone with the run.
+        std::atexit([] { delete &Workspace(); });
         return made;
     }();
     return *workspace;
@@ -59,8 +88,58 @@ void BM_LoadAccount(benchmark::State& state)
     }
     state.counters["records"] = records.Count - copies;
     state.counters["copies"] = copies;
+    // Target: at most 1,000 B of resident memory per stored record, its
+    // yearly copies included.
+    state.counters["resident_B_per_record"] =
+        static_cast<double>(loadResidentBytes) / static_cast<double>(records.Count - copies);
 }
 BENCHMARK(BM_LoadAccount)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int64_t MonotonicNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The end of a process that holds the loaded account, after its last save:
+// the program's last steps, then the process's own end, until its parent
+// sees it gone. A forked copy of this process ends each time (its pages are
+// shared with the parent until written). Target: at most 20 ms.
+void BM_EndAfterLoad(benchmark::State& state)
+{
+    Workspace();
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            const int64_t start = MonotonicNanoseconds();
+            (void)!write(pipeEnds[1], &start, sizeof start);
+            LeaveDataSetsToProcessEnd();
+            DestroyGlobals();
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        int64_t start = 0;
+        const bool told = child > 0 && read(pipeEnds[0], &start, sizeof start) == sizeof start;
+        close(pipeEnds[0]);
+        int status = 0;
+        if (child > 0) {
+            waitpid(child, &status, 0);
+        }
+        if (!told || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the ending process failed");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(MonotonicNanoseconds() - start) / 1e9);
+    }
+}
+BENCHMARK(BM_EndAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One record change re-filed as the editor does it.
 void Refile(benchmark::State& state, bool birthday)

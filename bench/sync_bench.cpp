@@ -4,9 +4,12 @@
 // empty data set. Goal: 10,000 in under 2 s, the time per record at 10,000
 // within 1.5 times that at 1,000.
 //
-// Drain: 10,000 new records go up, one per pass, through the real pass and
-// transport, the fast-pass delay set to 0. Goal: at least 300 items a
-// second, the last 1,000 no slower than 1.5 times the first 1,000.
+// Drain: 10,000 new records, saved, go up one per pass, through the real
+// pass and transport, the fast-pass delay set to 0, logging off. Goal: at least 1,500
+// items a second, the last 1,000 no slower than 1.5 times the first 1,000,
+// and at most 2 fdatasync calls per confirmed item (each confirmation is on
+// disk before the next upload goes out). tools/sync-throughput runs it beside
+// dalmora-sync, which must reach 0.9 times its figure with its log on.
 
 #include "foundation/app_info.h"
 #include "foundation/common.h"
@@ -18,6 +21,7 @@
 #include "online/global.h"
 #include "online/headless_host.h"
 #include "online/transport.h"
+#include "platform/core/file.h"
 #include "platform/core/headless_loop.h"
 #include "platform/core/main_loop.h"
 #include "platform/core/thread.h"
@@ -27,23 +31,35 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Counts the data syncs (fdatasync) of the record files.
+class SyncCounter : public plat::WriteRecorder {
+public:
+    void OnWrite(const std::string&, uint64_t, std::string_view) override {}
+    void OnTruncate(const std::string&, uint64_t) override {}
+    void OnSync(const std::string&) override { ++syncs; }
+    std::atomic<int64_t> syncs{0};
+};
+
 // Fresh globals with one server at the service; once per process.
 void Globals(const std::string& apiDomain)
 {
     static bool installed = [] {
-        char pattern[] = "/tmp/sync-bench-XXXXXX";
-        static const std::string root = mkdtemp(pattern);
+        // TMPDIR may put the data set on another file system, where a sync
+        // costs what it costs there.
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/sync-bench-XXXXXX";
+        static const std::string root = mkdtemp(pattern.data());
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(root, ignored);
@@ -130,12 +146,8 @@ void BM_DrainNewRecords(benchmark::State& state)
             g.FastPassDelayMs = 0;
             host.SignIn("alice@example.test", "heslo");
             auto pump = [&](auto done) {
-                while (!done()) {
-                    bool worked = loop.RunPendingTasks() > 0;
-                    worked = host.FireDueOnlineTimer() || worked;
-                    if (!worked)
-                        std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
+                while (!done())
+                    host.PumpOnce(loop, 50);
             };
             pump(
                 [] { return g.UserLoginStatus == 1 && g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; });
@@ -153,10 +165,16 @@ void BM_DrainNewRecords(benchmark::State& state)
                     record.Text.Set(("Nov\xFD " + std::to_string(i)).c_str());
                     record.PleaseSync = true;
                     records.NoteIDChanged(pos);
+                    records.SaveOrDeleteRecordByPos(pos, false);
                 }
             }
+            // On disk under their temporary ids, as a user's new records are
+            // long before they go up: each confirmation then re-keys one.
+            PIM[0]->Save(false, false);
             auto uploaded = [] { return g.SyncCounters.Uploaded[1].load(); };
             int32_t base = uploaded();
+            SyncCounter syncs;
+            plat::SetWriteRecorder(&syncs);
             Clock::time_point start = Clock::now();
             g.FastSync("bench");
             pump([&] { return uploaded() - base >= 1000; });
@@ -165,12 +183,14 @@ void BM_DrainNewRecords(benchmark::State& state)
             Clock::time_point lastStart = Clock::now();
             pump([&] { return uploaded() - base >= kRecords; });
             Clock::time_point end = Clock::now();
+            state.counters["fdatasync_per_item"] = static_cast<double>(syncs.syncs.load()) / (uploaded() - base);
             double last = std::chrono::duration<double>(end - lastStart).count();
             double all = std::chrono::duration<double>(end - start).count();
             state.counters["items_per_s"] = kRecords / all;
             state.counters["last_to_first_1000"] = last / first;
             g.Close = 1;
             plat::WaitForRunningThreads(10000);
+            plat::SetWriteRecorder(nullptr);
             loop.RunPendingTasks();
         }
         plat::SetMainLoop(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The fixed controls of the proxy, new-account and basic-profile pages, made
+// The fixed controls of the proxy, new-account, anonymous-account and
+// basic-profile pages, made
 // as a form designer would, the first time a dialog shows one of them.
 
 namespace plat {
@@ -39,6 +40,11 @@ struct TNNewUserPage {
     plat::TLabel* label6Info = nullptr;
     // The availability answer for the text now in the field said free.
     bool answeredFree = false;
+};
+
+struct TNVirtualAccountPage {
+    plat::TCheckBox* check7TermsAgree = nullptr;
+    plat::TLabel* label7Terms = nullptr;
 };
 
 struct TNProfilePage {

@@ -40,6 +40,12 @@ bool TNShareList::Untick(uint32_t id)
     return false;
 }
 
+void TNShareList::Flip(int32_t entry)
+{
+    if (entry >= 0 && entry < Count())
+        checked_[static_cast<size_t>(entry)] ^= 1;
+}
+
 TNShareSelection TNShareList::View() const
 {
     return TNShareSelection{Count(), ids_.data(), checked_.data()};

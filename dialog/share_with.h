@@ -19,6 +19,10 @@ public:
     // Unticks an entry; false when it was not ticked.
     bool Untick(uint32_t id);
     int32_t Count() const { return static_cast<int32_t>(ids_.size()); }
+    const std::vector<uint32_t>& Ids() const { return ids_; }
+    bool Checked(int32_t entry) const { return checked_[static_cast<size_t>(entry)] != 0; }
+    // Flips the tick of an entry inside the list.
+    void Flip(int32_t entry);
     // Valid until the list changes.
     TNShareSelection View() const;
     std::vector<TNShareEntry> Entries() const;

@@ -4,6 +4,7 @@
 #include "dialog/unidlg.h"
 
 #include "dialog/account_pages.h"
+#include "dialog/share_with_page.h"
 #include "dialog/unidlg_pages.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"

@@ -14,6 +14,7 @@
 namespace plat {
 class TBevel;
 class TButton;
+class TCanvas;
 class TJvGradient;
 class TLabel;
 class TMainMenu;
@@ -33,7 +34,9 @@ class TNViewItem;
 struct TNNewUserPage;
 struct TNProfilePage;
 struct TNProxyPage;
+struct TNVirtualAccountPage;
 struct TNRecurrenceComponents;
+struct TNShareWithPage;
 struct TNUniDialogPage;
 
 // The one dialog window of the program: every dialog is a page of its
@@ -161,8 +164,11 @@ public:
     // An availability answer or a failed creation, posted to the open page.
     void SetNewAccountResult(const char* text, uint32_t colour, bool continueEnabled);
     void NewAccountCreationFailed(int32_t result);
-    bool CreateNewVirtualAccount();
     void EndNewUserPage();
+    // The anonymous-account page, which nothing opens.
+    bool AktivujDialog_NewVirtualAccount();
+    void label7TermsClick();
+    bool CreateNewVirtualAccount();
     // The basic profile page (unidlg_profile.cpp); `closing` for the Close
     // of a mandatory dialog.
     bool AktivujDialog_BasicProfileSettings();
@@ -195,6 +201,33 @@ public:
     void ShowRecurrencePreview();
     // The page's values as its components hold them.
     TNRecurrenceComponents RecurrenceComponents() const;
+
+    // The share-with page (unidlg_sharewith.cpp): a copy of the record
+    // editor's selection, given back on OK.
+    bool AktivujDialog_ShareWith();
+    void ShowShareWithGroups();
+    void ShowShareWithContacts();
+    void list5SkupinyDrawItem(int index, const plat::TRect& rect, plat::TCanvas& canvas);
+    void list5KontaktyDrawItem(int index, const plat::TRect& rect, plat::TCanvas& canvas);
+    void list5SkupinyClick();
+    void list5KontaktyClick();
+    bool SaveShareWith();
+    // The edit-tag page (unidlg_edittag.cpp).
+    bool AktivujDialog_EditTag();
+    void FormResize_EditTag();
+    bool Save_EditTag();
+    // The organizer pages (unidlg_organizer.cpp).
+    bool AktivujDialog_EditOrganizer();
+    void FormResize_EditOrganizer();
+    bool Save_EditOrganizer();
+    bool AktivujDialog_OrganizerSettings();
+    void FormResize_OrganizerSettings();
+    bool Save_OrganizerSettings();
+    bool AktivujDialog_DeleteOrganizer();
+    void FormResize_DeleteOrganizer();
+    bool Save_DeleteOrganizer();
+    void DeleteOrganizerClick();
+    void OrganizerWebClick();
 
     // The delete-recurring-record page (unidlg_delete_recurring.cpp).
     bool AktivujDialog_DeleteRecurringRecord();
@@ -259,6 +292,8 @@ public:
     std::unique_ptr<TNProxyPage> proxyPage;
     std::unique_ptr<TNNewUserPage> newUserPage;
     std::unique_ptr<TNProfilePage> profilePage;
+    std::unique_ptr<TNVirtualAccountPage> virtualAccountPage;
+    std::unique_ptr<TNShareWithPage> shareWithPage;
     // Set while the Close of a mandatory profile dialog runs its save.
     bool savingOnClose = false;
 
@@ -305,6 +340,11 @@ public:
     std::vector<uint32_t> tagIds;
     std::vector<uint32_t> eventTypeIds;
     std::vector<uint32_t> organizerIds;
+
+    // ---- The organizer pages' state: the organizer (0 = new) and its
+    // account position.
+    uint32_t organizerId = 0;
+    int32_t organizerAccount = 0;
 
     // The page key's row; null before AktivujDialog found one.
     const TNUniDialogPage* Page() const { return page_; }

@@ -28,7 +28,7 @@ constexpr int64_t kPollMilliseconds = 25;
 
 bool MandatoryProfile(const TfrmUnidlgDLMR1& dialog)
 {
-    return dialog.Key == "BasicProfileSettings" && dialog.i8() == 1;
+    return dialog.Key == "BasicProfileSettings" && dialog.i1() == 1;
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TNViewItem* MakeLabel(TfrmUnidlgDLMR1& dialog, const char* name, const std::stri
 
 } // namespace
 
-// The request named by the opener: its id rides in i8 and its account in
+// The request named by the opener: its id rides in i1 and its account in
 // the dialog's account index.
 bool TfrmUnidlgDLMR1::AktivujDialog_ContactRequest()
 {
@@ -75,7 +75,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_ContactRequest()
         TNModelReadGuard lock;
         TNPIMContactsRequests* requests = RequestsOf(AccountIndex());
         const TNPIMContactsRequest* request =
-            requests != nullptr ? requests->GetItemByID(static_cast<uint32_t>(i8())) : nullptr;
+            requests != nullptr ? requests->GetItemByID(static_cast<uint32_t>(i1())) : nullptr;
         if (request != nullptr && request->Deleted == 0) {
             found = true;
             fullName = Str(request->FullName);
@@ -158,7 +158,7 @@ void TfrmUnidlgDLMR1::AnswerContactRequest(int32_t acceptance)
         {
             TNModelWriteGuard lock;
             TNPIMContactsRequests* requests = RequestsOf(AccountIndex());
-            const int32_t pos = requests != nullptr ? requests->GetItemPosByID(static_cast<uint32_t>(i8())) : -1;
+            const int32_t pos = requests != nullptr ? requests->GetItemPosByID(static_cast<uint32_t>(i1())) : -1;
             if (pos >= 0 && requests->Items[pos] != nullptr && requests->Items[pos]->Deleted == 0) {
                 TNPIMContactsRequest& request = *requests->Items[pos];
                 request.AcceptanceType = acceptance;
@@ -166,7 +166,7 @@ void TfrmUnidlgDLMR1::AnswerContactRequest(int32_t acceptance)
                 request.Unsaved = true;
                 requests->QueueItem(pos);
             } else {
-                LogTextInt("[AnswerContactRequest] request not found; ID = ", i8());
+                LogTextInt("[AnswerContactRequest] request not found; ID = ", i1());
             }
         }
     });

@@ -15,6 +15,7 @@
 #include "online/global.h"
 #include "online/session_hooks.h"
 #include "platform/gui/button.h"
+#include "platform/gui/check_box.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int32_t kPageWidth = 425;
 constexpr int32_t kPageHeight = 340;
+constexpr int32_t kVirtualPageHeight = 110;
 constexpr int32_t kMaxText = 128;
 // The field's Tag while the program sets its text: no check runs then.
 constexpr int64_t kProgramText = 99;
@@ -281,6 +283,7 @@ void TfrmUnidlgDLMR1::timerNewUserTimer()
             page.edit6Value->SetTag(0);
             if (step != 3)
                 edit6ValueChange();
+            LogTextInt("[TfrmUnidlgDLMR1::timerNewUserTimer] shown step ", step);
             break;
         }
         timerNewUser->SetTag(group + 1);
@@ -348,6 +351,9 @@ void TfrmUnidlgDLMR1::SetNewAccountResult(const char* text, uint32_t colour, boo
     page.label6Info->SetCaption(text != nullptr ? text : "");
     page.answeredFree = continueEnabled;
     page.btn6Continue->SetEnabled(continueEnabled);
+    LogWrite(continueEnabled ? "[TfrmUnidlgDLMR1::SetNewAccountResult] free: "
+                             : "[TfrmUnidlgDLMR1::SetNewAccountResult] taken: ",
+             tested.c_str(), false);
 }
 
 // The service refused the creation: back to the step whose value must
@@ -389,11 +395,44 @@ void TfrmUnidlgDLMR1::EndNewUserPage()
         });
 }
 
-// Nothing in the program opens this page; the consent check stays.
+bool TfrmUnidlgDLMR1::AktivujDialog_NewVirtualAccount()
+{
+    plat::TPanel* panel = PagePanel(Key);
+    if (virtualAccountPage == nullptr) {
+        auto page = std::make_unique<TNVirtualAccountPage>();
+        page->check7TermsAgree = new plat::TCheckBox(this);
+        page->check7TermsAgree->SetName("check7TermsAgree");
+        page->check7TermsAgree->SetParent(panel);
+        page->check7TermsAgree->SetCaption("Souhlasím s Podmínkami používání Dalmora");
+        page->check7TermsAgree->SetBounds(30, 30, 365, 23);
+        page->label7Terms = MakeLabel(this, panel, "label7Terms", 64);
+        page->label7Terms->SetCaption("Přečíst podmínky používání");
+        page->label7Terms->Font().SetColor(plat::clBlue);
+        page->label7Terms->Font().SetStyle(plat::fsUnderline);
+        page->label7Terms->SetCursor(plat::crHandPoint);
+        page->label7Terms->OnClick = [this](plat::TComponent*) { label7TermsClick(); };
+        virtualAccountPage = std::move(page);
+    }
+    SetCaption("Nový virtuální účet");
+    panel->SetBounds(0, 0, kPageWidth, kVirtualPageHeight);
+    FitClientToPage(*panel);
+    return true;
+}
+
+void TfrmUnidlgDLMR1::label7TermsClick()
+{
+    c.OpenUrl(App.TermsUrl);
+}
+
+// Nothing in the program opens this page: past the consent there is no
+// anonymous account to make.
 bool TfrmUnidlgDLMR1::CreateNewVirtualAccount()
 {
-    MB("Pro pokračování je nutné zaškrtnout volbu\n'Souhlasím s Podmínkami používání Dalmora'", "Souhlas s Podmínkami",
-       kWarning);
+    if (virtualAccountPage == nullptr || !virtualAccountPage->check7TermsAgree->Checked()) {
+        MB("Pro pokračování je nutné zaškrtnout volbu\n'Souhlasím s Podmínkami používání Dalmora'",
+           "Souhlas s Podmínkami", kWarning);
+        return false;
+    }
     LogText("[CreateNewVirtualAccount] not offered");
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "dialog/unidlg.h"
 #include "platform/gui/button.h"
+#include "platform/gui/label.h"
 #include "view/view.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ void AddAccountPages(std::vector<std::unique_ptr<TNUniDialogPage>>& pages)
     virtualAccount->Key = "NewVirtualAccount";
     virtualAccount->Title = "Nový virtuální účet";
     virtualAccount->Subtitle = "Je potřeba přečíst si a odsouhlasit podmínky";
+    virtualAccount->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_NewVirtualAccount(); };
     virtualAccount->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.CreateNewVirtualAccount(); };
     virtualAccount->Close = {"Storno", 93};
     virtualAccount->Ulozit = {"Vytvořit virtuální účet a přihlásit", 213};
@@ -108,6 +110,75 @@ void AddAccountPages(std::vector<std::unique_ptr<TNUniDialogPage>>& pages)
     email->Close = {"Storno", 93};
     email->Ulozit = {"Změnit e-mail", 140};
     pages.push_back(std::move(email));
+}
+
+// The share-with, edit-tag and organizer pages.
+void AddSharingAndOrganizerPages(std::vector<std::unique_ptr<TNUniDialogPage>>& pages)
+{
+    auto share = std::make_unique<TNUniDialogPage>();
+    share->Key = "ShareWith";
+    share->Title = "Sdílet s...";
+    share->Subtitle = "Sdílet záznam s kontakty a/nebo skupinami";
+    share->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_ShareWith(); };
+    share->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.SaveShareWith(); };
+    share->Activate = [](TfrmUnidlgDLMR1& dialog) {
+        dialog.labelNapoveda->SetHint(
+            "Kliknutím postupně označte skupiny a/nebo kontakty, se kterými chcete záznam sdílet");
+        View.SetFocus("list5Skupiny");
+    };
+    share->Close = {"Storno", 93};
+    share->Ulozit = {"Uložit", 93};
+    pages.push_back(std::move(share));
+
+    auto tag = std::make_unique<TNUniDialogPage>();
+    tag->Key = "EditTag";
+    tag->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_EditTag(); };
+    tag->Layout = [](TfrmUnidlgDLMR1& dialog) { dialog.FormResize_EditTag(); };
+    tag->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.Save_EditTag(); };
+    tag->Activate = [](TfrmUnidlgDLMR1&) { View.SetFocus("edit4Title"); };
+    tag->Close = {"Zavřít", 93};
+    tag->Ulozit = {"Uložit", 93};
+    pages.push_back(std::move(tag));
+
+    auto organizer = std::make_unique<TNUniDialogPage>();
+    organizer->Key = "EditOrganizer";
+    organizer->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_EditOrganizer(); };
+    organizer->Layout = [](TfrmUnidlgDLMR1& dialog) { dialog.FormResize_EditOrganizer(); };
+    organizer->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.Save_EditOrganizer(); };
+    // The shell sets the buttons after the builder: a new organizer's OK
+    // gets its own caption here.
+    organizer->Activate = [](TfrmUnidlgDLMR1& dialog) {
+        if (dialog.i1() == 0) {
+            dialog.btnUlozit->SetCaption("Vytvořit kalendář/stránku");
+            dialog.btnUlozit->SetWidth(200);
+            dialog.pBottom0Resize();
+        }
+        View.SetFocus("edit13Title");
+    };
+    organizer->Close = {"Storno", 93};
+    organizer->Ulozit = {"Uložit změny", 125};
+    organizer->Placement = TNDialogPlacement::WorkArea;
+    pages.push_back(std::move(organizer));
+
+    auto remove = std::make_unique<TNUniDialogPage>();
+    remove->Key = "DeleteOrganizer";
+    remove->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_DeleteOrganizer(); };
+    remove->Layout = [](TfrmUnidlgDLMR1& dialog) { dialog.FormResize_DeleteOrganizer(); };
+    remove->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.Save_DeleteOrganizer(); };
+    remove->Activate = [](TfrmUnidlgDLMR1&) { View.SetFocus("edit14Password"); };
+    remove->Close = {"Storno", 93};
+    remove->Ulozit = {"Smazat organizér", 160};
+    remove->Placement = TNDialogPlacement::WorkArea;
+    pages.push_back(std::move(remove));
+
+    auto settings = std::make_unique<TNUniDialogPage>();
+    settings->Key = "OrganizerSettings";
+    settings->Build = [](TfrmUnidlgDLMR1& dialog) { return dialog.AktivujDialog_OrganizerSettings(); };
+    settings->Layout = [](TfrmUnidlgDLMR1& dialog) { dialog.FormResize_OrganizerSettings(); };
+    settings->Save = [](TfrmUnidlgDLMR1& dialog) { return dialog.Save_OrganizerSettings(); };
+    settings->Close = {"Storno", 93};
+    settings->Placement = TNDialogPlacement::WorkArea;
+    pages.push_back(std::move(settings));
 }
 
 std::vector<std::unique_ptr<TNUniDialogPage>> BuiltPages()
@@ -169,6 +240,7 @@ std::vector<std::unique_ptr<TNUniDialogPage>> BuiltPages()
     pages.push_back(std::move(deleteRecurring));
 
     AddAccountPages(pages);
+    AddSharingAndOrganizerPages(pages);
     return pages;
 }
 

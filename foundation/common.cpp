@@ -653,7 +653,7 @@ TNString TNCommon::GetEventTypeNameByKey(const char* key) const
         std::string_view wanted = key != nullptr ? std::string_view(key) : std::string_view();
         for (int32_t i = 0; i < EventTypeKeys.Count && i < EventTypeNames.Count; ++i) {
             if (EventTypeKeys.Items[i]->View() == wanted)
-                return *EventTypeNames.Items[i];
+                return TNString(*EventTypeNames.Items[i]);
         }
         return TNString(wanted);
     });

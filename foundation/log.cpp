@@ -98,7 +98,22 @@ std::string LogFileName(const std::string& folder, int year, int month, int day)
     return plat::JoinPath(folder, name);
 }
 
-bool LogWrite(const char* text, const char* value, bool toWindow)
+namespace {
+
+// Work repeated per item runs in a quiet scope: only its errors reach the
+// log, beside the one line per item it writes with LogItemLine.
+thread_local int quietDepth = 0;
+
+bool Quietened(const char* text)
+{
+    if (quietDepth == 0)
+        return false;
+    std::string_view line(text != nullptr ? text : "");
+    return line.find("[ERROR]") == std::string_view::npos && line.find("[EXCEPTION]") == std::string_view::npos &&
+           line.find("[WARNING]") == std::string_view::npos;
+}
+
+bool WriteLine(const char* text, const char* value, bool toWindow)
 {
     // 1. Logging off, not set up yet, or called from inside the writer.
     if (App.WriteLog == 0 || writingLine)
@@ -114,33 +129,56 @@ bool LogWrite(const char* text, const char* value, bool toWindow)
     if (folder.empty() || mutexName.empty())
         return false;
 
-    // 2. The run's log lock; after its bound the line is dropped silently.
-    if (!plat::AcquireNamedLock(mutexName, kLockAttempts, kLockPauseMs))
-        return false;
-
-    // 3. Writing.
+    // 2. The line, made before the run's log lock is taken, so that the
+    // lock is held only for the write: threads that log a lot at once
+    // hardly wait for each other.
     writingLine = true;
     const TNLogWindowSink& sink = FoundationHooks.LogWindow;
+    std::string line;
+    std::string path;
+    std::string windowLine;
+    bool made = false;
     try {
-        // 4. Local date and time of the line.
+        // Local date and time of the line.
         const std::tm fields = TNLocalClock::Fields(TNLocalClock::Now());
         char prefix[32];
         std::snprintf(prefix, sizeof(prefix), "%02d:%02d:%02d ", fields.tm_hour, fields.tm_min, fields.tm_sec);
 
-        // 5. Text and value joined, so a key in the text masks the value too.
+        // Text and value joined, so a key in the text masks the value too.
         std::string joined = text != nullptr ? text : "";
         joined += value != nullptr ? value : "";
         std::string masked = MaskPasswords(joined);
 
-        // 6. The day's file, UTF-8 with CR LF.
+        // The day's file takes UTF-8 with CR LF; the log window the CP1250 line.
         if (folder.size() > 2) {
-            std::string path = LogFileName(folder, fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
-            DayFile().Append(path, prefix + plat::Cp1250ToUtf8(masked) + "\r\n");
+            path = LogFileName(folder, fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+            line = prefix + plat::Cp1250ToUtf8(masked) + "\r\n";
         }
-
-        // 7. The log window gets the CP1250 line.
         if (toWindow)
-            CopyToLogWindow(prefix + masked);
+            windowLine = prefix + masked;
+        made = true;
+    } catch (const std::bad_alloc&) {
+        ExceptionHandler("[Log]", kExceptionNoMemory, 0);
+    } catch (...) {
+        ExceptionHandler("[Log]", kExceptionOther, 0);
+    }
+    if (!made) {
+        writingLine = false;
+        return false;
+    }
+
+    // 3. The run's log lock; after its bound the line is dropped silently.
+    if (!plat::AcquireNamedLock(mutexName, kLockAttempts, kLockPauseMs)) {
+        writingLine = false;
+        return false;
+    }
+
+    // 4. Writing: one write of the whole line.
+    try {
+        if (!path.empty())
+            DayFile().Append(path, line);
+        if (toWindow)
+            CopyToLogWindow(windowLine);
     } catch (const std::bad_alloc&) {
         ExceptionHandler("[Log]", kExceptionNoMemory, 0);
         if (sink.Busy != nullptr)
@@ -151,10 +189,34 @@ bool LogWrite(const char* text, const char* value, bool toWindow)
             sink.Busy->store(0);
     }
 
-    // 8. Clean up.
+    // 5. Clean up.
     writingLine = false;
     plat::ReleaseNamedLock(mutexName);
     return true;
+}
+
+} // namespace
+
+TNLogQuietScope::TNLogQuietScope()
+{
+    ++quietDepth;
+}
+
+TNLogQuietScope::~TNLogQuietScope()
+{
+    --quietDepth;
+}
+
+bool LogWrite(const char* text, const char* value, bool toWindow)
+{
+    if (Quietened(text))
+        return false;
+    return WriteLine(text, value, toWindow);
+}
+
+bool LogItemLine(const char* text, const char* value)
+{
+    return WriteLine(text, value, false);
 }
 
 bool LogText(const char* text)
@@ -184,7 +246,7 @@ bool LogTextUInt(const char* text, uint32_t value, bool toWindow)
 
 bool LogAnswer(const char* text, std::string_view answer)
 {
-    if (App.WriteLog == 0 || writingLine)
+    if (App.WriteLog == 0 || writingLine || Quietened(text))
         return false;
     // Up to the first zero byte, as the answer's text reads.
     const size_t whole = answer.size();

@@ -7,6 +7,9 @@
 // The program's log entry points. Texts are CP1250; either may be null.
 
 bool LogWrite(const char* text, const char* value, bool toWindow);
+// The one line of an item of work repeated per item: written also inside a
+// quiet scope.
+bool LogItemLine(const char* text, const char* value);
 bool LogText(const char* text);
 bool LogTextInt(const char* text, int32_t value, bool toWindow = false);
 bool LogTextUInt(const char* text, uint32_t value, bool toWindow = false);
@@ -21,6 +24,18 @@ bool ExceptionHandler(const char* caller, uint32_t code, uint32_t info);
 // The platform layer's log sink: its UTF-8 lines go to the day's log; before
 // the log folder is known, or with logging off, to standard error.
 void LogPlatformLine(const std::string& line);
+
+// While one lives, the thread's lines are left out of the log, except those
+// tagged [ERROR], [WARNING] or [EXCEPTION] and LogItemLine's: work repeated
+// per item (a drain of uploads) logs one line per item, not pages each.
+// Scopes nest.
+class TNLogQuietScope {
+public:
+    TNLogQuietScope();
+    ~TNLogQuietScope();
+    TNLogQuietScope(const TNLogQuietScope&) = delete;
+    TNLogQuietScope& operator=(const TNLogQuietScope&) = delete;
+};
 
 // For a process about to end without its destructors: waits until no line
 // is being written and keeps the run's log lock, so no line starts either.

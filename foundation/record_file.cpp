@@ -773,7 +773,12 @@ bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
     bool indexWritten = !indexWrites.Empty();
     ok = ok && indexWrites.Apply(indexHandle);
     ok = ok && (!secondWrites || handle.Sync());
-    return ok && (!indexWritten || indexHandle.Sync());
+    // Opening finds every other outcome of the pass in the data file alone
+    // (and a re-key's successor in the index synced above). Only an old copy
+    // left live beside its replacement needs the index to tell which copy
+    // counts.
+    const bool indexDecides = !pass.superseded.empty();
+    return ok && (!indexWritten || !indexDecides || indexHandle.Sync());
 }
 
 void TNRAFile::noteReplacement(uint8_t type, uint32_t newId, uint32_t oldId)

@@ -83,7 +83,9 @@ constexpr uint32_t kIndexEntrySize = 14;
 //      or appended whole behind the committed count; then a sync.
 //   2. the 2-byte types that make the copies in holes live, the count that
 //      commits the appended ones, the types of deleted records, the index;
-//      then a sync of both files.
+//      then a sync of the data file, and of the index only when the pass
+//      left an old copy live beside its replacement (opening rebuilds the
+//      rest of the index from the data file).
 // A pass that re-keys records (noteReplacement) first writes, between the
 // two phases and synced, each old record's index entry as a hole that names
 // its successor (type 0, the new id). Opening drops a live record whose
@@ -235,6 +237,10 @@ public:
     bool readDataFile();
     // The data file as read by readDataFile (empty once it was written to).
     std::string_view dataContent() const { return content_; }
+    // Lets the read of the data file go; later reads go through the read
+    // window. A load calls it once the items are in memory: the mapped file
+    // would otherwise stay resident beside them.
+    void dropContent();
     // Reads the index file into `index` as it stands on disk. False when its
     // header, version or count is not usable; the index is then empty.
     bool readIndexFile();
@@ -285,7 +291,6 @@ private:
     void setEntry(int32_t position, uint16_t type, uint32_t id, bool reusable = true);
     int32_t takeHole(uint32_t length);
     std::string indexFileBytes() const;
-    void dropContent();
     void requeueStaged();
     bool stage(uint8_t type, uint32_t id, bool remove, int32_t position);
     // commit's steps: what earlier passes left to finish, each staged

@@ -4,6 +4,7 @@
 #include "platform/core/bytes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -260,10 +261,86 @@ const char* const kMonthLocatives[12] = {
     "v červenci", "v srpnu", "v září",   "v říjnu", "v listopadu", "v prosinci",
 };
 
+// The buffer of every empty string that was set or loaded empty: most texts
+// of a record are empty, and a buffer of their own would cost an allocation
+// each. Nothing writes into it; Resize and the editing calls take a buffer
+// of their own first.
+char emptyText[2] = {0, 0};
+
+// What precedes the characters of a buffer that strings share: how many
+// strings hold it.
+struct SharedHeader {
+    std::atomic<int32_t> refs;
+    int32_t unused;
+};
+constexpr size_t kSharedHeader = sizeof(SharedHeader);
+static_assert(kSharedHeader == 8);
+
+SharedHeader* HeaderOf(char* text)
+{
+    return reinterpret_cast<SharedHeader*>(text - kSharedHeader);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and buffer
+
+void TNString::ReleaseBuffer()
+{
+    if (shared_ != 0) {
+        SharedHeader* header = HeaderOf(Text);
+        if (header->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            header->~SharedHeader();
+            std::free(header);
+        }
+        shared_ = 0;
+    } else if (Text != emptyText) {
+        std::free(Text);
+    }
+    Text = nullptr;
+}
+
+bool TNString::MakeOwn()
+{
+    if (shared_ == 0)
+        return true;
+    auto* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(Length) + 2));
+    if (buffer == nullptr)
+        return false;
+    std::memcpy(buffer, Text, static_cast<size_t>(Length) + 2);
+    ReleaseBuffer();
+    Text = buffer;
+    return true;
+}
+
+void TNString::ShareFrom(TNString& source)
+{
+    if (&source == this || (shared_ != 0 && Text == source.Text))
+        return;
+    if (source.Length <= 0 || source.Text == nullptr) {
+        Set(std::string_view());
+        return;
+    }
+    if (source.shared_ == 0) {
+        // The source's own buffer becomes a counted one, once.
+        auto* block = static_cast<char*>(std::malloc(kSharedHeader + static_cast<size_t>(source.Length) + 2));
+        if (block == nullptr) {
+            Set(source.View());
+            return;
+        }
+        new (block) SharedHeader{{1}, 0};
+        std::memcpy(block + kSharedHeader, source.Text, static_cast<size_t>(source.Length) + 2);
+        source.ReleaseBuffer();
+        source.Text = block + kSharedHeader;
+        source.shared_ = 1;
+    }
+    HeaderOf(source.Text)->refs.fetch_add(1, std::memory_order_relaxed);
+    ReleaseBuffer();
+    Text = source.Text;
+    Length = source.Length;
+    shared_ = 1;
+}
 
 TNString::TNString()
 {
@@ -289,6 +366,7 @@ TNString::TNString(TNString&& other) noexcept
 {
     std::swap(Text, other.Text);
     std::swap(Length, other.Length);
+    std::swap(shared_, other.shared_);
 }
 
 TNString& TNString::operator=(const TNString& other)
@@ -302,6 +380,7 @@ TNString& TNString::operator=(TNString&& other) noexcept
 {
     std::swap(Text, other.Text);
     std::swap(Length, other.Length);
+    std::swap(shared_, other.shared_);
     return *this;
 }
 
@@ -312,29 +391,25 @@ TNString::~TNString()
 
 void TNString::Destroy()
 {
-    std::free(Text);
-    Text = nullptr;
+    ReleaseBuffer();
     Length = 0;
 }
 
 bool TNString::Clear()
 {
-    if (Text != nullptr)
+    if (Text != nullptr && shared_ == 0)
         std::memset(Text, 0, static_cast<size_t>(Length));
     Destroy();
-    Tag1 = 0;
-    Tag2 = 0;
     Found = 0;
-    FoundStart = 0;
-    FoundEnd = 0;
     return Set(std::string_view());
 }
 
 bool TNString::Resize(int32_t n)
 {
-    if (n < 0 || n > kMaxLength)
+    if (n < 0 || n > kMaxLength || !MakeOwn())
         return false;
-    auto* grown = static_cast<char*>(std::realloc(Text, static_cast<size_t>(n) + 2));
+    char* own = Text != emptyText ? Text : nullptr;
+    auto* grown = static_cast<char*>(std::realloc(own, static_cast<size_t>(n) + 2));
     if (grown == nullptr)
         return false;
     if (n > Length)
@@ -352,7 +427,7 @@ void TNString::Shorten(int32_t n)
         return;
     // Giving memory back cannot be refused in a way that matters: when the
     // smaller buffer is not had, the larger one keeps serving.
-    if (!Resize(n)) {
+    if (!Resize(n) && shared_ == 0) {
         Text[n] = 0;
         Text[n + 1] = 0;
         Length = n;
@@ -368,6 +443,12 @@ bool TNString::Set(std::string_view text)
 {
     if (static_cast<int64_t>(text.size()) > kMaxLength)
         return false;
+    if (text.empty()) {
+        ReleaseBuffer();
+        Text = emptyText;
+        Length = 0;
+        return true;
+    }
     // A fresh buffer, so the text may come from this string itself.
     auto* buffer = static_cast<char*>(std::malloc(text.size() + 2));
     if (buffer == nullptr)
@@ -376,7 +457,7 @@ bool TNString::Set(std::string_view text)
         std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = 0;
     buffer[text.size() + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(text.size());
     return true;
@@ -391,7 +472,7 @@ bool TNString::SetInt(int32_t n)
 
 bool TNString::Fill(char ch)
 {
-    if (Text == nullptr)
+    if (Text == nullptr || !MakeOwn())
         return false;
     std::memset(Text, static_cast<unsigned char>(ch), static_cast<size_t>(Length));
     return true;
@@ -429,6 +510,8 @@ bool TNString::Insert(const char* text, int32_t position, bool grow, bool overwr
     }
     if (Text == nullptr)
         return true;
+    if (!MakeOwn())
+        return false;
     const int64_t length = Length;
     if (!overwrite && at < oldLength && at + n < length) {
         // Characters from the position move right; what passes the end drops.
@@ -474,6 +557,8 @@ bool TNString::AppendChar(char ch)
 
 void TNString::ToLower()
 {
+    if (Length > 0 && !MakeOwn())
+        return;
     for (int32_t i = 0; i < Length; ++i)
         Text[i] = ToLowerChar(Text[i]);
 }
@@ -514,7 +599,7 @@ void TNString::TrimLeft()
     int32_t count = 0;
     while (count < Length && IsWhiteChar(Text[count]))
         ++count;
-    if (count == 0)
+    if (count == 0 || !MakeOwn())
         return;
     std::memmove(Text, Text + count, static_cast<size_t>(Length - count));
     Shorten(Length - count);
@@ -578,7 +663,7 @@ void TNString::Replace(const char* what, const char* with, int32_t maxCount, boo
     std::memcpy(write, Text + at, static_cast<size_t>(Length - at));
     buffer[newLength] = 0;
     buffer[newLength + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(newLength);
 }
@@ -655,7 +740,7 @@ bool TNString::UrlEncode()
     }
     buffer[newLength] = 0;
     buffer[newLength + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(newLength);
     return true;
@@ -696,11 +781,11 @@ bool TNString::Load(bool withPrefix, int32_t bits, int32_t fixedLength, bool inv
         LogTextUInt("[TNString::Load][ERROR] stored length exceeds the bytes that remain: ", stored);
         return false;
     }
-    // Many stored texts are empty, and so is a new string's buffer: it
-    // serves as it is.
-    if (stored == 0 && Length == 0 && Text != nullptr) {
-        Text[0] = 0;
-        Text[1] = 0;
+    // Many stored texts are empty: they share one buffer.
+    if (stored == 0) {
+        ReleaseBuffer();
+        Text = emptyText;
+        Length = 0;
         return true;
     }
     // One buffer of the final size: loading runs once for every stored text.
@@ -726,7 +811,7 @@ bool TNString::Load(bool withPrefix, int32_t bits, int32_t fixedLength, bool inv
     }
     buffer[stored] = 0;
     buffer[stored + 1] = 0;
-    std::free(Text);
+    ReleaseBuffer();
     Text = buffer;
     Length = static_cast<int32_t>(stored);
     return true;
@@ -904,12 +989,20 @@ bool TNString::GetParentRange(const char* parents, int32_t& rangeStart, int32_t&
 
 bool TNString::GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode)
 {
+    int32_t contentStart = 0;
+    int32_t contentEnd = 0;
+    return GetXmlValue(tag, parents, index, out, decode, contentStart, contentEnd);
+}
+
+bool TNString::GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode,
+                           int32_t& contentStart, int32_t& contentEnd)
+{
     if (out != nullptr && out != this)
         out->Clear();
     int32_t rangeStart = 0;
     int32_t rangeEnd = 0;
-    int32_t contentStart = 0;
-    int32_t contentEnd = 0;
+    contentStart = 0;
+    contentEnd = 0;
     const size_t n = tag != nullptr ? std::strlen(tag) : 0;
     bool found = n >= 1 && n <= static_cast<size_t>(kMaxTagLength) && index >= 0 && Text != nullptr &&
                  GetParentRange(parents, rangeStart, rangeEnd);
@@ -923,8 +1016,6 @@ bool TNString::GetXmlValue(const char* tag, const char* parents, int32_t index, 
             Clear();
         return false;
     }
-    FoundStart = contentStart;
-    FoundEnd = contentEnd;
     if (out == nullptr)
         return true;
     if (!out->Set(std::string_view(Text + contentStart, static_cast<size_t>(contentEnd - contentStart + 1))))
@@ -1022,7 +1113,8 @@ bool TNStringList::Resize(int32_t n)
         for (int32_t i = n; i < Count; ++i)
             delete Items[i];
         // A failed shrink keeps the larger array, which is still ours.
-        if (auto* shrunk = static_cast<TNString**>(std::realloc(Items, sizeof(TNString*) * static_cast<size_t>(n))))
+        if (auto* shrunk =
+                static_cast<TNListString**>(std::realloc(Items, sizeof(TNListString*) * static_cast<size_t>(n))))
             Items = shrunk;
         Count = n;
         return true;
@@ -1031,11 +1123,11 @@ bool TNStringList::Resize(int32_t n)
         return true;
     // Everything new is made before the list changes, so a failure leaves it
     // as it was.
-    auto* grown = static_cast<TNString**>(std::malloc(sizeof(TNString*) * static_cast<size_t>(n)));
+    auto* grown = static_cast<TNListString**>(std::malloc(sizeof(TNListString*) * static_cast<size_t>(n)));
     if (grown == nullptr)
         return false;
     for (int32_t i = Count; i < n; ++i) {
-        grown[i] = new (std::nothrow) TNString();
+        grown[i] = new (std::nothrow) TNListString();
         if (grown[i] == nullptr || grown[i]->Text == nullptr) {
             for (int32_t j = Count; j <= i; ++j)
                 delete grown[j];
@@ -1044,7 +1136,7 @@ bool TNStringList::Resize(int32_t n)
         }
     }
     if (Count > 0)
-        std::memcpy(grown, Items, sizeof(TNString*) * static_cast<size_t>(Count));
+        std::memcpy(grown, Items, sizeof(TNListString*) * static_cast<size_t>(Count));
     std::free(Items);
     Items = grown;
     Count = n;

@@ -10,20 +10,23 @@ class ByteWriter;
 
 // The program's byte string: CP1250 text, one byte a character. The buffer
 // always holds two zero bytes after the last character, so `Text` is a C
-// string as well. Copying copies the characters only, never the tags or the
-// found range.
+// string as well. Empty strings share one buffer that nobody writes to, and
+// ShareFrom makes strings share one: write through `Text` only into a string
+// whose buffer you made (Resize, Set). Copying copies the characters only,
+// never the search state. Nothing else is held: a loaded record holds
+// thirteen strings, and each is 16 bytes.
 class TNString {
 public:
     char* Text = nullptr;
     int32_t Length = 0;
-    int32_t Tag1 = 0;
-    int32_t Tag2 = 0;
     // 1 when the last Find found its text.
     uint8_t Found = 0;
-    // Content range of the element the last successful GetXmlValue returned.
-    int32_t FoundStart = 0;
-    int32_t FoundEnd = 0;
 
+private:
+    // 1 when Text lies in a counted buffer that ShareFrom shares.
+    uint8_t shared_ = 0;
+
+public:
     TNString();
     explicit TNString(const char* text);
     explicit TNString(std::string_view text);
@@ -45,6 +48,10 @@ public:
     bool SetInt(int32_t n);
     bool Fill(char ch);
     bool Copy(const TNString* other);
+    // Holds the source's characters without copying them: both strings point
+    // at one counted buffer, and whichever changes takes its own first. For
+    // the yearly copies of a record, which hold their master's texts.
+    void ShareFrom(TNString& source);
     bool Insert(const char* text, int32_t position, bool grow, bool overwrite);
     bool Append(const char* text, bool urlEncode = false);
     bool AppendInt(int32_t n);
@@ -90,6 +97,10 @@ public:
     // Tag reader: content of the index-th element `tag` inside the innermost
     // of the listed parent elements.
     bool GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode);
+    // The same, also telling the content range found: its first and its last
+    // character.
+    bool GetXmlValue(const char* tag, const char* parents, int32_t index, TNString* out, bool decode,
+                     int32_t& contentStart, int32_t& contentEnd);
     // The content of the innermost listed parent: rangeEnd is its last
     // character (Length - 1 without parents).
     bool GetParentRange(const char* parents, int32_t& rangeStart, int32_t& rangeEnd);
@@ -106,15 +117,27 @@ public:
     std::string_view View() const { return {Text != nullptr ? Text : "", static_cast<size_t>(Length)}; }
 
 private:
+    // Frees the buffer, or drops this string's count of a shared one; never
+    // the empty one. Text is null after.
+    void ReleaseBuffer();
+    // A buffer of its own before a write in place; false when memory runs out.
+    bool MakeOwn();
     // Drops the characters from n on; never fails.
     void Shorten(int32_t n);
+};
+
+// A string of a list, with two free integers for the list's owner.
+class TNListString : public TNString {
+public:
+    int32_t Tag1 = 0;
+    int32_t Tag2 = 0;
 };
 
 // A growable list of owned strings.
 class TNStringList {
 public:
     int32_t Count = 0;
-    TNString** Items = nullptr;
+    TNListString** Items = nullptr;
 
     TNStringList();
     ~TNStringList();

@@ -155,7 +155,7 @@ void TfrmMainDLMR1::timerHodinyTimer()
         if (g.UserLoginStatus == 1 && g.Close == 0 && !PairComplete(account.FirstName, account.LastName) &&
             !PairComplete(account.NewFirstName, account.NewLastName) && DialogDepth() == 0 &&
             trayIcon->ApplicationVisible())
-            UniDialog("BasicProfileSettings", nullptr, 0, 0, 0, 0, 0, 0, 0, 1);
+            UniDialog("BasicProfileSettings", nullptr, 1, 0, 0, 0, 0, 0, 0, 0);
 
         // 12. Once: a release left pending would drop every picture each
         // minute.

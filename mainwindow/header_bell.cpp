@@ -438,7 +438,7 @@ void TfrmMainDLMR1::btnContactRequestClick(plat::TComponent* sender)
                      false);
             return;
         }
-        UniDialog("ContactRequest", nullptr, 0, 0, 0, 0, 0, position, 0, static_cast<int32_t>(sender->Tag()));
+        UniDialog("ContactRequest", nullptr, static_cast<int32_t>(sender->Tag()), 0, 0, 0, 0, position, 0, 0);
         UpdateHeader();
     });
 }

@@ -109,8 +109,11 @@ void TfrmMainDLMR1::editHeaderSearchKeyDown(plat::TComponent* sender, uint16_t& 
     Guarded("[TfrmMainDLMR1::editHeaderSearchKeyDown]", [&] {
         if (sender != nullptr)
             sender->SetTag(1);
-        if (key == kVkReturn)
+        if (key == kVkReturn) {
             mnuFindClick(sender);
+            // Handled: the panels and the window around never see it.
+            key = 0;
+        }
     });
 }
 

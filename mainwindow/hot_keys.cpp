@@ -209,9 +209,11 @@ bool TfrmMainDLMR1::HomepageTakesKey() const
 {
     if (focusedSearchField_ || controlActive != kHomepage)
         return false;
-    // Typing in the note editor or a list, the key moves the caret.
+    // Typing in the note editor or a list, the key moves the caret. An
+    // editor its page hid keeps nothing: after a sign-in the login page's
+    // password edit is still the active control.
     const plat::TWinControl* focused = ActiveControl();
-    return focused == nullptr || !IsEditorClass(focused->ClassName());
+    return focused == nullptr || !focused->Showing() || !IsEditorClass(focused->ClassName());
 }
 
 bool TfrmMainDLMR1::SendKeyToSearchField(uint16_t virtualKey, const char* warning)

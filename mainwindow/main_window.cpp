@@ -121,6 +121,7 @@ TfrmMainDLMR1::TfrmMainDLMR1(plat::TComponent* owner, std::unique_ptr<TNPageServ
     CreateLoginPage();
     CreateInfoStrip();
     CreateInputPaths();
+    CreateZentorMenusAndTimer();
     frmMainDLMR1 = this;
     InstallHooks();
     InstallLoginPageHooks();
@@ -163,6 +164,9 @@ TfrmMainDLMR1::TfrmMainDLMR1(plat::TComponent* owner, std::unique_ptr<TNPageServ
         // 9. Installers left over from earlier updates.
         if (App.IsUpdate == 0)
             DeleteLeftOverInstallers();
+
+        // 10. The colour combinations new organizers take start over.
+        g.ResetDefaultOrderList();
 
         // 11. and 12. Double buffering against flicker.
         for (plat::TWinControl* control :
@@ -572,6 +576,7 @@ void TfrmMainDLMR1::InstallHooks()
     InstallPagesHooks();
     InstallRecordListHooks();
     InstallSearchHooks();
+    InstallZentorHooks();
 }
 
 void TfrmMainDLMR1::RemoveHooks()
@@ -602,4 +607,5 @@ void TfrmMainDLMR1::RemoveHooks()
     RemovePagesHooks();
     RemoveRecordListHooks();
     RemoveSearchHooks();
+    RemoveZentorHooks();
 }

@@ -47,6 +47,8 @@ class TNWebAnswer;
 class TNUniDialogForm;
 class TfrmHint;
 class TfrmNotDLMR1;
+struct TNZentorMenuItem;
+struct TNZentorOrganizerRef;
 
 // What the postpone command hands to the job thread (job 8).
 struct TNPostponeJob {
@@ -1022,6 +1024,88 @@ private:
     bool lastSearchTextSet_ = false;
     // The job's result list: it owns the name-day records the lists show.
     std::shared_ptr<TNPIMRecordList> searchResults_;
+
+public:
+    // ---- Pages: the Zentor panel (zentor_panel.cpp, zentor_buttons.cpp).
+    void CreateZentorComponents();
+    void ResizeZentor(int32_t width, int32_t height, int32_t panelHeight, int32_t panelWidth);
+    // The content-height callback of "scrollZentorSubscribed".
+    void ResizeZentorSubscribed(TNViewItem* item, int32_t width, int32_t* height);
+    void btnZentorOrganizersCheckClick(TNViewItem* button);
+    void UpdateZentor(bool forceOrganizerList);
+    void zentorGetUpcomingEvents(bool resize);
+    void ClearZentorListBuilt() { zentorListBuilt = false; }
+    // The panel's share of the signed-in state: the default order list
+    // starts over.
+    void ClearZentorState();
+
+    // Period buttons and their menus.
+    void btnZentorTomorrowClick();
+    void btnZentorYesterdayClick();
+    void btnZentorBeforeYesterdayClick();
+    void btnZentorFourWeeksAgoClick();
+    void btnZentorThreeWeeksAgoClick();
+    void btnZentorPreLastWeekClick();
+    void btnZentorLastWeekClick();
+    void btnZentorThisWeekClick();
+    void btnZentorNextWeekClick();
+    void btnZentorInTwoWeeksClick();
+    void btnZentorInThreeWeeksClick();
+    void btnZentorInFourWeeksClick();
+    void btnZentorInFiveWeeksClick();
+    void btnZentorThisMonthClick();
+    void btnZentorNextMonthClick();
+    void btnZentorInTwoMonthsClick();
+    void btnZentorByTagDefinedMonthClick(plat::TComponent* sender);
+    void btnZentorDayClick(plat::TComponent* sender);
+    void btnZentorEventClick(plat::TComponent* sender);
+    void btnZentorDayOfWeekClick();
+    void btnZentorDayOfWeekMouseDown();
+    void btnZentorAddMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    void btnZentorWeekMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    void btnZentorMonthMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    void btnZentorDayMouseDown(plat::TComponent* sender, plat::TMouseButton button);
+    void mnuZentorWeeksByDaysCountClick(plat::TComponent* sender);
+    void UpdateMenu_zentorWeeksByDaysCount();
+    void ZentorTodayMouseEnter();
+    void ZentorTodayMouseLeave();
+    void timerZentorSecondsTimer();
+    // Opens the calendar in that view-by mode (1 to 4).
+    void clickCalendar(int32_t mode);
+
+    plat::TTimer* timerZentorSeconds = nullptr;
+    plat::TMenuItem* mnuZentorWeeksByDaysCount = nullptr;
+    // Set by code that changes organizers: the next update rebuilds the list.
+    bool zentorForceOrganizerList = false;
+    // A non-empty list is shown.
+    bool zentorListBuilt = false;
+    // The record ids the event rows show (0 none); the first two are used.
+    uint32_t zentorShownEvents[5] = {};
+    // The organizers the list shows, in order.
+    std::vector<uint32_t> zentorShownOrganizers;
+    // When the list last asked the online pass for the organizer check.
+    int64_t zentorCheckAskedTime = 0;
+    // The last pop-up menu of the panel, freed before the next.
+    plat::TWeakRef<plat::TPopupMenu> zentorMenu;
+
+private:
+    void CreateZentorMenusAndTimer();
+    static void InstallZentorHooks();
+    static void RemoveZentorHooks();
+    void CreateZentorDayStrip(plat::TWinControl* parent);
+    void CreateZentorPeriodButtons(plat::TWinControl* parent);
+    void CreateZentorList(plat::TWinControl* parent);
+    void UpdateZentorToday();
+    void UpdateZentorStrip();
+    void UpdateZentorPeriodMarks();
+    void UpdateZentorOrganizers(bool forceOrganizerList);
+    void RebuildZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed);
+    bool RefreshZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed);
+    void WriteZentorClock(bool withSeconds);
+    void OpenZentorPeriod(int32_t period);
+    void OpenZentorDay(const TNTime& day);
+    void PopUpZentorMenu(plat::TComponent* sender, plat::TMouseButton button, const char* name,
+                         const std::vector<TNZentorMenuItem>& items);
 
 public:
     // ---- Pages: the Pages page, the organizer page and the organizer

@@ -394,7 +394,8 @@ void TfrmMainDLMR1::AddTagFromEditRecordDialog()
                                          ? before[static_cast<size_t>(selectedRow)].ID
                                          : 0;
 
-        UniDialog("EditTag", this, 0, 0, 0, 0, 0, 0, 0, 0);
+        // A new tag, in the account whose tags the combo lists.
+        UniDialog("EditTag", this, 0, account, 0, 0, 0, 0, 0, 0);
 
         // The dialog's loop may have closed the editor.
         combo = View.GetComponentById(comboId);

@@ -282,8 +282,10 @@ void TfrmMainDLMR1::UpdateSearch(int32_t mode)
         LogText("[UpdateSearch][ERROR] ActiveUserExists() = false");
         return;
     }
-    // 2. The same text is not searched again.
-    if (mode == 0 && SearchTextUnchanged())
+    // 2. The same text is not searched again, unless the data it was found
+    // in has been replaced since (a download, a new sign-in).
+    const bool dataReplaced = lastSearchTextSet_ && searchJobGeneration != TNView::ShownDataGeneration();
+    if (mode == 0 && SearchTextUnchanged() && !dataReplaced)
         return;
     // 3. One set-up at a time.
     if (searchBusy_.exchange(1) != 0)

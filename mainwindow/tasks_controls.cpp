@@ -602,7 +602,8 @@ void TfrmMainDLMR1::pmnuTasksTagsEditTagClick()
             MB("Tento štítek nemůže být upravován.", "Upravit štítek", plat::MB_ICONERROR);
             return;
         }
-        UniDialog("EditTag", nullptr, 0, 0, 0, 0, 0, 0, 0, static_cast<int32_t>(tasksSelectedId));
+        // The tag editor reads the tag from i1, its account from i2.
+        UniDialog("EditTag", nullptr, static_cast<int32_t>(tasksSelectedId), 0, 0, 0, 0, 0, 0, 0);
         ClearTasksTags();
         UpdateTasks(true, timerTasksAfterTagSelect);
     });

@@ -7,6 +7,7 @@
 #include "model/pim.h"
 #include "model/record.h"
 #include "online/global.h"
+#include "platform/gui/timer.h"
 
 #include <string>
 
@@ -32,6 +33,21 @@ void TNWindowPages::RunCommand(TNPageCommand command)
         break;
     case TNPageCommand::btnNotesListAddClick:
         Window().btnNotesListAddClick();
+        break;
+    case TNPageCommand::btnZentorTomorrowClick:
+        Window().btnZentorTomorrowClick();
+        break;
+    case TNPageCommand::btnZentorThisWeekClick:
+        Window().btnZentorThisWeekClick();
+        break;
+    case TNPageCommand::btnZentorNextWeekClick:
+        Window().btnZentorNextWeekClick();
+        break;
+    case TNPageCommand::btnZentorThisMonthClick:
+        Window().btnZentorThisMonthClick();
+        break;
+    case TNPageCommand::btnZentorNextMonthClick:
+        Window().btnZentorNextMonthClick();
         break;
     case TNPageCommand::mnuAddNewOrganizerClick:
         Window().mnuAddNewOrganizerClick();
@@ -176,6 +192,7 @@ void TNWindowPages::SetUpDayboxModeValues(int32_t mode, bool store)
 void TNWindowPages::ClearSignedInPageState()
 {
     Window().ClearCalendarPageState();
+    Window().ClearZentorState();
     Window().ClearPagesState();
 }
 
@@ -275,6 +292,37 @@ void TNWindowPages::ShowSelectedNote(uint32_t recordId, int32_t pimSrvPos, uint3
     int32_t recordPos = -1;
     TNPIMRecord* record = recordId != 0 ? Window().GetRecordWithPos(pimSrvPos, recordId, recordPos) : nullptr;
     Window().ShowSelectedNote(record, filterId, saveFirst);
+}
+
+void TNWindowPages::CreateZentorComponents()
+{
+    Window().CreateZentorComponents();
+}
+
+void TNWindowPages::UpdateZentor(int32_t changed)
+{
+    Window().UpdateZentor(changed != 0);
+}
+
+void TNWindowPages::zentorGetUpcomingEvents(int32_t refresh)
+{
+    Window().zentorGetUpcomingEvents(refresh != 0);
+}
+
+void TNWindowPages::ClearZentorListBuilt()
+{
+    Window().ClearZentorListBuilt();
+}
+
+void TNWindowPages::StopZentorSecondsTimer()
+{
+    if (Window().timerZentorSeconds != nullptr)
+        Window().timerZentorSeconds->SetEnabled(false);
+}
+
+void TNWindowPages::UpdateMenu_zentorWeeksByDaysCount()
+{
+    Window().UpdateMenu_zentorWeeksByDaysCount();
 }
 
 void TNWindowPages::CreatePagesComponents(int32_t)

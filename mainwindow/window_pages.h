@@ -66,6 +66,14 @@ public:
     void SetListFilters(bool scheduledTasks, bool allNotes) override;
     void ShowSelectedNote(uint32_t recordId, int32_t pimSrvPos, uint32_t filterId, bool saveFirst) override;
 
+    // The Zentor panel.
+    void CreateZentorComponents() override;
+    void UpdateZentor(int32_t changed) override;
+    void zentorGetUpcomingEvents(int32_t refresh) override;
+    void ClearZentorListBuilt() override;
+    void StopZentorSecondsTimer() override;
+    void UpdateMenu_zentorWeeksByDaysCount() override;
+
     // The Pages page and the organizer page.
     void CreatePagesComponents(int32_t flag) override;
     void ResizePagesComponents() override;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <type_traits>
+#include <vector>
 
 TNPIMOrganizers* CurrentPIMOrganizers = nullptr;
 TNPIMLastRequests* CurrentPIMLastRequests = nullptr;
@@ -590,6 +591,7 @@ void TNPIM::LoadFile(TNRAFile& file, TNPIMLoadProgress progress)
             }
         });
     }
+    file.dropContent();
 }
 
 // ---------------------------------------------------------------- checks
@@ -706,4 +708,16 @@ void InstallPIMFactory()
 {
     FoundationHooks.CreatePIM = [](int32_t position) { return new TNPIM(position); };
     FoundationHooks.DestroyPIM = [](TNPIM* pim) { delete pim; };
+}
+
+void LeaveDataSetsToProcessEnd()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Kept reachable: a memory checker sees them as held, not lost.
+    static std::vector<TNPIM*> kept;
+    for (int32_t i = 0; i < PIM.Count(); ++i) {
+        kept.push_back(PIM[i]);
+    }
+    PIM.Clear([](TNPIM*) {});
+#endif
 }

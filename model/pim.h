@@ -303,3 +303,9 @@ extern std::atomic<bool> pimDataReceived;
 // Lets `c` make and free the sets of PIM; called once at start-up, before
 // the globals are built.
 void InstallPIMFactory();
+
+// The end of the program, once everything is saved and the files are closed:
+// the data sets stay with the process, which gives their memory back at
+// once, instead of being freed record by record. A sanitizer build frees
+// them as before, so that its leak check still sees everything else.
+void LeaveDataSetsToProcessEnd();

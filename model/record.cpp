@@ -106,64 +106,89 @@ void TNPIMRecord::CopyRecurrence(const TNPIMRecord* source)
 void TNPIMRecord::Copy(const TNPIMRecord* source)
 {
     Guarded("[TNPIMRecord::Copy]", [&] {
-        if (source == nullptr || source == this) {
-            return;
+        if (source != nullptr && source != this) {
+            CopyFields(*source, nullptr);
         }
-        Organizer = source->Organizer;
-        MasterPos = source->MasterPos;
-        Virtual = source->Virtual;
-        DoNotSave = source->DoNotSave;
-        PleaseSync = source->PleaseSync;
-        PleaseSyncRecurrence = source->PleaseSyncRecurrence;
-        ID = source->ID;
-        OldID = source->OldID;
-        Created = source->Created;
-        Changed = source->Changed;
-        Deleted = source->Deleted;
-        OrganizerID = source->OrganizerID;
-        SaveToOrganizerID = source->SaveToOrganizerID;
-        CreatedByUserID = source->CreatedByUserID;
-        ParentID = source->ParentID;
-        Type = source->Type;
-        EventType = source->EventType;
-        ShortTitle = source->ShortTitle;
-        ShortTitleChanged = source->ShortTitleChanged;
-        Text = source->Text;
-        Importance = source->Importance;
-        Finished = source->Finished;
-        FinishedTime = source->FinishedTime;
-        HasBegin = source->HasBegin;
-        Begin.Copy(&source->Begin);
-        HasEnd = source->HasEnd;
-        End.Copy(&source->End);
-        Reschedule = source->Reschedule;
-        Note = source->Note;
-        PlainText = source->PlainText;
-        SearchablePlainText = source->SearchablePlainText;
-        PlainNote = source->PlainNote;
-        SearchablePlainNote = source->SearchablePlainNote;
-        CopyRecurrence(source);
-        // The source's alert and hidden flag, not a parse of its text: an
-        // edit not yet uploaded holds them in the values only.
-        Settings = source->Settings;
-        Hidden = source->Hidden;
-        AlertType0 = source->AlertType0;
-        AlertDays0 = source->AlertDays0;
-        AlertHours0 = source->AlertHours0;
-        AlertMinutes0 = source->AlertMinutes0;
-        Visibility = source->Visibility;
-        Shared = source->Shared;
-        SharingRequest = source->SharingRequest;
-        RecurrenceSaveMode = source->RecurrenceSaveMode;
-        MainPicture = source->MainPicture;
-        MainPictureWidth = source->MainPictureWidth;
-        MainPictureHeight = source->MainPictureHeight;
-        PromoterID = source->PromoterID;
-        Place = source->Place;
-        PlaceID = source->PlaceID;
-        TagID = source->TagID;
-        IndexedDays = source->IndexedDays;
     });
+}
+
+void TNPIMRecord::CopyAsYearlyCopy(TNPIMRecord* master)
+{
+    Guarded("[TNPIMRecord::CopyAsYearlyCopy]", [&] {
+        if (master != nullptr && master != this) {
+            CopyFields(*master, master);
+        }
+    });
+}
+
+void TNPIMRecord::CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf)
+{
+    const TNPIMRecord* source = &from;
+    // A yearly copy shares its master's texts; any other copy has its own.
+    auto text = [&](TNString TNPIMRecord::*field) {
+        if (shareTextsOf != nullptr) {
+            (this->*field).ShareFrom(shareTextsOf->*field);
+        } else {
+            this->*field = source->*field;
+        }
+    };
+    Organizer = source->Organizer;
+    MasterPos = source->MasterPos;
+    Virtual = source->Virtual;
+    DoNotSave = source->DoNotSave;
+    PleaseSync = source->PleaseSync;
+    PleaseSyncRecurrence = source->PleaseSyncRecurrence;
+    ID = source->ID;
+    OldID = source->OldID;
+    Created = source->Created;
+    Changed = source->Changed;
+    Deleted = source->Deleted;
+    OrganizerID = source->OrganizerID;
+    SaveToOrganizerID = source->SaveToOrganizerID;
+    CreatedByUserID = source->CreatedByUserID;
+    ParentID = source->ParentID;
+    Type = source->Type;
+    EventType = source->EventType;
+    text(&TNPIMRecord::ShortTitle);
+    ShortTitleChanged = source->ShortTitleChanged;
+    text(&TNPIMRecord::Text);
+    Importance = source->Importance;
+    Finished = source->Finished;
+    FinishedTime = source->FinishedTime;
+    HasBegin = source->HasBegin;
+    Begin.Copy(&source->Begin);
+    HasEnd = source->HasEnd;
+    End.Copy(&source->End);
+    Reschedule = source->Reschedule;
+    text(&TNPIMRecord::Note);
+    text(&TNPIMRecord::PlainText);
+    text(&TNPIMRecord::SearchablePlainText);
+    text(&TNPIMRecord::PlainNote);
+    text(&TNPIMRecord::SearchablePlainNote);
+    RecurrenceMasterID = source->RecurrenceMasterID;
+    RecurrenceFrequency = source->RecurrenceFrequency;
+    text(&TNPIMRecord::RecurrenceSettings);
+    ParseRecurrenceSettingsFromJSON();
+    // The source's alert and hidden flag, not a parse of its text: an
+    // edit not yet uploaded holds them in the values only.
+    text(&TNPIMRecord::Settings);
+    Hidden = source->Hidden;
+    AlertType0 = source->AlertType0;
+    AlertDays0 = source->AlertDays0;
+    AlertHours0 = source->AlertHours0;
+    AlertMinutes0 = source->AlertMinutes0;
+    Visibility = source->Visibility;
+    Shared = source->Shared;
+    text(&TNPIMRecord::SharingRequest);
+    RecurrenceSaveMode = source->RecurrenceSaveMode;
+    MainPicture = source->MainPicture;
+    MainPictureWidth = source->MainPictureWidth;
+    MainPictureHeight = source->MainPictureHeight;
+    PromoterID = source->PromoterID;
+    text(&TNPIMRecord::Place);
+    PlaceID = source->PlaceID;
+    TagID = source->TagID;
+    IndexedDays = source->IndexedDays;
 }
 
 void TNPIMRecord::WriteFieldsTo(TNBodyWriter& w) const

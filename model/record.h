@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/civil_date.h"
 #include "foundation/common.h"
 #include "foundation/string.h"
 #include "foundation/time.h"
@@ -49,6 +50,19 @@ enum TNRecurrenceFrequency : int32_t {
     rfWeekly = 3,
     rfMonthly = 4,
     rfAnnually = 5,
+};
+
+// The days a record is filed under: always one run of consecutive calendar
+// days, so the first day and the count say it all.
+struct TNIndexedDays {
+    int32_t Count = 0;
+    // Days since 1970-01-01 of the first day.
+    int32_t FirstDay = 0;
+
+    // Takes over a list of consecutive days.
+    void Take(const TNDayList& days);
+    // The i-th day, 0 <= i < Count.
+    civil::Date Day(int32_t i) const { return civil::CivilFromDays(int64_t{FirstDay} + i); }
 };
 
 // One event, task or note of an organizer.
@@ -150,7 +164,7 @@ public:
     int32_t AlertHours0 = 0;
     int32_t AlertMinutes0 = 0;
     // Days the record is filed under in the per-day index.
-    TNDayList IndexedDays;
+    TNIndexedDays IndexedDays;
     uint32_t LocalChanged = 0;
     uint32_t lastMainPicture = 0;
 
@@ -167,6 +181,9 @@ public:
     void ParseFromXML(TNString* element);
     void CopyRecurrence(const TNPIMRecord* source);
     void Copy(const TNPIMRecord* source);
+    // The same for a yearly copy of an anniversary or birthday: its texts
+    // share the master's buffers instead of copying them.
+    void CopyAsYearlyCopy(TNPIMRecord* master);
 
     // Writes the stored form as the queue entry's record; nothing for a
     // virtual or DoNotSave record. The result is the record file's.
@@ -235,6 +252,8 @@ public:
     static void SetYearlyCopyDate(TNTime& copy, const TNTime& master, int32_t year);
 
 private:
+    // Copy's fields; with shareTextsOf, the texts share that record's buffers.
+    void CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf);
     uint8_t* WeeklyDay(int32_t weekday);
     const uint8_t* WeeklyDay(int32_t weekday) const;
     // The stored body after its version byte, in the order of the file.

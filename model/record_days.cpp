@@ -22,11 +22,11 @@ TNPIM* DayIndexOwner(TNPIM* fallback)
 }
 
 // Takes every record of the id out of the listed days.
-void RemoveIDFromDays(TNPIM& owner, uint32_t id, const TNDayList& days)
+void RemoveIDFromDays(TNPIM& owner, uint32_t id, const TNIndexedDays& days)
 {
     for (int32_t i = 0; i < days.Count; ++i) {
-        size_t k = static_cast<size_t>(i);
-        TNPIMAllDay* entry = owner.AllDaysEx.Find(days.Years[k], days.Months[k], days.Days[k]);
+        const civil::Date day = days.Day(i);
+        TNPIMAllDay* entry = owner.AllDaysEx.Find(static_cast<int32_t>(day.Year), day.Month, day.Day);
         if (entry != nullptr && entry->DeleteRecordsWithID(id)) {
             entry->Update_lastChanged();
         }
@@ -34,6 +34,12 @@ void RemoveIDFromDays(TNPIM& owner, uint32_t id, const TNDayList& days)
 }
 
 } // namespace
+
+void TNIndexedDays::Take(const TNDayList& days)
+{
+    Count = days.Count;
+    FirstDay = Count > 0 ? static_cast<int32_t>(civil::DaysFromCivil(days.Years[0], days.Months[0], days.Days[0])) : 0;
+}
 
 void TNPIMRecord::AddToAllDays()
 {
@@ -82,7 +88,7 @@ void TNPIMRecord::AddToAllDays()
                 }
             }
         }
-        IndexedDays = std::move(days);
+        IndexedDays.Take(days);
     });
 }
 
@@ -127,8 +133,8 @@ void TNPIMRecord::TakeOutOfDays()
         return;
     }
     for (int32_t i = 0; i < IndexedDays.Count; ++i) {
-        size_t k = static_cast<size_t>(i);
-        TNPIMAllDay* entry = owner->AllDaysEx.Find(IndexedDays.Years[k], IndexedDays.Months[k], IndexedDays.Days[k]);
+        const civil::Date day = IndexedDays.Day(i);
+        TNPIMAllDay* entry = owner->AllDaysEx.Find(static_cast<int32_t>(day.Year), day.Month, day.Day);
         if (entry != nullptr && entry->DeleteRecordPointer(this)) {
             entry->Update_lastChanged();
         }

@@ -477,7 +477,7 @@ bool TNPIMRecords::CreateVirtuals(int32_t masterPos, bool skipIndex)
             if (static_cast<int32_t>(k) >= n) {
                 continue;
             }
-            copy->Copy(master);
+            copy->CopyAsYearlyCopy(master);
             copy->MasterPos = masterPos;
             copy->Virtual = true;
             // Setting the date converts it.

@@ -21,7 +21,7 @@ void TNRequestStrings::Clear()
     Strings& strings = Made();
     for (int32_t i = 0; i < kCount; ++i) {
         TNString& text = strings.Items[i];
-        if (text.Text == nullptr) {
+        if (text.Text == nullptr || strings.Room[i] == 0) {
             text.Set("");
             strings.Room[i] = 0;
             continue;
@@ -37,7 +37,8 @@ bool TNRequestStrings::Begin(int32_t i, std::string_view prefix, int32_t room)
     Strings& strings = Made();
     TNString& text = strings.Items[i];
     const int32_t wanted = static_cast<int32_t>(prefix.size()) + room;
-    if (text.Text == nullptr || strings.Room[i] < wanted) {
+    // Without room the buffer may be the shared empty one, which takes no writes.
+    if (text.Text == nullptr || strings.Room[i] == 0 || strings.Room[i] < wanted) {
         if (!text.Resize(wanted)) {
             return false;
         }
@@ -53,7 +54,7 @@ bool TNRequestStrings::Append(int32_t i, std::string_view bytes)
     Strings& strings = Made();
     TNString& text = strings.Items[i];
     const int64_t wanted = static_cast<int64_t>(text.Length) + static_cast<int64_t>(bytes.size());
-    if (text.Text == nullptr || wanted > strings.Room[i]) {
+    if (text.Text == nullptr || strings.Room[i] == 0 || wanted > strings.Room[i]) {
         const int32_t oldLength = text.Length;
         if (wanted > INT32_MAX || !text.Resize(static_cast<int32_t>(wanted))) {
             return false;

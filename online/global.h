@@ -259,6 +259,7 @@ public:
     // Takes in an "api-sync-pim" block; whether another pass is wanted.
     bool SyncPIM(TNString* block, uint8_t byOrganizer, bool* dataChanged);
     void SetOrganizersToCheck(std::vector<uint32_t> ids);
+    std::vector<uint32_t> OrganizersToCheck();
     bool Sync2CheckOrganizersExistence();
     void Sync2GetImagesAndAditionalDataAndTestShownRecords();
     // Uploads the first pending item not backing off; its id in
@@ -285,6 +286,13 @@ public:
     // as a new item once it answered, so the item's next upload would make
     // a second copy on the service.
     bool SaveConfirmedUploads();
+    // The colour combinations new organizers take in turn (7 to 13 of the
+    // card colour table, the rows no task, note or importance uses) and the
+    // index of the next. Main thread only.
+    static constexpr uint8_t kDefaultOrderList[7] = {7, 8, 9, 10, 11, 12, 13};
+    static constexpr int32_t kDefaultOrderListLength = 7;
+    int32_t DefaultOrderNext = 0;
+    void ResetDefaultOrderList() { DefaultOrderNext = 0; }
     // The organizer check was asked for; when it last ran.
     std::atomic<uint8_t> pleaseCheckOrganizers{0};
     std::atomic<int64_t> LastOrganizersCheckTime{0};
@@ -439,6 +447,9 @@ public:
 
     // ---- The account.
     TNAccount Account() const;
+    // Stores an installation id of an answer; writes "instid.dat" when it
+    // changed. False for 0.
+    bool TakeInstID(uint32_t id);
     void UpdateAccount(const std::function<void(TNAccount&)>& change);
     TNString LoginResultText() const;
     void SetLoginResultText(const TNString& text);
@@ -539,9 +550,6 @@ private:
     // Posts a one-shot body of the generation; the answer and whether the
     // post succeeded. Updates the connection text and takes "inst-id".
     bool PostOneShot(const TNFormBuilder& body, TNString* answer);
-    // Stores an installation id of an answer; writes "instid.dat" when it
-    // changed. False for 0.
-    bool TakeInstID(uint32_t id);
     // ProcessUserData's steps.
     void ReadAccountFlags(TNString* answer);
     void ReadNamesAndMessage(TNString* answer);

@@ -10,11 +10,13 @@
 #include "online/global.h"
 #include "online/hooks.h"
 #include "online/login.h"
+#include "online/online_pass.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_loop.h"
 
 #include <algorithm>
+#include <optional>
 
 std::atomic<TNHeadlessHost*> TNHeadlessHost::current_{nullptr};
 
@@ -42,6 +44,9 @@ TNHeadlessHost::TNHeadlessHost()
     MainWindowHooks.WakeUiTagConsumer = &TNHeadlessHost::WakeConsumer;
     MainWindowHooks.ArmAfterOnlineLogin = &TNHeadlessHost::AfterOnlineLogin;
     MainWindowHooks.ArmOnlineTimer = &TNHeadlessHost::ArmOnlineTimer;
+    // No editor shows a note without windows: an uploaded note's new id has
+    // nothing to replace (and no line per item to log about it).
+    MainWindowHooks.ReplaceShownNoteId = [](uint32_t, uint32_t) {};
     ModelHooks.SaveFinished = &TNHeadlessHost::WakeConsumerAfterSave;
     InstallAutoUpdate();
 }
@@ -57,6 +62,7 @@ TNHeadlessHost::~TNHeadlessHost()
     MainWindowHooks.WakeUiTagConsumer = nullptr;
     MainWindowHooks.ArmAfterOnlineLogin = nullptr;
     MainWindowHooks.ArmOnlineTimer = nullptr;
+    MainWindowHooks.ReplaceShownNoteId = nullptr;
     current_ = nullptr;
 }
 
@@ -113,6 +119,11 @@ void TNHeadlessHost::ConsumeOneTag()
     if (host == nullptr)
         return;
     host->consumerArmed_ = false;
+    // While uploads drain, each item brings the same few tags: their
+    // routine lines stay out of the log as the pass's own do.
+    std::optional<TNLogQuietScope> quiet;
+    if (TOnline::Draining())
+        quiet.emplace();
     TNPIM* pim = PIM[0];
     if (pim != nullptr && pim->SavingPimNow) {
         LogText("[TfrmMainDLMR1::timerUpdateUITimer][RETURN] PIM[0]->SavingPimNow = true");
@@ -190,6 +201,17 @@ void TNHeadlessHost::ArmOnlineTimer(int32_t intervalMs)
     std::lock_guard<std::mutex> guard(host->mutex_);
     host->onlineTimerArms_.push_back(intervalMs);
     host->onlineTimerDue_ = plat::MonotonicMilliseconds() + intervalMs;
+}
+
+bool TNHeadlessHost::PumpOnce(plat::HeadlessMainLoop& loop, int64_t maxWaitMs)
+{
+    bool worked = loop.RunPendingTasks() > 0;
+    worked = FireDueOnlineTimer() || worked;
+    if (worked)
+        return true;
+    int64_t dueIn = OnlineTimerDueIn();
+    loop.WaitForWork(dueIn < 0 ? maxWaitMs : std::min(dueIn, maxWaitMs));
+    return false;
 }
 
 bool TNHeadlessHost::FireDueOnlineTimer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/string.h"
+#include "platform/core/headless_loop.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +37,12 @@ public:
     int64_t OnlineTimerDueIn() const;
     // timerAfterOnlineLogin's tags as they fired.
     std::vector<int32_t> AfterLoginTags() const;
+
+    // One turn of a driver's pump: the posted tasks, then the online timer
+    // when due. With nothing to do it waits on the loop's queue until a post
+    // (the timer is armed by one), a signal or the timer's time, at most
+    // maxWaitMs. Whether work ran.
+    bool PumpOnce(plat::HeadlessMainLoop& loop, int64_t maxWaitMs);
 
 private:
     static void WakeConsumer();

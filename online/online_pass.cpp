@@ -18,6 +18,7 @@
 #include "platform/core/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
@@ -26,6 +27,9 @@ constexpr int64_t kSaveEverySeconds = 180;
 constexpr uint32_t kIdleBeforeSaveSeconds = 20;
 constexpr int32_t kLogOutTag = 999;
 constexpr int32_t kBusyRearmMinMs = 1;
+
+// Set while a pass thread runs passes that continue a drain of uploads.
+std::atomic<bool> draining{false};
 
 void Calling(const char* step)
 {
@@ -106,23 +110,57 @@ TOnline::TOnline() : plat::TThread("TOnline")
 
 void TOnline::Execute()
 {
-    uploadedId_ = 0;
-    shownDataChanged_ = false;
-    // Painting and the record change sequence hold the model lock, which
-    // every request takes before it applies an answer: nothing to wait for
-    // here, and nothing to clear.
-    LogTextInt("[TOnline][BEGIN] g.DoUploadSync = ", g.DoUploadSync.load());
-    g.DosloKVyjimceVlaknaOnline = 0;
-    Guarded("TOnline", [&] { RunSteps(); });
-    g.OnlineThreadRunning = 0;
-    if (g.Close == 0) {
-        g.RearmOnlineTimer();
-        if (shownDataChanged_) {
+    // While uploads drain with no pause between passes, the next pass runs
+    // on this thread: it keeps its connection to the service, and no thread
+    // is started per item.
+    const uint32_t generation = g.SignInGeneration;
+    bool last = false;
+    bool continued = false;
+    while (!last) {
+        // A pass that continues a drain repeats the last one's lines up to
+        // its upload: only its errors and the upload's own line are logged,
+        // unless it uploads nothing (onlineSynchronise ends the scope then).
+        if (continued)
+            quiet_.emplace();
+        draining.store(continued);
+        continued = true;
+        uploadedId_ = 0;
+        shownDataChanged_ = false;
+        // Painting and the record change sequence hold the model lock, which
+        // every request takes before it applies an answer: nothing to wait
+        // for here, and nothing to clear.
+        LogTextInt("[TOnline][BEGIN] g.DoUploadSync = ", g.DoUploadSync.load());
+        g.DosloKVyjimceVlaknaOnline = 0;
+        Guarded("TOnline", [&] { RunSteps(); });
+        last = !NextPassAtOnce(generation);
+        if (last) {
+            g.OnlineThreadRunning = 0;
+            if (g.Close == 0)
+                g.RearmOnlineTimer();
+        }
+        if (g.Close == 0 && shownDataChanged_) {
             LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [AAA]");
             g.SetUpdateUiTag(__uiUpdateShownData, 0);
         }
+        LogTextInt("[TOnline][END] g.DoUploadSync = ", g.DoUploadSync.load());
+        quiet_.reset();
     }
-    LogTextInt("[TOnline][END] g.DoUploadSync = ", g.DoUploadSync.load());
+    draining.store(false);
+}
+
+bool TOnline::Draining()
+{
+    return draining.load();
+}
+
+bool TOnline::NextPassAtOnce(uint32_t generation) const
+{
+    // As the timer would start it: a confirmed upload asks for the next pass
+    // at once when the fast-pass delay is 0. The end of the program, a
+    // log-out or a new sign-in stop the drain here.
+    return uploadedId_ != 0 && g.FastPassDelayMs == 0 && g.Close == 0 && g.OnlineTimerTag != kLogOutTag &&
+           g.SignInGeneration == generation && g.UserLoginStatus == 1 &&
+           (g.NewSyncWanted != 0 || g.UploadPendingNow());
 }
 
 void TOnline::RunSteps()
@@ -213,6 +251,7 @@ bool TOnline::onlineSynchronise(int64_t now)
         uploadedId_ = sent;
         result = true;
     } else {
+        quiet_.reset();
         bool organizersChanged = false;
         bool dataChanged = false;
         bool recordsChanged = false;

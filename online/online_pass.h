@@ -1,17 +1,25 @@
 #pragma once
 
+#include "foundation/log.h"
 #include "platform/core/thread.h"
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 // One pass of the online thread: whether to synchronise, the fixed sequence
 // of steps, and last the arming of the online timer for the next pass. The
 // timer's handler (TNGlobal::OnlineTimerFired) makes one per tick once it
-// has taken OnlineThreadRunning; the object frees itself.
+// has taken OnlineThreadRunning; the object frees itself. A pass that
+// confirmed an upload, with no pause wanted before the next, runs the next
+// pass itself.
 class TOnline : public plat::TThread {
 public:
     TOnline();
+
+    // A pass thread is running the passes of a drain of uploads, one item
+    // each, after the first.
+    static bool Draining();
 
 protected:
     void Execute() override;
@@ -33,8 +41,12 @@ private:
     void onlineGetAvailableOrganizers(int64_t now);
     void onlineOrganizersFullResync(int64_t now);
     void RunSteps();
+    // Whether this thread runs the next pass itself, at once.
+    bool NextPassAtOnce(uint32_t generation) const;
 
     // The id of the item this pass uploaded; 0 when none went up.
     uint32_t uploadedId_ = 0;
+    // Held by a pass that continues a drain until it has uploaded.
+    std::optional<TNLogQuietScope> quiet_;
     bool shownDataChanged_ = false;
 };

@@ -423,6 +423,12 @@ void TNGlobal::SetOrganizersToCheck(std::vector<uint32_t> ids)
     organizersToCheck_ = std::move(ids);
 }
 
+std::vector<uint32_t> TNGlobal::OrganizersToCheck()
+{
+    std::lock_guard<std::mutex> guard(organizersToCheckMutex_);
+    return organizersToCheck_;
+}
+
 bool TNGlobal::Sync2CheckOrganizersExistence()
 {
     return Guarded("[TNGlobal::Sync2CheckOrganizersExistence]", false, [&] {

@@ -127,14 +127,18 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         if (confirmed) {
             DoUploadSync = 1;
             ++unsavedConfirmations_;
-            SaveConfirmedUploads();
+            bool saved = SaveConfirmedUploads();
+            uint32_t newId = type == TNPIM::kUploadRecords ? ConfirmedRecordId(id) : id;
+            std::string item = std::to_string(type) + "; ID = " + std::to_string(id) +
+                               "; new ID = " + std::to_string(newId) + (saved ? "; saved" : "; not saved yet");
+            LogItemLine("[TNGlobal::Sync2Upsync][CONFIRMED] type = ", item.c_str());
             if (type == TNPIM::kUploadRecords)
-                UpdateRecurrence(id, ConfirmedRecordId(id));
+                UpdateRecurrence(id, newId);
         } else {
             int64_t bound =
                 std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
             UploadBackOff.Failed(type, id, plat::MonotonicMilliseconds(), bound);
-            LogTextUInt("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", id);
+            LogItemLine("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", std::to_string(id).c_str());
         }
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
         Sync2Finish(online, confirmed, "Sync2Upsync", online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);

@@ -18,6 +18,12 @@ namespace {
 
 // The date setter's buttons in the item's date-button slots.
 enum DateButton { dbSet, dbAddTime, dbHour, dbMinute, dbDelete };
+
+// A value nobody set: no timestamp, or still a new value's 1.1.1980.
+bool DateNeverSet(const TNTime& time)
+{
+    return time.Timestamp <= 0 || time.Rok < 1980 || (time.Rok == 1980 && time.Mesic == 1 && time.Den == 1);
+}
 // Its labels: "Čas:" is label 5, ":" label 6.
 constexpr int kTimeLabel = 5;
 constexpr int kColonLabel = 6;
@@ -151,7 +157,7 @@ void TNView::UpdateDateTimeSetter(TNView& view, TNViewItem* item)
         TNTime& time = item->DateValue;
         const bool dateOn = item->HasDate == 1;
         const bool timeOn = item->HasTime == 1;
-        if (dateOn && time.Timestamp <= 0)
+        if (dateOn && DateNeverSet(time))
             time.SetNow();
         if (time.Rok > 0 && time.Mesic > 0 && time.Den > 0)
             picker->SetDate(time.Rok, time.Mesic, time.Den);

@@ -1,5 +1,6 @@
 #include "platform/core/headless_loop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
@@ -133,6 +134,31 @@ int HeadlessMainLoop::TakeSignal()
     if (read(signalFd_, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info)))
         return static_cast<int>(info.ssi_signo);
     return 0;
+}
+
+bool HeadlessMainLoop::WaitForWork(int64_t timeoutMs)
+{
+    // The wake-ups so far are spent either way: the tasks they announced
+    // wait in the queue. A signal stays for TakeSignal.
+    auto spendWakeUps = [this] {
+        uint64_t count;
+        while (read(wakeFd_, &count, sizeof(count)) < 0 && errno == EINTR) {
+        }
+    };
+    {
+        std::lock_guard<std::mutex> guard(tasksMutex_);
+        if (!tasks_.empty()) {
+            spendWakeUps();
+            return true;
+        }
+    }
+    pollfd fds[] = {pollfd{signalFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
+    const int bound = timeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeoutMs, INT32_MAX));
+    if (poll(fds, 2, bound) <= 0)
+        return false;
+    if (fds[1].revents != 0)
+        spendWakeUps();
+    return true;
 }
 
 int HeadlessMainLoop::Run()

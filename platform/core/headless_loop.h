@@ -3,6 +3,7 @@
 #include "platform/core/main_loop.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     // For a manual pump: the number of a SIGTERM or SIGINT that came, taken
     // off the queue, else 0. Never waits.
     int TakeSignal();
+    // For a manual pump: waits until a task is posted or a signal comes, at
+    // most timeoutMs (a negative bound waits without one). Runs nothing;
+    // true when woken before the bound.
+    bool WaitForWork(int64_t timeoutMs);
 
 private:
     struct Watch {

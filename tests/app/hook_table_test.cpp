@@ -14,10 +14,7 @@ namespace {
 
 // Entries that wait for the pages or the universal dialog, which fill them
 // when they are built; each entry leaves its list when its filler lands.
-const std::set<std::string> kWaitingForPages = {
-    "SessionHooks.StopZentorSeconds",
-    "ViewMainHooks.ResizeZentor",
-};
+const std::set<std::string> kWaitingForPages = {};
 // Entries only a run without windows fills: the main window's consumer of
 // the UI-update tags polls while a save runs instead of waiting to be woken.
 const std::set<std::string> kHeadlessOnly = {

@@ -208,9 +208,9 @@ std::string RealProgram::UsersListPath() const
     return UsersFolder() + TNUsers::kFileName;
 }
 
-std::string RealProgram::UserFolder() const
+std::string RealProgram::UserFolder(uint32_t userID) const
 {
-    return UsersFolder() + std::to_string(kAliceID) + "/";
+    return UsersFolder() + std::to_string(userID) + "/";
 }
 
 std::string RealProgram::SettingsPath() const
@@ -218,14 +218,14 @@ std::string RealProgram::SettingsPath() const
     return UserFolder() + "setup-dlmr1.dat";
 }
 
-void RealProgram::ReadStoredData(const std::function<void(TNPIM& pim)>& read)
+void RealProgram::ReadStoredData(const std::function<void(TNPIM& pim)>& read, uint32_t userID, const char* userLogin)
 {
     App.PimServersCount = 1;
     std::snprintf(App.WebDomain[0], sizeof(App.WebDomain[0]), "%s", kWebDomain);
-    Dirs.UserDir.Set(UserFolder().c_str());
-    TNString login(kAliceLogin);
-    TNString name(kAliceLogin);
-    Uzivatele.AktivniUzivatel = Uzivatele.AddOrUpdate(&login, &name, kAliceID, 0, nullptr);
+    Dirs.UserDir.Set(UserFolder(userID).c_str());
+    TNString login(userLogin);
+    TNString name(userLogin);
+    Uzivatele.AktivniUzivatel = Uzivatele.AddOrUpdate(&login, &name, userID, 0, nullptr);
     EXPECT_TRUE(c.ResizePIM());
     TNPIM& pim = *PIM[0];
     pim.Load(nullptr);

@@ -70,7 +70,7 @@ protected:
     std::vector<std::string> LinesAfterTheEnd() const;
 
     std::string UsersListPath() const;
-    std::string UserFolder() const;
+    std::string UserFolder(uint32_t userID = kAliceID) const;
     // The program's prefix is "dlmr1" unless its server file names another.
     std::string SettingsPath() const;
 
@@ -80,9 +80,11 @@ protected:
     // The service's id of the record with this text; 0 while it has none.
     uint32_t ServiceRecordWithText(const std::string& text);
 
-    // Loads the data file the program left with the model's own loader and
-    // hands it to `read`; call it only once the program has ended.
-    void ReadStoredData(const std::function<void(TNPIM& pim)>& read);
+    // Loads the data file the program left for a user (Alice unless named)
+    // with the model's own loader and hands it to `read`; call it only once
+    // the program has ended.
+    void ReadStoredData(const std::function<void(TNPIM& pim)>& read, uint32_t userID = kAliceID,
+                        const char* login = kAliceLogin);
     // The text of a record in the data file; "(missing)" when not there.
     std::string StoredRecordText(uint32_t id);
 

@@ -19,6 +19,7 @@
 #include "tests/mainwindow/pages_fixture.h"
 #include "tests/service/account_actions.h"
 #include "tests/service/account_service.h"
+#include "tests/service/connection.h"
 #include "tests/service/one_shot_routes.h"
 #include "tests/service/sync_service.h"
 #include "tests/service/test_service.h"
@@ -27,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,11 +117,10 @@ protected:
     }
 
     // Opens a page from the main window with `during` run in its loop.
-    int32_t Open(const char* key, std::function<void(TfrmUnidlgDLMR1&)> during, int32_t i1 = 0, int32_t i6 = 0,
-                 int32_t i8 = 0)
+    int32_t Open(const char* key, std::function<void(TfrmUnidlgDLMR1&)> during, int32_t i1 = 0, int32_t i6 = 0)
     {
         step = std::move(during);
-        const int32_t slot = Main().UniDialog(key, nullptr, i1, 0, 0, 0, 0, i6, 0, i8);
+        const int32_t slot = Main().UniDialog(key, nullptr, i1, 0, 0, 0, 0, i6, 0, 0);
         step = nullptr;
         return slot;
     }
@@ -127,6 +129,32 @@ protected:
     std::vector<test_service::ApiRequest> Sent(const char* name) const { return accounts_.RequestsNamed(name); }
 
     static void Type(const char* name, const char* text) { View.SetText(name, text, false, 0); }
+
+    // The log holds no form a password could take there: as typed,
+    // percent-encoded as a form body carries it (either hex case), or in
+    // base64, alone or after the user name as Basic credentials.
+    void ExpectNoFormOfPassword(const std::string& password, const std::string& user = "") const
+    {
+        std::string upper;
+        std::string lower;
+        for (unsigned char ch : password) {
+            char hex[4];
+            if (std::isalnum(ch) != 0) {
+                upper += static_cast<char>(ch);
+                lower += static_cast<char>(ch);
+                continue;
+            }
+            std::snprintf(hex, sizeof(hex), "%%%02X", ch);
+            upper += hex;
+            std::snprintf(hex, sizeof(hex), "%%%02x", ch);
+            lower += hex;
+        }
+        const std::string log = LogText();
+        for (const std::string& form :
+             {password, upper, lower, test_service::Base64(password), test_service::Base64(user + ":" + password)}) {
+            EXPECT_EQ(log.find(form), std::string::npos) << "the log holds " << form;
+        }
+    }
 
     std::vector<std::string> boxes;
     std::vector<std::string> opened;

@@ -53,7 +53,7 @@ TEST_F(AccountPagesLookTest, AContactRequestWithItsWholeProfile)
             plat::testing::Flush();
             EXPECT_TRUE(plat::testing::MatchesGolden(dialog, kGoldens + "contact_request.png", kOutput));
         },
-        0, 0, 9100);
+        9100);
 }
 
 TEST_F(AccountPagesLookTest, ThePrimaryEmailChange)

@@ -34,9 +34,9 @@ protected:
         AccountPagesTest::TearDown();
     }
 
-    TNPIMContactsRequest& AddRequest(const char* fullName)
+    TNPIMContactsRequest& AddRequest(const char* fullName, int32_t account = 0)
     {
-        TNPIMContactsRequests& requests = Account(0).ContactsRequests;
+        TNPIMContactsRequests& requests = Account(account).ContactsRequests;
         EXPECT_TRUE(requests.Resize(requests.Count + 1));
         TNPIMContactsRequest& request = *requests.Items[requests.Count - 1];
         request.ID = kRequestID;
@@ -48,10 +48,10 @@ protected:
 
     // The bell's opener: the request id rides in the item's Tag, the
     // account in the last character of its name.
-    void OpenFromBell(std::function<void(TfrmUnidlgDLMR1&)> during)
+    void OpenFromBell(std::function<void(TfrmUnidlgDLMR1&)> during, int32_t account = 0)
     {
         plat::TButton item(nullptr);
-        item.SetName("btnContactRequest_0");
+        item.SetName("btnContactRequest_" + std::to_string(account));
         item.SetTag(kRequestID);
         step = std::move(during);
         Main().btnContactRequestClick(&item);
@@ -185,6 +185,54 @@ TEST_F(ContactRequestTest, BothAnswersAreKeptAndQueuedForThePass)
         online::onlineIgnoreOrAcceptContactsRequests();
         EXPECT_EQ(Sent(row.request).size(), before + 1);
     }
+}
+
+TEST_F(ContactRequestTest, TheBellOpensTheRequestOfItsAccount)
+{
+    SecondAccount();
+    AddRequest("Jan Novák", 0);
+    AddRequest("Eva Malá", 1);
+    for (int32_t account : {0, 1}) {
+        SCOPED_TRACE(account);
+        std::string info;
+        int32_t index = -1;
+        OpenFromBell(
+            [&](TfrmUnidlgDLMR1& dialog) {
+                info = LabelText("label12FullName");
+                index = dialog.AccountIndex();
+                dialog.btnVymazat->Click();
+            },
+            account);
+        EXPECT_EQ(index, account);
+        EXPECT_EQ(info, account == 0 ? "Jan Novák" : "Eva Malá");
+        EXPECT_EQ(Account(account).ContactsRequests.GetItemByID(kRequestID)->AcceptanceType, 2);
+        EXPECT_EQ(Account(1 - account).ContactsRequests.GetItemByID(kRequestID)->AcceptanceType, account == 0 ? 0 : 2);
+    }
+}
+
+// A restart between the answer and the pass: the data set read back from
+// its file still holds the ignore, and the pass then sends it.
+TEST_F(ContactRequestTest, AnIgnoreSurvivesARestartBeforeThePass)
+{
+    AddRequest("Jan Novák");
+    sync_.Seed(test_service::kContactsRequests,
+               {{"UserID", std::to_string(kRequesterID)}, {"ContactUserID", std::to_string(kUserID)}}, kRequestID);
+    ForgetQueue();
+    OpenFromBell([&](TfrmUnidlgDLMR1& dialog) { dialog.btnVymazat->Click(); });
+    // Written, the file read again from disk, and the set loaded from it.
+    ASSERT_TRUE(Account(0).Save(false, false));
+    data_->Reopen();
+    Account(0).ContactsRequests.Clear();
+    Account(0).Load(nullptr);
+
+    const TNPIMContactsRequest* request = Account(0).ContactsRequests.GetItemByID(kRequestID);
+    ASSERT_NE(request, nullptr) << "read back from the file";
+    EXPECT_EQ(request->AcceptanceType, 2);
+    EXPECT_EQ(request->AcceptanceTimestamp, 0);
+    EXPECT_EQ(std::string(request->FullName.View()), "Jan Novák");
+    online::onlineIgnoreOrAcceptContactsRequests();
+    EXPECT_EQ(Sent("ignore-contact-request").size(), 1u);
+    EXPECT_TRUE(Sent("accept-contact-request").empty());
 }
 
 TEST_F(ContactRequestTest, ARequestRemovedWhileOpenChangesNothing)

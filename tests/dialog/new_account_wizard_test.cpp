@@ -5,6 +5,8 @@
 #include "dialog/account_pages.h"
 #include "online/online_steps.h"
 #include "platform/gui/button.h"
+#include "platform/gui/check_box.h"
+#include "platform/gui/combo_box.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
@@ -117,6 +119,14 @@ TEST_F(NewAccountWizardTest, RevealsOneGroupPerTickAndGoesBackWithTheValuesKept)
         timers_->Advance(50);
         EXPECT_TRUE(page.label6Info->Visible());
 
+        // A text the program sets (Tag 99) is not checked.
+        const std::string shown = page.label6Info->Caption();
+        page.edit6Value->SetTag(99);
+        TypeValue(page, "jiny-nazev");
+        EXPECT_EQ(page.label6Info->Caption(), shown);
+        EXPECT_EQ(g.NewAccount.UserPathTest.load(), 0);
+        page.edit6Value->SetTag(0);
+
         // Step 0: Continue waits for the service's "NotFound" for this text.
         TypeValue(page, kName);
         EXPECT_FALSE(page.btn6Continue->Enabled());
@@ -171,14 +181,17 @@ TEST_F(NewAccountWizardTest, CreatesTheAccountAndClosesThePage)
         WalkToTheEnd(dialog);
         EXPECT_TRUE(PassUntil([&] { return dialog.saved != 0; })) << "closed by the page's hook";
     });
+    // The login page takes the new account and signs in with it shortly.
+    EXPECT_EQ(Main().edit9Login->Text(), kEmail);
+    EXPECT_EQ(Main().edit9Pass->Text(), kNewPassword);
+    EXPECT_TRUE(Main().timerAutoLogin->Enabled());
     const test_service::Account made = accounts_.AccountByLogin(kEmail);
     ASSERT_NE(made.UserID, 0u);
     EXPECT_EQ(made.Password, kNewPassword);
     EXPECT_EQ(made.UserName, kName);
     EXPECT_EQ(made.Email, kEmail);
-    const std::string log = LogText();
-    EXPECT_NE(log.find("ApiReq=create%2Dnew%2Daccount"), std::string::npos);
-    EXPECT_EQ(log.find(kNewPassword), std::string::npos);
+    EXPECT_NE(LogText().find("ApiReq=create%2Dnew%2Daccount"), std::string::npos);
+    ExpectNoFormOfPassword(kNewPassword);
 }
 
 TEST_F(NewAccountWizardTest, ARefusedCreationGoesBackToTheStepToChange)
@@ -229,6 +242,26 @@ TEST_F(NewAccountWizardTest, ARefusedCreationGoesBackToTheStepToChange)
             EXPECT_FALSE(page.btn6Continue->Enabled());
         });
     }
+}
+
+// Nothing opens the anonymous-account page; its OK asks for the consent
+// first and then makes nothing.
+TEST_F(NewAccountWizardTest, TheAnonymousAccountPageAsksForConsentAndMakesNothing)
+{
+    Open("NewVirtualAccount", [&](TfrmUnidlgDLMR1& dialog) {
+        ASSERT_NE(dialog.virtualAccountPage, nullptr);
+        dialog.btnUlozit->Click();
+        EXPECT_EQ(dialog.saved, 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "Souhlas s Podmínkami: Pro pokračování je nutné zaškrtnout volbu\n'Souhlasím s "
+                            "Podmínkami používání Dalmora'");
+        EXPECT_EQ(LogText().find("[CreateNewVirtualAccount] not offered"), std::string::npos);
+        dialog.virtualAccountPage->check7TermsAgree->SetChecked(true);
+        dialog.btnUlozit->Click();
+        EXPECT_EQ(dialog.saved, 0);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_NE(LogText().find("[CreateNewVirtualAccount] not offered"), std::string::npos);
+    });
 }
 
 } // namespace

@@ -145,6 +145,8 @@ TEST_F(PasswordPagesTest, TheServicesAnswersReachTheUser)
     };
     const Row rows[] = {
         {"offline", [] { g.UserLoginStatus = 0; }, fields, "Chyba: Pro tuto akci musíte být připojeni k internetu!"},
+        {"not signed in", [] { Uzivatele.AktivniUzivatel = -1; }, fields,
+         "Chyba: Pro tuto akci musíte být připojeni k internetu!"},
         {"the wrong current password",
          [] {},
          {{"edit15CurrentPassword", "spatne-1"},
@@ -176,15 +178,19 @@ TEST_F(PasswordPagesTest, TheServicesAnswersReachTheUser)
          },
          fields, "Chyba: <b>x"},
     };
+    const int32_t active = Uzivatele.AktivniUzivatel;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         boxes.clear();
         g.UserLoginStatus = 1;
+        Uzivatele.AktivniUzivatel = active;
         row.arrange();
         EXPECT_FALSE(Submit("ChangePassword", row.fields));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], row.box);
     }
+    Uzivatele.AktivniUzivatel = active;
+    EXPECT_EQ(accounts_.AccountByID(kUserID).Password, kPassword) << "nothing changed";
 }
 
 TEST_F(PasswordPagesTest, ANewPasswordIsUsedByEveryLaterRequest)
@@ -205,10 +211,9 @@ TEST_F(PasswordPagesTest, ANewPasswordIsUsedByEveryLaterRequest)
     EXPECT_NE(download.DocumentBytes().find("<handshake>1</handshake>"), std::string::npos) << download.DocumentBytes();
 
     // The log names the requests but neither password.
-    const std::string log = LogText();
-    EXPECT_NE(log.find("ApiReq=change%2Dpassword"), std::string::npos);
-    EXPECT_EQ(log.find(kPassword), std::string::npos);
-    EXPECT_EQ(log.find("novy-456"), std::string::npos);
+    EXPECT_NE(LogText().find("ApiReq=change%2Dpassword"), std::string::npos);
+    ExpectNoFormOfPassword(kPassword);
+    ExpectNoFormOfPassword("novy-456");
 }
 
 TEST_F(PasswordPagesTest, AnEmailChangeWaitsForConfirmation)
@@ -248,6 +253,8 @@ TEST_F(PasswordPagesTest, AnEmailChangeWaitsForConfirmation)
     EXPECT_TRUE(Submit("ChangeEmail", {{"edit16NewEmail", "nova@example.test"}, {"edit16Password", kPassword}}));
     EXPECT_TRUE(actions_.ConfirmPendingEmail(kUserID));
     EXPECT_EQ(accounts_.AccountByID(kUserID).Email, "nova@example.test");
+    EXPECT_NE(LogText().find("ApiReq=change%2Demail"), std::string::npos);
+    ExpectNoFormOfPassword(kPassword);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/gui/button.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/label.h"
+#include "platform/gui/tray_icon.h"
 #include "tests/dialog/account_pages_fixture.h"
 #include "tests/service/form_decoder.h"
 
@@ -40,7 +41,7 @@ protected:
                 if (!closed && mandatory != 0)
                     dialog.saved = 1;
             },
-            0, 0, mandatory);
+            mandatory);
         return closed;
     }
 };
@@ -123,17 +124,20 @@ TEST_F(ProfilePageTest, ARefusedSaveStaysPendingForTheNextPass)
 TEST_F(ProfilePageTest, AMandatoryDialogStaysUntilNamesAreStored)
 {
     bool stayed = false;
-    // The clock's prompt opens it with the mandatory flag.
-    Open(
-        "BasicProfileSettings",
-        [&](TfrmUnidlgDLMR1& dialog) {
-            dialog.btnZavrit->Click();
-            stayed = dialog.Visible();
-            dialog.profilePage->edit11FirstName->SetText("Jan");
-            dialog.profilePage->edit11LastName->SetText("Novák");
-            dialog.btnUlozit->Click();
-        },
-        0, 0, 1);
+    // The clock's prompt opens it, with the mandatory flag, for a signed-in
+    // user without names.
+    step = [&](TfrmUnidlgDLMR1& dialog) {
+        EXPECT_EQ(dialog.Key, "BasicProfileSettings");
+        dialog.btnZavrit->Click();
+        stayed = dialog.Visible();
+        dialog.profilePage->edit11FirstName->SetText("Jan");
+        dialog.profilePage->edit11LastName->SetText("Novák");
+        dialog.btnUlozit->Click();
+    };
+    Main().trayIcon->ShowApplication();
+    Main().timerHodinyTimer();
+    step = nullptr;
+    ASSERT_EQ(opened, std::vector<std::string>{"BasicProfileSettings"});
     EXPECT_TRUE(stayed);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].rfind("Nastavte svůj profil: Toto okno nelze zavřít", 0), 0u) << boxes[0];

@@ -244,7 +244,7 @@ TEST_F(ProxyPageTest, TheConnectionTestGoesThroughTheTypedProxy)
         EXPECT_EQ(log.back().Authorization.empty(), !row.auth);
     }
     EXPECT_EQ(Stored(), "0|||0||");
-    EXPECT_EQ(LogText().find("tajne-heslo"), std::string::npos);
+    ExpectNoFormOfPassword("tajne-heslo", "jana");
     proxy.Stop();
 }
 

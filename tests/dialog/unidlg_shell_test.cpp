@@ -221,7 +221,7 @@ TEST_F(UniDialogShellTest, AMandatoryProfileSaveRunsOncePerCloseAttempt)
             dialog.btnZavrit->Click();
         });
     });
-    Open("BasicProfileSettings", 0, 1);
+    Open("BasicProfileSettings", 1, 0);
     EXPECT_EQ(callsAfter, (std::vector<int>{1, 2}));
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(Main().DialogDepth(), 0);

@@ -125,6 +125,35 @@ TEST_F(LogWriter, PasswordInTheValueIsMaskedInTheFile)
                                     "10:00:00 [g.Login] end &Pass=\r\n");
 }
 
+// Work repeated per item logs its errors and its one line per item; the
+// scope is the thread's own and nests.
+TEST_F(LogWriter, AQuietScopeKeepsOnlyErrorsAndItemLinesOfItsThread)
+{
+    plat::testing::ScopedFakeClock clock(PragueSeconds(2024, 3, 14, 11, 0, 0));
+    {
+        TNLogQuietScope quiet;
+        EXPECT_FALSE(LogText("[T][BEGIN] routine"));
+        EXPECT_FALSE(LogTextInt("[T] count = ", 3));
+        EXPECT_FALSE(LogAnswer("[T] answer = ", "<handshake>1</handshake>"));
+        EXPECT_TRUE(LogText("[T][ERROR] kept"));
+        EXPECT_TRUE(LogText("[T][WARNING] kept"));
+        EXPECT_TRUE(LogItemLine("[T][CONFIRMED] body &Pass=", "heslo&ID=7"));
+        std::thread other([] { EXPECT_TRUE(LogText("[Other] not quiet")); });
+        other.join();
+        {
+            TNLogQuietScope nested;
+            EXPECT_FALSE(LogText("[T] nested"));
+        }
+        EXPECT_FALSE(LogText("[T] still quiet"));
+    }
+    EXPECT_TRUE(LogText("[T][END] after the scope"));
+    EXPECT_EQ(DayFile(2024, 3, 14), "11:00:00 [T][ERROR] kept\r\n"
+                                    "11:00:00 [T][WARNING] kept\r\n"
+                                    "11:00:00 [T][CONFIRMED] body &Pass=*****&ID=7\r\n"
+                                    "11:00:00 [Other] not quiet\r\n"
+                                    "11:00:00 [T][END] after the scope\r\n");
+}
+
 // An answer is logged up to its first 4 KiB, with its length when longer.
 TEST_F(LogWriter, AnAnswerKeepsItsFirstFourKilobytesAndItsLength)
 {

@@ -369,14 +369,20 @@ TEST_F(RecordFilePowerCut, BatchOfRekeysLeavesEachRecordOnceUnderOneOfItsIds)
         ASSERT_TRUE(set.saveStream(fid, recfiletest::FindQueued(file, raftRecord, temporary)));
         after.erase(crashplan::Key(raftRecord, temporary));
     }
-    for (uint32_t id = 1; id <= 10; id += 3)
-        write(set, fid, raftTag, id, 24 + id + (id % 2), after);
+    // Re-keys alone leave no old copy live beside its replacement: the pass
+    // syncs the data file twice and the index once, for the successors.
+    recorder.syncs.clear();
     ASSERT_TRUE(set.flushFile(fid));
+    EXPECT_EQ(recorder.syncs[dataPath_], 2);
+    EXPECT_EQ(recorder.syncs[indexPath_], 1);
     file.clean_toSave();
     checkImages(state, after);
     state = after;
 
-    // 2. The next pass retires the old records; 3. the close settles the rest.
+    // 2. The next pass retires the old records while changed tags leave
+    // their old copies live; 3. the close settles the rest.
+    for (uint32_t id = 1; id <= 10; id += 3)
+        write(set, fid, raftTag, id, 24 + id + (id % 2), after);
     write(set, fid, raftTag, 2, 60, after);
     ASSERT_TRUE(set.flushFile(fid));
     file.clean_toSave();
@@ -416,7 +422,7 @@ TEST_F(RecordFilePowerCut, PassOfAppendedRecordsTakesFewWritesAndTwoSyncs)
     EXPECT_EQ(recorder.writeCalls, 0) << "nothing is written before the pass ends";
     ASSERT_TRUE(set.flushFile(fid));
     EXPECT_EQ(recorder.syncs[dataPath_], 2);
-    EXPECT_EQ(recorder.syncs[indexPath_], 1);
+    EXPECT_EQ(recorder.syncs[indexPath_], 0) << "opening finds new records from the data file alone";
     // The records in one write, the count, the index entries and its count.
     EXPECT_LE(recorder.writeCalls, 4);
 

@@ -154,7 +154,9 @@ TEST_F(TNStringFuzz, TagReaderSurvivesRandomAnswers)
         }
         const int32_t index = random.Chance(60) ? 0 : random.Between(1, 3);
         const bool decode = random.Chance(50);
-        const bool ok = answer.GetXmlValue(tag, parent, index, &out, decode);
+        int32_t contentStart = 0;
+        int32_t contentEnd = 0;
+        const bool ok = answer.GetXmlValue(tag, parent, index, &out, decode, contentStart, contentEnd);
 
         ASSERT_EQ(answer.View(), text) << "iteration " << i;
         ExpectTerminated(out);
@@ -164,16 +166,15 @@ TEST_F(TNStringFuzz, TagReaderSurvivesRandomAnswers)
         }
         ++found;
         // The content sits between an opening form's ">" and the closing form.
-        ASSERT_GE(answer.FoundStart, 1) << "iteration " << i;
-        ASSERT_LE(answer.FoundStart, answer.FoundEnd + 1) << "iteration " << i;
-        ASSERT_LT(answer.FoundEnd, answer.Length) << "iteration " << i;
-        ASSERT_EQ(text[static_cast<size_t>(answer.FoundStart) - 1], '>') << "iteration " << i;
+        ASSERT_GE(contentStart, 1) << "iteration " << i;
+        ASSERT_LE(contentStart, contentEnd + 1) << "iteration " << i;
+        ASSERT_LT(contentEnd, answer.Length) << "iteration " << i;
+        ASSERT_EQ(text[static_cast<size_t>(contentStart) - 1], '>') << "iteration " << i;
         const std::string close = std::string("</") + tag + ">";
-        ASSERT_TRUE(
-            StartsWithIgnoringCase(std::string_view(text).substr(static_cast<size_t>(answer.FoundEnd) + 1), close))
+        ASSERT_TRUE(StartsWithIgnoringCase(std::string_view(text).substr(static_cast<size_t>(contentEnd) + 1), close))
             << "iteration " << i;
-        const std::string content = text.substr(static_cast<size_t>(answer.FoundStart),
-                                                static_cast<size_t>(answer.FoundEnd - answer.FoundStart + 1));
+        const std::string content =
+            text.substr(static_cast<size_t>(contentStart), static_cast<size_t>(contentEnd - contentStart + 1));
         if (decode)
             ASSERT_LE(static_cast<size_t>(out.Length), content.size()) << "iteration " << i;
         else

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,35 +26,149 @@ void ExpectTerminated(const TNString& s)
 // ---------------------------------------------------------------------------
 // Buffer
 
-TEST(TNString, ConstructsEmptyWithItsOwnBuffer)
+TEST(TNString, ConstructsEmptyAndTerminated)
 {
     TNString s;
     EXPECT_EQ(s.Length, 0);
     EXPECT_TRUE(s.IsEmpty());
     ExpectTerminated(s);
-    EXPECT_EQ(s.Tag1, 0);
-    EXPECT_EQ(s.Tag2, 0);
     EXPECT_EQ(s.Found, 0);
+    EXPECT_EQ(sizeof(TNString), 16u) << "a record holds thirteen";
 }
 
-TEST(TNString, CopyTakesCharactersNotTagsOrFoundRange)
+// Empty strings share one buffer: each way of making an empty string and then
+// writing to it must leave every other empty string empty.
+TEST(TNString, EmptyStringsShareABufferThatWritesNeverReach)
+{
+    struct Case {
+        const char* name;
+        void (*write)(TNString& s);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"append", [](TNString& s) { s.Append("ab"); }, "ab"},
+        {"append a char", [](TNString& s) { s.AppendChar('x'); }, "x"},
+        {"resize",
+         [](TNString& s) {
+             s.Resize(3);
+             s.Fill('z');
+         },
+         "zzz"},
+        {"insert", [](TNString& s) { s.Insert("q", 0, true, false); }, "q"},
+        {"clear then append",
+         [](TNString& s) {
+             s.Clear();
+             s.Append("c");
+         },
+         "c"},
+    };
+    for (const Case& c : cases) {
+        TNString empty;
+        TNString loadedEmpty("old");
+        const std::string stored("\x00", 1);
+        plat::ByteReader reader(stored);
+        ASSERT_TRUE(loadedEmpty.Load(true, 8, 0, false, reader)) << c.name;
+        TNString written;
+        written.Set("");
+        c.write(written);
+        EXPECT_EQ(Str(written), c.expected) << c.name;
+        ExpectTerminated(written);
+        EXPECT_EQ(Str(empty), "") << c.name;
+        ExpectTerminated(empty);
+        EXPECT_EQ(Str(loadedEmpty), "") << c.name;
+        ExpectTerminated(loadedEmpty);
+        TNString later;
+        EXPECT_EQ(Str(later), "") << c.name;
+        ExpectTerminated(later);
+    }
+}
+
+// Strings that share a buffer: a change of either, by any of the calls that
+// write, leaves the other as it was, and either may go first.
+TEST(TNString, SharedTextsPartOnTheFirstWrite)
+{
+    struct Case {
+        const char* name;
+        void (*write)(TNString& s);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"append", [](TNString& s) { s.Append("!"); }, "Ab cD!"},
+        {"set", [](TNString& s) { s.Set("new"); }, "new"},
+        {"lower case", [](TNString& s) { s.ToLower(); }, "ab cd"},
+        {"trim left",
+         [](TNString& s) {
+             s.Insert("  ", 0, true, false);
+             s.TrimLeft();
+         },
+         "Ab cD"},
+        {"trim right",
+         [](TNString& s) {
+             s.Resize(3);
+             s.TrimRight();
+         },
+         "Ab"},
+        {"fill", [](TNString& s) { s.Fill('x'); }, "xxxxx"},
+        {"overwrite in place", [](TNString& s) { s.Insert("Z", 0, false, true); }, "Zb cD"},
+        {"replace", [](TNString& s) { s.Replace("b", "B", 0, true); }, "AB cD"},
+        {"clear", [](TNString& s) { s.Clear(); }, ""},
+        {"destroy",
+         [](TNString& s) {
+             s.Destroy();
+             s.Append("d");
+         },
+         "d"},
+        {"move away",
+         [](TNString& s) {
+             TNString taken(std::move(s));
+             s.Set("m");
+         },
+         "m"},
+    };
+    for (const Case& c : cases) {
+        for (const bool writeSource : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (writeSource ? ", source written" : ", copy written"));
+            auto source = std::make_unique<TNString>("Ab cD");
+            auto copy = std::make_unique<TNString>("old");
+            copy->ShareFrom(*source);
+            TNString second;
+            second.ShareFrom(*source);
+            EXPECT_EQ(copy->Text, source->Text);
+            EXPECT_EQ(Str(*copy), "Ab cD");
+
+            c.write(writeSource ? *source : *copy);
+            EXPECT_EQ(Str(writeSource ? *source : *copy), c.expected);
+            EXPECT_EQ(Str(writeSource ? *copy : *source), "Ab cD");
+            EXPECT_EQ(Str(second), "Ab cD");
+            // The one written goes first; the others keep the buffer alive.
+            (writeSource ? source : copy).reset();
+            EXPECT_EQ(Str(second), "Ab cD");
+            ExpectTerminated(second);
+        }
+    }
+
+    TNString empty;
+    TNString fromEmpty("x");
+    fromEmpty.ShareFrom(empty);
+    EXPECT_EQ(Str(fromEmpty), "");
+    ExpectTerminated(fromEmpty);
+}
+
+TEST(TNString, CopyTakesCharactersNotTheSearchState)
 {
     TNString a("<v>x</v>");
-    a.Tag1 = 7;
-    a.Tag2 = 8;
-    TNString out;
-    ASSERT_TRUE(a.GetXmlValue("v", nullptr, 0, &out, false));
+    a.Find("x", 0, 0, true, false, false);
+    ASSERT_EQ(a.Found, 1);
 
     TNString b(a);
     EXPECT_EQ(Str(b), "<v>x</v>");
-    EXPECT_EQ(b.Tag1, 0);
-    EXPECT_EQ(b.FoundStart, 0);
+    EXPECT_EQ(b.Found, 0);
 
-    TNString c;
-    c.Tag1 = 3;
+    TNString c("y");
+    c.Find("z", 0, 0, true, false, false);
     ASSERT_TRUE(c.Copy(&a));
     EXPECT_EQ(Str(c), "<v>x</v>");
-    EXPECT_EQ(c.Tag1, 3);
+    EXPECT_EQ(c.Found, 0);
     EXPECT_FALSE(c.Copy(nullptr));
 }
 
@@ -72,14 +187,12 @@ TEST(TNString, ResizeZeroFillsGrowthAndKeepsThePrefix)
     EXPECT_EQ(Str(s), "ab");
 }
 
-TEST(TNString, ClearResetsTagsAndDestroyFreesTheBuffer)
+TEST(TNString, ClearResetsTheSearchStateAndDestroyFreesTheBuffer)
 {
     TNString s("abc");
-    s.Tag1 = 5;
     s.Found = 1;
     EXPECT_TRUE(s.Clear());
     EXPECT_EQ(s.Length, 0);
-    EXPECT_EQ(s.Tag1, 0);
     EXPECT_EQ(s.Found, 0);
     ExpectTerminated(s);
 
@@ -634,10 +747,12 @@ TEST(TNString, GetXmlValueSetsTheFoundRangeAndDecodes)
 {
     TNString answer("<r><v>a&amp;lt;b</v></r>");
     TNString out;
-    ASSERT_TRUE(answer.GetXmlValue("v", "r", 0, &out, true));
+    int32_t contentStart = 0;
+    int32_t contentEnd = 0;
+    ASSERT_TRUE(answer.GetXmlValue("v", "r", 0, &out, true, contentStart, contentEnd));
     EXPECT_EQ(Str(out), "a<b");
-    EXPECT_EQ(answer.FoundStart, 6);
-    EXPECT_EQ(answer.FoundEnd, 15);
+    EXPECT_EQ(contentStart, 6);
+    EXPECT_EQ(contentEnd, 15);
 
     // The answer may be its own out.
     ASSERT_TRUE(answer.GetXmlValue("v", nullptr, 0, &answer, false));
@@ -747,11 +862,11 @@ TEST(TNString, DiskFormsRoundTrip)
             EXPECT_EQ(bytes, StoredForm(text, bits / 8, inverted));
 
             TNString loaded("old");
-            loaded.Tag1 = 9;
+            loaded.Found = 1;
             plat::ByteReader reader(bytes);
             ASSERT_TRUE(loaded.Load(true, bits, 0, inverted, reader));
             EXPECT_EQ(loaded.View(), text);
-            EXPECT_EQ(loaded.Tag1, 9);
+            EXPECT_EQ(loaded.Found, 1);
             EXPECT_TRUE(reader.AtEnd());
             ExpectTerminated(loaded);
         }
@@ -862,13 +977,13 @@ TEST(TNString, LoadRefusesLengthsBeyondTheData)
     };
     for (const Case& c : cases) {
         TNString s("unchanged");
-        s.Tag1 = 4;
+        s.Found = 1;
         const char* buffer = s.Text;
         plat::ByteReader reader(c.bytes);
         EXPECT_FALSE(s.Load(true, c.bits, 0, true, reader)) << c.name;
         EXPECT_EQ(s.Text, buffer) << c.name;
         EXPECT_EQ(Str(s), "unchanged") << c.name;
-        EXPECT_EQ(s.Tag1, 4) << c.name;
+        EXPECT_EQ(s.Found, 1) << c.name;
     }
 
     TNString s("unchanged");

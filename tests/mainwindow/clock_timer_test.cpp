@@ -32,10 +32,10 @@
 namespace shell_test {
 namespace {
 
-// The keys and eighth parameters of the dialogs opened; each declines.
+// The keys and first parameters of the dialogs opened; each declines.
 struct OpenedDialog {
     std::string key;
-    int32_t p8;
+    int32_t p1;
 };
 std::vector<OpenedDialog>* openedDialogs = nullptr;
 
@@ -46,7 +46,7 @@ public:
     bool AktivujDialog() override
     {
         if (openedDialogs != nullptr)
-            openedDialogs->push_back({Key, Params[7]});
+            openedDialogs->push_back({Key, Params[0]});
         return false;
     }
 };
@@ -387,7 +387,7 @@ TEST_F(ClockTimerTest, TheProfilePromptOpensOnlyForAnUnnamedVisibleIdleOnlineUse
         ASSERT_EQ(dialogs_.size(), row.opens ? 1u : 0u);
         if (row.opens) {
             EXPECT_EQ(dialogs_[0].key, "BasicProfileSettings");
-            EXPECT_EQ(dialogs_[0].p8, 1);
+            EXPECT_EQ(dialogs_[0].p1, 1) << "the mandatory flag";
         }
     }
 }

@@ -68,6 +68,7 @@ TEST_F(EditorRows, NewTagIsSelectedAndACancelKeepsTheSelection)
         Main().AddTagFromEditRecordDialog();
 
         ASSERT_EQ(bridge_.Count("EditTag"), c.addsTag ? 2 : 1);
+        EXPECT_EQ(bridge_.openings.back().Params[1], 0) << "the combo's account in i2";
         const plat::TComboBox* box = combo->Combos[0].Get();
         EXPECT_EQ(box->Items(), c.items);
         EXPECT_EQ(box->ItemIndex(), c.selected);

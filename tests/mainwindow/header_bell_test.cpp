@@ -490,7 +490,7 @@ TEST_F(HeaderBellTest, AContactRequestItemOpensItsDialog)
     EXPECT_EQ(KeyDialog::key, "ContactRequest");
     ASSERT_EQ(KeyDialog::params.size(), 8u);
     EXPECT_EQ(KeyDialog::params[5], 0) << "the server position";
-    EXPECT_EQ(KeyDialog::params[7], 9) << "the request";
+    EXPECT_EQ(KeyDialog::params[0], 9) << "the request";
 }
 
 } // namespace

@@ -156,8 +156,14 @@ TEST_F(HeaderSearchTest, EnterInTheHeaderOpensTheSearchPageWithTheText)
     Click(TfrmMainDLMR1::kCalendar);
     Header().SetFocus();
     Type(Header(), "abc");
+    // The header and the window around the edit.
+    int returnsAround = 0;
+    auto count = [&](plat::TComponent*, uint16_t& key, plat::TShiftState) { returnsAround += key == kVkReturn; };
+    Main().pHeader->OnKeyDown = count;
+    Main().OnKeyDown = count;
     plat::testing::TapKey(Header(), kVkReturn);
     plat::testing::Flush();
+    EXPECT_EQ(returnsAround, 0) << "the search took the Enter";
     EXPECT_TRUE(boxes_->boxes.empty());
     EXPECT_EQ(Main().gDesk->ActivePage(), "Search");
     EXPECT_EQ(Main().controlActive, TfrmMainDLMR1::kSearch);

@@ -1,10 +1,13 @@
 #include "foundation/setup.h"
 #include "platform/gui/button.h"
+#include "platform/gui/combo_box.h"
 #include "platform/gui/edit.h"
+#include "platform/gui/foreground.h"
 #include "platform/gui/hot_keys.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/notebook.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
 #include "platform/gui/tray_icon.h"
@@ -184,6 +187,32 @@ TEST_F(HotKeysTest, ASecondSignInKeepsOneHookAndTheCloseReleasesAll)
     Main().UnregisterAllHotkeys();
     for (int id : {101, 105, 106, 107, 108, 109})
         EXPECT_FALSE(plat::HotKeys::Simulate(id)) << id;
+}
+
+// The real settings step of a sign-in from the login page, the window in
+// front all along.
+class HotKeysSignInTest : public ShellTest {};
+
+TEST_F(HotKeysSignInTest, AWindowInFrontAtSignInTakesTheDayKeys)
+{
+    Main().SetBounds(0, 0, 1016, 739);
+    Main().Show();
+    Main().Activate();
+    ASSERT_EQ(Main().gDesk->ActivePage(), "Login");
+    // The password typed last, Enter.
+    Main().edit9Login->SetText("alice");
+    Main().edit9Pass->SetFocus();
+    plat::testing::Flush();
+    ASSERT_EQ(plat::GetForegroundForm(), &Main());
+    Main().signedIn = 1;
+    Main().AktivujNastaveni();
+    plat::testing::Flush();
+    ASSERT_EQ(Main().controlActive, TfrmMainDLMR1::kHomepage);
+    Pages().Calls.clear();
+
+    plat::testing::TapKey(*Main().pHpDesk, kVkLeft);
+
+    EXPECT_EQ(Pages().Count("btnTodayPreviousClick"), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "model/records.h"
 #include "online/global.h"
 #include "online/hooks.h"
+#include "platform/gui/image.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
@@ -77,6 +78,22 @@ TEST_F(PagesLook, TheSidePanelOverTheWeekViewListsTheVisibleSubtask)
     EXPECT_TRUE(plat::testing::MatchesGolden(Main(), Golden("sideboard_week.png"), Output()));
 }
 
+TEST_F(PagesLook, TheZentorPanelShowsTwoEventsTheStripAndTwoCalendars)
+{
+    g.UpdateAccount([](TNAccount& account) { account.UserName.Set("alice"); });
+    g.ResetDefaultOrderList();
+    Account(0).Organizers.GetOrganizerByID(kOrganizerID)->ReadableTitle.Set("Alice");
+    TNPIMOrganizer& work = AddOrganizer(Account(0), 502, 10, 1);
+    work.ReadableTitle.Set("Práce");
+    AddRecord(Account(0), {.ID = 1, .Day = 11, .Hour = 11, .Text = "Porada týmu"});
+    AddRecord(Account(0), {.ID = 2, .OrganizerID = 502, .Day = 11, .Hour = 13, .Text = "Oběd s klientem"});
+    Main().zentorWeeksByDaysCount = 3;
+    Main().CreateZentorComponents();
+    Main().UpdateZentor(true);
+    plat::testing::Flush();
+    EXPECT_TRUE(plat::testing::MatchesGolden(*Main().pZentor, Golden("zentor_panel.png"), Output()));
+}
+
 TEST_F(PagesLook, TheSearchPageShowsResultsInAllFourLists)
 {
     AddRecord(Account(0), {.ID = 1, .Day = 3, .Text = "Schůzka s účetní"});
@@ -142,6 +159,28 @@ TEST_F(PagesLook, AnOrganizerPageShowsItsTitleRelationAndRecords)
         timers_->Advance(100);
     plat::testing::Flush();
     EXPECT_TRUE(plat::testing::MatchesGolden(Main(), Golden("pages_organizer.png"), Output()));
+}
+
+} // namespace
+} // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The Notes page's head buttons take their icons from the program's pictures.
+TEST_F(PagesLook, TheNotesPageHeadsShowTheirIcons)
+{
+    Click(TfrmMainDLMR1::kNotes);
+    for (const char* name : {"scrollNotesListToolbar_Add", "scrollNotesNoteToolbar_Menu"}) {
+        SCOPED_TRACE(name);
+        TNViewItem* button = View.GetComponent(name);
+        ASSERT_NE(button, nullptr);
+        const plat::TImage* icon = button->Images[1].Get();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_NE(icon->Picture().Graphic(), nullptr);
+        EXPECT_EQ(icon->Picture().Width(), 16);
+        EXPECT_EQ(button->IconShown, 1);
+    }
 }
 
 } // namespace

@@ -275,6 +275,34 @@ TEST_F(SearchPage, ResultsOfAReplacedDataSetAreDropped)
         EXPECT_EQ(FirstText(list), "Žádné výsledky") << kLists[list];
 }
 
+TEST_F(SearchPage, AReloadSearchesTheShownTextAgain)
+{
+    AddRecord(Account(0), {.ID = 1, .Day = 12, .Text = "schůzka"});
+    auto results = std::make_shared<TNPIMRecordList>();
+    int32_t count = 0;
+    results->Append(Account(0).Records->Items[0], &count);
+    Search("schůzka");
+    PagesHooks.HandOverSearchResults(results, count);
+    timers_->Advance(1);
+    ASSERT_EQ(Main().controlActive, TfrmMainDLMR1::kSearch);
+    Main().UpdateActuallyShownData("test");
+    ASSERT_EQ(Jobs7(), 1) << "the same data: nothing searched again";
+
+    // A new download or a new sign-in replaces the data the lists pointed into.
+    TNView::NoteShownDataReplaced();
+    Main().UpdateActuallyShownData("test");
+    EXPECT_EQ(Jobs7(), 2) << "the page shown searches again";
+    Main().UpdateActuallyShownData("test");
+    EXPECT_EQ(Jobs7(), 2) << "once";
+
+    // Away from the page meanwhile: its next showing searches.
+    Click(TfrmMainDLMR1::kHomepage);
+    TNView::NoteShownDataReplaced();
+    Click(TfrmMainDLMR1::kSearch);
+    EXPECT_EQ(Jobs7(), 3);
+    EXPECT_EQ(std::string(g.SearchText().Text), "schůzka");
+}
+
 TEST_F(SearchPage, TheShownResultsLiveUntilTheNextSearchReplacesThem)
 {
     std::weak_ptr<TNPIMRecordList> previous;

@@ -174,7 +174,8 @@ TEST_F(TasksPage, ANewTagGetsItsButtonAndASpecialButtonCannotBeEdited)
     ClickButton("btnTasksTags0_300");
     Main().pmnuTasksTagsEditTagClick();
     ASSERT_EQ(bridge_.Count("EditTag"), 2);
-    EXPECT_EQ(bridge_.openings.back().Params[7], 300);
+    EXPECT_EQ(bridge_.openings.back().Params[0], 300) << "the tag in i1";
+    EXPECT_EQ(bridge_.openings.back().Params[1], 0) << "its account in i2";
 }
 
 TEST_F(TasksPage, TheTagMenuNeverShowsTheDeleteItem)

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,6 +174,45 @@ TEST_F(TNPIMRecordsData, YearlyCopies)
         EXPECT_EQ(Records().Items[other]->ID, 42u) << c.name;
         EXPECT_EQ(Pim().GetAllDaysItem(2100, 5, 17)->Count, 0) << c.name;
         Records().Items[pos]->Deleted = 0;
+    }
+}
+
+// The copies hold their master's texts without copies of their own, and
+// follow the master when an answer changes it.
+TEST_F(TNPIMRecordsData, YearlyCopiesShareTheMastersTexts)
+{
+    AddOrganizer(1000);
+    TNString answer = Answer(81240, 1000, rtBirthday, 2090, 6, 1, 1718000000);
+    const int32_t pos = Records().Add(&answer);
+    ASSERT_GE(pos, 0);
+    auto copies = [&] {
+        std::vector<TNPIMRecord*> found;
+        for (int32_t i = 0; i < Records().Count; ++i) {
+            if (Records().Items[i]->Virtual && Records().Items[i]->ID == 81240 && Records().Items[i]->Deleted == 0) {
+                found.push_back(Records().Items[i]);
+            }
+        }
+        return found;
+    };
+    ASSERT_EQ(copies().size(), 10u);
+    const TNPIMRecord& master = *Records().Items[pos];
+    for (TNPIMRecord* copy : copies()) {
+        EXPECT_EQ(copy->Text.View(), "Výročí svatby");
+        EXPECT_EQ(copy->Text.Text, master.Text.Text) << "shared, not copied";
+    }
+
+    // A copy's own change stays its own.
+    copies().front()->Text.Append(" (kopie)");
+    EXPECT_EQ(master.Text.View(), "Výročí svatby");
+    EXPECT_EQ(copies().back()->Text.View(), "Výročí svatby");
+
+    TNString changed(
+        std::string(answer.View())
+            .replace(answer.View().find("Výročí svatby"), std::string("Výročí svatby").size(), "Narozeniny"));
+    ASSERT_EQ(Records().Add(&changed, false), pos);
+    ASSERT_EQ(copies().size(), 10u);
+    for (TNPIMRecord* copy : copies()) {
+        EXPECT_EQ(copy->Text.View(), "Narozeniny");
     }
 }
 

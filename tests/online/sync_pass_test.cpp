@@ -15,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <thread>
 
 namespace online_test {
@@ -186,6 +191,66 @@ TEST_F(PassTest, AFullDiskStopsUploadsWithoutABusyLoopAndLosesNothing)
         }
     }
     EXPECT_EQ(stored, 3);
+}
+
+// Notes, at each data sync, how many uploads the service has received.
+class UploadsAtSync : public plat::WriteRecorder {
+public:
+    explicit UploadsAtSync(std::function<int()> uploads) : uploads_(std::move(uploads)) {}
+    void OnWrite(const std::string&, uint64_t, std::string_view) override {}
+    void OnTruncate(const std::string&, uint64_t) override {}
+    void OnSync(const std::string&) override
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        seen_.push_back(uploads_());
+    }
+    std::vector<int> Seen() const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return seen_;
+    }
+
+private:
+    std::function<int()> uploads_;
+    mutable std::mutex mutex_;
+    std::vector<int> seen_;
+};
+
+// With no pause wanted between passes, one pass thread drains the uploads
+// over one kept connection, logs one line per item instead of its form, and
+// has each confirmation on disk, in at most three syncs, before the next
+// item goes up.
+TEST_F(PassTest, ADrainGoesUpOnOneConnectionWithOneLogLineAndEachConfirmationSaved)
+{
+    SignIn();
+    constexpr int kItems = 12;
+    std::vector<uint32_t> temporary;
+    for (int i = 0; i < kItems; ++i)
+        temporary.push_back(NewRecord(501, ("Fronta " + std::to_string(i)).c_str()));
+    ASSERT_TRUE(PIM[0]->Save(false, false));
+    const int connections = service_.ConnectionCount();
+    const int formLines = LogLinesContaining("[TNDownload::Post][DATA]  ApiReq=upsync");
+    UploadsAtSync syncs([this] { return Count("upsync"); });
+    plat::SetWriteRecorder(&syncs);
+    g.FastPassDelayMs = 0;
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([] { return g.SyncCounters.Uploaded[TNPIM::kUploadRecords].load() >= kItems; }));
+    const int drainConnections = service_.ConnectionCount() - connections;
+    ASSERT_TRUE(RunUntilIdle());
+    plat::SetWriteRecorder(nullptr);
+
+    for (uint32_t id : temporary)
+        EXPECT_EQ(UploadsOf(id), 1) << id;
+    EXPECT_EQ(drainConnections, 1) << "one thread and its kept connection for the whole drain";
+    EXPECT_EQ(LogLinesContaining("[TNGlobal::Sync2Upsync][CONFIRMED] type = 1; ID = "), kItems);
+    EXPECT_EQ(LogLinesContaining("[TNDownload::Post][DATA]  ApiReq=upsync") - formLines, 1)
+        << "only the drain's first pass logs its form";
+    std::vector<int> seen = syncs.Seen();
+    for (int sent = 1; sent <= kItems; ++sent) {
+        int synced = static_cast<int>(std::count(seen.begin(), seen.end(), sent));
+        EXPECT_GE(synced, 1) << "confirmation " << sent << " on disk before the next upload";
+        EXPECT_LE(synced, 3) << "confirmation " << sent;
+    }
 }
 
 TEST_F(PassTest, TwoTicksStartOnePassAndTheServiceNeverSeesTwoAtOnce)

@@ -131,4 +131,28 @@ TEST(HeadlessMainLoop, ManualPumpRunsPostsInOrderAndLeavesLaterOnes)
     EXPECT_EQ(order, "abc");
 }
 
+// The manual pump waits for the next post from another thread instead of
+// polling, returns at once while a task waits, and keeps its bound.
+TEST(HeadlessMainLoop, ManualPumpWaitsForAPostOrItsBound)
+{
+    using Clock = std::chrono::steady_clock;
+    plat::HeadlessMainLoop loop;
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(loop.WaitForWork(50));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
+
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.Post([] {});
+    });
+    start = Clock::now();
+    EXPECT_TRUE(loop.WaitForWork(10000));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    poster.join();
+    // The task waits in the queue until the pump runs it.
+    EXPECT_TRUE(loop.WaitForWork(0));
+    EXPECT_EQ(loop.RunPendingTasks(), 1);
+    EXPECT_FALSE(loop.WaitForWork(0));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/service/one_shot_routes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -76,6 +77,10 @@ AccountActions::AccountActions(AccountService& accounts, SyncService& sync, OneS
              [this](const FormFields& fields, const Account& account) { return ChangePassword(fields, account); });
     withUser("change-email",
              [this](const FormFields& fields, const Account& account) { return ChangeEmail(fields, account); });
+    withUser("save-organizer",
+             [this](const FormFields& fields, const Account& account) { return SaveOrganizer(fields, account); });
+    withUser("delete-organizer",
+             [this](const FormFields& fields, const Account& account) { return DeleteOrganizer(fields, account); });
     accounts_.RouteApi("send-stats", [this](const FormFields& fields, const Account*) { return SendStats(fields); });
 }
 
@@ -296,6 +301,118 @@ std::string AccountActions::DeleteRecurringRecord(const FormFields& fields, cons
     for (uint32_t id : doomed)
         sync_.Tombstone(kRecords, id);
     return "<handshake>1</handshake>";
+}
+
+} // namespace test_service
+
+namespace test_service {
+
+namespace {
+
+// The ASCII letter of a CP1250 letter with a diacritic; 0 for any other.
+char FoldedLetter(unsigned char ch)
+{
+    static const std::pair<unsigned char, char> kFolds[] = {
+        {0xE1, 'a'}, {0xC1, 'a'}, {0xE4, 'a'}, {0xC4, 'a'}, {0xE8, 'c'}, {0xC8, 'c'}, {0xEF, 'd'}, {0xCF, 'd'},
+        {0xE9, 'e'}, {0xC9, 'e'}, {0xEC, 'e'}, {0xCC, 'e'}, {0xED, 'i'}, {0xCD, 'i'}, {0xF2, 'n'}, {0xD2, 'n'},
+        {0xF3, 'o'}, {0xD3, 'o'}, {0xF6, 'o'}, {0xD6, 'o'}, {0xF8, 'r'}, {0xD8, 'r'}, {0x9A, 's'}, {0x8A, 's'},
+        {0x9D, 't'}, {0x8D, 't'}, {0xFA, 'u'}, {0xDA, 'u'}, {0xF9, 'u'}, {0xD9, 'u'}, {0xFC, 'u'}, {0xDC, 'u'},
+        {0xFD, 'y'}, {0xDD, 'y'}, {0x9E, 'z'}, {0x8E, 'z'}, {0xE5, 'l'}, {0xC5, 'l'}, {0xBE, 'l'}, {0xBC, 'l'},
+    };
+    for (const auto& [from, to] : kFolds) {
+        if (from == ch)
+            return to;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string AccountActions::WebName(const std::string& title, uint32_t self) const
+{
+    std::string base;
+    for (unsigned char ch : title) {
+        char out = 0;
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            out = static_cast<char>(ch);
+        else if (ch >= 'A' && ch <= 'Z')
+            out = static_cast<char>(ch - 'A' + 'a');
+        else
+            out = FoldedLetter(ch);
+        if (out != 0)
+            base += out;
+        else if (!base.empty() && base.back() != '-')
+            base += '-';
+    }
+    while (!base.empty() && base.back() == '-')
+        base.pop_back();
+    if (base.empty())
+        base = "kalendar";
+    std::vector<std::string> taken;
+    for (const StoredItem& organizer : sync_.Items(kOrganizers)) {
+        if (organizer.ID != self)
+            taken.push_back(organizer.Field("Name"));
+    }
+    std::string name = base;
+    for (int n = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+std::string AccountActions::SaveOrganizer(const FormFields& fields, const Account& account)
+{
+    const uint32_t organizerId = UnsignedField(fields, "OrganizerID");
+    const std::string title = FieldValue(fields, "Title");
+    const std::string note = FieldValue(fields, "Note");
+    const int64_t type = SignedField(fields, "Type");
+    const int64_t visibility = SignedField(fields, "Visibility");
+    if (title.empty() || title.size() > 128 || note.size() > 256)
+        return NotDone("Neplatn\xE9 hodnoty.") + EchoInstID(fields);
+    if (type < 0 || type > 3 || (visibility != 0 && visibility != 1 && visibility != 3))
+        return NotDone("Neplatn\xFD typ nebo viditelnost.") + EchoInstID(fields);
+    std::map<std::string, std::string> values = {{"Title", title},
+                                                 {"Note", note},
+                                                 {"Type", std::to_string(type)},
+                                                 {"Visibility", std::to_string(visibility)},
+                                                 {"Name", WebName(title, organizerId)}};
+    uint32_t id = organizerId;
+    if (organizerId == 0) {
+        values["UserID"] = std::to_string(account.UserID);
+        id = sync_.Seed(kOrganizers, values);
+        sync_.Relate(account.UserID, id, 10, 1);
+    } else {
+        StoredItem organizer;
+        int origin = 0;
+        int subscribe = 0;
+        if (!sync_.Find(kOrganizers, organizerId, organizer) || organizer.Deleted != 0 ||
+            !sync_.Relation(account.UserID, organizerId, &origin, &subscribe) ||
+            !(origin == 1 || origin == 10 || subscribe == 10 || subscribe == 20))
+            return NotDone("Nem\xE1te opr\xE1vn\xEC\xED k administraci vlastnost\xED organiz\xE9ru.") +
+                   EchoInstID(fields);
+        // The main calendar keeps its type.
+        if (organizerId == account.MainOrganizer)
+            values.erase("Type");
+        sync_.Change(kOrganizers, organizerId, values);
+    }
+    StoredItem saved;
+    sync_.Find(kOrganizers, id, saved);
+    return Done() + Element("organizer-id", std::to_string(id)) + Element("organizer-name", saved.Field("Name")) +
+           EchoInstID(fields);
+}
+
+std::string AccountActions::DeleteOrganizer(const FormFields& fields, const Account& account)
+{
+    const uint32_t organizerId = UnsignedField(fields, "OrganizerID");
+    if (FieldValue(fields, "Password") != account.Password)
+        return NotDone("Nespr\xE1vn\xE9 heslo.") + EchoInstID(fields);
+    if (organizerId == account.MainOrganizer)
+        return NotDone("Nen\xED mo\x9En\xE9 vymazat prim\xE1rn\xED kalend\xE1\xF8.") + EchoInstID(fields);
+    int origin = 0;
+    int subscribe = 0;
+    if (!sync_.Relation(account.UserID, organizerId, &origin, &subscribe) || origin != 10 ||
+        !sync_.DeleteOrganizer(organizerId))
+        return NotDone("Nem\xE1te opr\xE1vn\xEC\xED k vymaz\xE1n\xED organiz\xE9ru.") + EchoInstID(fields);
+    return Done() + Element("organizer-id", std::to_string(organizerId)) + EchoInstID(fields);
 }
 
 } // namespace test_service

@@ -46,6 +46,12 @@ private:
     std::string DeleteRecurringRecord(const FormFields& fields, const Account& account);
     std::string ChangePassword(const FormFields& fields, const Account& account);
     std::string ChangeEmail(const FormFields& fields, const Account& account);
+    std::string SaveOrganizer(const FormFields& fields, const Account& account);
+    std::string DeleteOrganizer(const FormFields& fields, const Account& account);
+    // The web name of a title: diacritics folded, lower case, every other
+    // run turned into "-", no "-" at either end, unique among organizers
+    // but `self`.
+    std::string WebName(const std::string& title, uint32_t self) const;
     // A contact entry of `owner` for the user `other`.
     void AddContact(const Account& owner, const Account& other);
     int64_t Now() const;

@@ -124,6 +124,8 @@ bool SendAll(int descriptor, std::string_view data)
     return true;
 }
 
+} // namespace
+
 std::string Base64(std::string_view text)
 {
     std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
@@ -132,8 +134,6 @@ std::string Base64(std::string_view text)
     encoded.resize(static_cast<size_t>(length));
     return encoded;
 }
-
-} // namespace
 
 Connection::Connection(TestService& service, int descriptor, int number)
     : service_(service), descriptor_(descriptor), number_(number)

@@ -11,6 +11,9 @@ namespace test_service {
 
 class TestService;
 
+// The text in base64, as Basic credentials carry it.
+std::string Base64(std::string_view text);
+
 // One accepted connection of the test service, served on its own thread:
 // requests one after another until the client closes, the service stops or
 // a fault ends it.

@@ -124,6 +124,13 @@ std::string OneShotRoutes::CreateNewAccount(const FormFields& fields)
     if (account.Email.empty() && login != path)
         account.DigitsLogin = login;
     accounts_.AddAccount(account);
+    std::function<void(const Account&)> created;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        created = created_;
+    }
+    if (created)
+        created(account);
     return Element("result", "AccountCreated");
 }
 
@@ -137,6 +144,12 @@ void OneShotRoutes::ClearAlertHandled(uint32_t alertId)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     handledAlerts_.erase(alertId);
+}
+
+void OneShotRoutes::OnAccountCreated(std::function<void(const Account&)> created)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    created_ = std::move(created);
 }
 
 void OneShotRoutes::OnAlertDeleted(std::function<void(uint32_t)> tombstone)

@@ -28,6 +28,9 @@ public:
     // Told every alert that delete-accepted-alert tombstoned, so that a data
     // store can send the tombstone with the next download.
     void OnAlertDeleted(std::function<void(uint32_t alertId)> tombstone);
+    // Told every account create-new-account made, so that a data store can
+    // give it its main organizer.
+    void OnAccountCreated(std::function<void(const Account& account)> created);
     // ---- Inspection.
     bool AlertHandled(uint32_t alertId) const;
     bool MessageFlagged(uint32_t userId, uint32_t messageId) const;
@@ -50,6 +53,7 @@ private:
     std::set<std::string> tokens_;
     std::set<std::pair<uint32_t, uint32_t>> flagged_;
     std::function<void(uint32_t)> tombstone_;
+    std::function<void(const Account&)> created_;
     int pagesServed_ = 0;
 };
 

@@ -104,6 +104,11 @@ ServiceSet::ServiceSet(TestService& service)
 {
     // An alert accepted here is gone from every installation's next download.
     OneShot.OnAlertDeleted([this](uint32_t alertId) { Sync.Tombstone(kAlerts, alertId); });
+    // A new account comes with its own calendar, named after its user name
+    // until the profile gives it the user's names.
+    OneShot.OnAccountCreated([this](const Account& account) {
+        Sync.AddOrganizer(account.MainOrganizer, account.UserID, 1, 1, account.UserName);
+    });
     Updates.SetNewestVersion(Accounts.NewestVersion());
 }
 
@@ -261,6 +266,14 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
     SetEnd(overnight, LocalTodayAt(now + kDay, 8));
     sync.Seed(kRecords, overnight);
     sync.Seed(kRecords, RecordFields(1, "Odeslat fakturu", LocalTodayAt(now, 12), true));
+
+    // The overview panel's upcoming events: one of "Práce" two hours after
+    // the start, one of alice's that began ten minutes before it, open-ended.
+    auto work = RecordFields(3, "Pracovn\xED sch\xFAzka", now + 2 * 3600);
+    work["OrganizerID"] = "502";
+    SetEnd(work, now + 3 * 3600);
+    sync.Seed(kRecords, work);
+    sync.Seed(kRecords, RecordFields(3, "Rozpracovan\xFD koncept", now - 10 * 60));
 
     // Tasks of every importance (99, 10, 0, -10), one with a subtask, two
     // tags on some of them; three notes.

@@ -426,6 +426,37 @@ bool SyncService::Tombstone(int type, uint32_t id)
     return true;
 }
 
+bool SyncService::DeleteOrganizer(uint32_t organizerId)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    StoredItem* organizer = FindLocked(kOrganizers, organizerId);
+    if (organizer == nullptr || organizer->Deleted != 0)
+        return false;
+    TombstoneLocked(*organizer);
+    std::vector<uint32_t> records;
+    for (StoredItem& item : items_) {
+        const bool owned =
+            (item.Type == kRecords || item.Type == kTags || item.Type == kTagsAssign || item.Type == kSharing) &&
+            item.Number("OrganizerID") == organizerId;
+        if (!owned || item.Deleted != 0)
+            continue;
+        if (item.Type == kRecords)
+            records.push_back(item.ID);
+        TombstoneLocked(item);
+    }
+    for (uint32_t id : records) {
+        if (const StoredItem* record = FindLocked(kRecords, id))
+            TombstoneDependents(*record);
+    }
+    for (auto& [key, relation] : relations_) {
+        if (key.second != organizerId || relation.Deleted != 0)
+            continue;
+        relation.Deleted = organizer->Changed;
+        ++recalc_[key.first];
+    }
+    return true;
+}
+
 bool SyncService::SetIdText(int type, uint32_t id, const std::string& text)
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -483,7 +514,7 @@ bool SyncService::Relation(uint32_t userId, uint32_t organizerId, int* origin, i
 {
     std::lock_guard<std::mutex> guard(mutex_);
     const StoredItem* relation = RelationOf(userId, organizerId);
-    if (relation == nullptr)
+    if (relation == nullptr || relation->Deleted != 0)
         return false;
     *origin = static_cast<int>(relation->Number("Origin"));
     *subscribe = static_cast<int>(relation->Number("Subscribe"));
@@ -496,7 +527,7 @@ int SyncService::SubscribersCount(uint32_t organizerId) const
     int count = 0;
     for (const auto& [key, relation] : relations_) {
         uint32_t subscribe = relation.Number("Subscribe");
-        if (key.second == organizerId && relation.Number("Origin") == 50 &&
+        if (key.second == organizerId && relation.Deleted == 0 && relation.Number("Origin") == 50 &&
             (subscribe == 1 || subscribe == 10 || subscribe == 20))
             ++count;
     }
@@ -526,7 +557,7 @@ bool SyncService::Relates(uint32_t userId, uint32_t organizerId) const
 bool SyncService::MayWrite(uint32_t userId, uint32_t organizerId) const
 {
     const StoredItem* relation = RelationOf(userId, organizerId);
-    if (relation == nullptr)
+    if (relation == nullptr || relation->Deleted != 0)
         return false;
     uint32_t origin = relation->Number("Origin");
     uint32_t subscribe = relation->Number("Subscribe");
@@ -651,7 +682,7 @@ std::string SyncService::UsersOrganizers(const FormFields& fields, const Account
     answer += Element("UsersOrganizersLastRecalc", std::to_string(recalc));
     std::string triples;
     for (const auto& [key, relation] : relations_) {
-        if (key.first == userId)
+        if (key.first == userId && relation.Deleted == 0)
             triples +=
                 std::to_string(key.second) + "," + relation.Field("Origin") + "," + relation.Field("Subscribe") + ";";
     }

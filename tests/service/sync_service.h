@@ -87,6 +87,10 @@ public:
     // Changes fields of a live item with a new stamp; false when unknown.
     bool Change(int type, uint32_t id, const std::map<std::string, std::string>& fields);
     bool Tombstone(int type, uint32_t id);
+    // Tombstones an organizer with its records, tags, tag assignments,
+    // alerts and sharing entries and ends its relations (their users still
+    // download the tombstones); raises those users' recalculation counters.
+    bool DeleteOrganizer(uint32_t organizerId);
     // The item's downloads send `text` as its "ID" (StoredItem::IdText).
     bool SetIdText(int type, uint32_t id, const std::string& text);
 

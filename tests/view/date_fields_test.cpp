@@ -102,23 +102,33 @@ TEST_F(DateFields, SetterShowsWhatItsFlagsAndClicksAllow)
     }
 }
 
-TEST_F(DateFields, TurningTheDateOnWithoutATimestampTakesNow)
+TEST_F(DateFields, TurningAnUnsetDateOnTakesNow)
 {
-    TNViewItem* item = Field(cmpDate, "dateDue", "Termín");
-    item->SetsDate = 1;
-    item->OnChange = &RecordChange;
-    item->DateValue.Timestamp = 0;
-    View.ResizeComponent(item, 0, 0, 600, 0, true);
-    View.UpdateComponent("dateDue");
-    changed_.clear();
-    testing_gui::MouseClick(*item->DateButtons[0].Get(), 5, 5);
+    // A new field's value is 1.1.1980 12:00; a zeroed one has no timestamp.
+    struct Case {
+        const char* name;
+        bool zeroed;
+    };
+    const Case cases[] = {{"dateDue", false}, {"dateZeroed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNViewItem* item = Field(cmpDate, c.name, "Termín");
+        item->SetsDate = 1;
+        item->OnChange = &RecordChange;
+        if (c.zeroed)
+            item->DateValue.Timestamp = 0;
+        View.ResizeComponent(item, 0, 0, 600, 0, true);
+        View.UpdateComponent(c.name);
+        changed_.clear();
+        testing_gui::MouseClick(*item->DateButtons[0].Get(), 5, 5);
 
-    TNTime now;
-    now.SetNow();
-    EXPECT_EQ(item->DateValue.Timestamp, now.Timestamp);
-    EXPECT_EQ(item->DatePicker->ShownText(), " so 15. června 2024");
-    EXPECT_EQ(item->DateButtons[2]->Caption(), "12");
-    EXPECT_EQ(changed_.size(), 1u);
+        TNTime now;
+        now.SetNow();
+        EXPECT_EQ(item->DateValue.Timestamp, now.Timestamp);
+        EXPECT_EQ(item->DatePicker->ShownText(), " so 15. června 2024");
+        EXPECT_EQ(item->DateButtons[2]->Caption(), "12");
+        EXPECT_EQ(changed_.size(), 1u);
+    }
 }
 
 TEST_F(DateFields, TimePickerReceivesTheItemAndItsWriteShows)

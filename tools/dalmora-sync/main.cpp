@@ -46,7 +46,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +53,9 @@ namespace {
 constexpr int kIdle = 0;
 constexpr int kSignInRefused = 1;
 constexpr int kFailed = 2;
+// What the pump waits for at most: what ends a run without a post (a thread
+// that ends, the time-out) is seen within it.
+constexpr int64_t kLongestWaitMs = 20;
 
 struct Options {
     std::string Server;
@@ -215,6 +217,14 @@ bool Idle(TNHeadlessHost& host)
     return dueIn > g.FastPassDelayMs;
 }
 
+int32_t UploadedItems()
+{
+    int32_t total = 0;
+    for (const auto& count : g.SyncCounters.Uploaded)
+        total += count.load();
+    return total;
+}
+
 void PrintSummary()
 {
     TNPIM& pim = *PIM[0];
@@ -259,6 +269,12 @@ int Run(const Options& options, const std::string& password, const std::vector<E
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.TimeoutSeconds);
     bool editsApplied = edits.empty();
+    // The uploads of the edits, from their first pass to the last item's
+    // confirmation as the pump sees it.
+    std::chrono::steady_clock::time_point uploadStart;
+    std::chrono::steady_clock::time_point lastUpload;
+    int32_t uploadedBefore = 0;
+    int32_t uploadedSoFar = 0;
     bool signInFailed = false;
     int result = kFailed;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -268,8 +284,11 @@ int Run(const Options& options, const std::string& password, const std::vector<E
             result = kIdle;
             break;
         }
-        bool worked = loop.RunPendingTasks() > 0;
-        worked = host.FireDueOnlineTimer() || worked;
+        host.PumpOnce(loop, kLongestWaitMs);
+        if (int32_t uploaded = UploadedItems(); uploaded != uploadedSoFar) {
+            uploadedSoFar = uploaded;
+            lastUpload = std::chrono::steady_clock::now();
+        }
         std::vector<int32_t> afterLogin = host.AfterLoginTags();
         if (!afterLogin.empty() && afterLogin.front() == 1 && !g.loginResult && plat::RunningThreadCount() == 0) {
             // A refusal of the service, or no usable answer (unreachable,
@@ -285,14 +304,20 @@ int Run(const Options& options, const std::string& password, const std::vector<E
             if (!editsApplied) {
                 std::printf("applied %d local edits\n", ApplyEdits(edits));
                 editsApplied = true;
+                uploadStart = std::chrono::steady_clock::now();
+                uploadedBefore = UploadedItems();
                 g.FastSync("dalmora-sync");
                 continue;
+            }
+            if (!edits.empty()) {
+                double seconds = std::chrono::duration<double>(lastUpload - uploadStart).count();
+                int32_t uploaded = UploadedItems() - uploadedBefore;
+                std::printf("uploaded %d items in %.3f s: %.0f items/s\n", uploaded, seconds,
+                            seconds > 0 ? uploaded / seconds : 0.0);
             }
             result = kIdle;
             break;
         }
-        if (!worked)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EndRunUnderThreads(result);
     loop.RunPendingTasks();

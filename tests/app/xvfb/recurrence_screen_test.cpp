@@ -83,13 +83,8 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     // OK in both dialogs.
     ASSERT_TRUE(ClickIn(page, kPageOkX, kPageOkY));
     ASSERT_TRUE(WaitUntilUnmapped(pid, page.id)) << "the recurrence page stayed open";
-    before = IdsOf(VisibleWindowsOf(pid));
+    // The overview panel ticks the demo's calendar: the save asks nothing.
     ASSERT_TRUE(ClickIn(editor, kEditorOkX, kEditorOkY));
-    // The demo's calendar is not ticked in the list: the save warns so.
-    ScreenWindow warning;
-    ASSERT_TRUE(WaitForNewWindow(pid, before, warning)) << "no warning shown";
-    ASSERT_TRUE(FocusWindow(warning.id));
-    ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(WaitUntilUnmapped(pid, editor.id)) << "the editor stayed open";
 
     // The next pass takes the task and its rule to the service.
