@@ -335,6 +335,8 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
             LogText("[TNPIM::Save][RETURN] c.SyncIsRunning = true");
             return false;
         }
+        if (crashedInSave_)
+            return false;
         SavingPimNow = true;
         FlagReset saving{SavingPimNow};
         TNModelWriteGuard lock;
@@ -358,6 +360,9 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
         } else {
             // 4.-5. The queued items, then the file to disk.
             ok = SaveQueue(file, fid);
+            // After a crash nothing more reaches the file.
+            if (crashedInSave_)
+                return false;
             ok = raf.flushFile(fid) && ok;
         }
 
@@ -404,6 +409,10 @@ bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)
         // staged: a record that moved to a new id is durable under it first.
         if (phase == 0 && !raf.flushFile(fid)) {
             counts.writeFailed = true;
+        }
+        if (phase == 0 && !counts.writeFailed && SaveCrashSeam && SaveCrashSeam()) {
+            crashedInSave_ = true;
+            return false;
         }
     }
     LogTextInt("[TNPIM::Save][FINISH] really_saved = ", counts.reallySaved);

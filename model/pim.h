@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 // What an item's Load tells about the record it read. Items whose Load
@@ -109,6 +110,11 @@ public:
     // is on disk (or had nothing to write); false when the save was skipped
     // (another save or a download runs, no file, no user) or a write failed.
     bool Save(bool close_ra_file, bool reset_file);
+    // Tests only: asked in a save after its written items are committed and
+    // before its deletions (the old ids of confirmed items among them) are;
+    // true ends the save there as a crash does, and no later save of this
+    // data set writes anything. Set only while no save runs.
+    std::function<bool()> SaveCrashSeam;
     // Reads the set's record file into the collections.
     void Load(TNPIMLoadProgress progress);
 
@@ -196,6 +202,8 @@ public:
 private:
     // The slot of a set other than PIM[0].
     int32_t ownFileSlot_ = -1;
+    // Set when SaveCrashSeam ended a save.
+    std::atomic<bool> crashedInSave_{false};
 
     void SetRecordFileSlot(int32_t fid);
     // Opens the set's data file when its slot has none open; makes the slot

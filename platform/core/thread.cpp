@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -20,9 +21,34 @@ std::condition_variable registryChanged;
 // threads that outlive the end of the program.
 std::map<uint64_t, std::string> running;
 uint64_t lastRegistration = 0;
+// The threads themselves, joined once their body has unregistered: the
+// system ends a thread only after its own clean-up (a library's per-thread
+// state, such as the TLS library's, is freed then), and a program that
+// exits meanwhile frees what that clean-up still uses. Never destroyed, so
+// that a thread still running at exit does not end the program.
+auto& handles = *new std::map<uint64_t, std::thread>();
+auto& ended = *new std::vector<std::thread>();
+
+// Joins the threads whose body has ended; each is at most in its own
+// clean-up.
+void JoinEnded()
+{
+    std::vector<std::thread> joining;
+    {
+        std::lock_guard<std::mutex> guard(registryMutex);
+        joining.swap(ended);
+    }
+    for (std::thread& thread : joining) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else if (thread.joinable())
+            thread.join();
+    }
+}
 
 uint64_t Register(const std::string& name)
 {
+    JoinEnded();
     std::lock_guard<std::mutex> guard(registryMutex);
     running.emplace(++lastRegistration, name);
     return lastRegistration;
@@ -32,6 +58,11 @@ void Unregister(uint64_t registration)
 {
     std::lock_guard<std::mutex> guard(registryMutex);
     running.erase(registration);
+    auto handle = handles.find(registration);
+    if (handle != handles.end()) {
+        ended.push_back(std::move(handle->second));
+        handles.erase(handle);
+    }
     registryChanged.notify_all();
 }
 
@@ -47,15 +78,18 @@ bool TThread::Resume()
 {
     if (started_)
         return true;
-    registration_ = Register(name_);
+    const uint64_t registration = Register(name_);
+    registration_ = registration;
     // Before the thread runs: one that frees itself may be gone before this
     // call returns, and nothing here may touch the object after the start.
     started_ = true;
     try {
-        std::thread([this] { Body(); }).detach();
+        // Under the lock, so that the thread's end finds its handle.
+        std::lock_guard<std::mutex> guard(registryMutex);
+        handles.emplace(registration, std::thread([this] { Body(); }));
     } catch (const std::system_error&) {
         started_ = false;
-        Unregister(registration_);
+        Unregister(registration);
         return false;
     }
     return true;
@@ -118,8 +152,14 @@ std::vector<std::string> RunningThreadNames()
 
 bool WaitForRunningThreads(int64_t timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(registryMutex);
-    return registryChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return running.empty(); });
+    bool none = false;
+    {
+        std::unique_lock<std::mutex> lock(registryMutex);
+        none = registryChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return running.empty(); });
+    }
+    if (none)
+        JoinEnded();
+    return none;
 }
 
 } // namespace plat

@@ -56,7 +56,8 @@ void SetThreadExceptionReporter(TThreadExceptionReporter reporter);
 int RunningThreadCount();
 // The names of those threads, oldest first.
 std::vector<std::string> RunningThreadNames();
-// Waits until no TThread runs, at most timeoutMs; true when none is left.
+// Waits until no TThread runs, at most timeoutMs; true when none is left,
+// and then every thread has ended with its own clean-up too.
 bool WaitForRunningThreads(int64_t timeoutMs);
 
 } // namespace plat

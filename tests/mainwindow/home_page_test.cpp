@@ -5,6 +5,7 @@
 #include "foundation/local_ids.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
+#include "foundation/users.h"
 #include "mainwindow/home_page.h"
 #include "mainwindow/page_lists.h"
 #include "model/organizers.h"
@@ -539,8 +540,18 @@ TEST_F(HomePage, ANewPinnedNoteKeepsItsPinUnderTheIdItsUploadGaveIt)
     EXPECT_EQ(MemoItem().UIntValue, 5001u);
     EXPECT_EQ(::Setup.GetInt("selectedHpNoteId"), 5001);
 
-    // What the next run starts from: the settings' ids and a model that
-    // knows the note only under its service id.
+    // The next run: the settings file and the data file written, both read
+    // back from disk, the model knowing the note only under its service id.
+    const std::string settingsFile = data_->UserFolder() + "/settings";
+    ASSERT_TRUE(::Setup.Save(Uzivatele, settingsFile));
+    ASSERT_TRUE(Account(0).Save(false, false));
+    ::Setup.Reset();
+    ASSERT_TRUE(::Setup.Load(Uzivatele, settingsFile));
+    data_->Reopen();
+    Account(0).Records->Clear();
+    Account(0).Load(nullptr);
+    ASSERT_EQ(Account(0).Records->GetRecordByID(temporary), nullptr);
+    ASSERT_NE(Account(0).Records->GetRecordByID(5001), nullptr);
     Main().SelectHomepageItems(0, 0, ::Setup.GetInt("selectedHpNoteId"), ::Setup.GetInt("selectedHpNotePimSrvPos"));
     MemoItem().UIntValue = 0;
     Main().UpdateHpNote("restart");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -204,6 +205,30 @@ TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
     EXPECT_EQ(held, 1);
 }
 
+// An answer cut only after its end reached the client whole, so its
+// temporary id, used again after a restart, names a new record and not a
+// retry of the first: both texts live on the service.
+TEST_F(SyncTest, AnAnswerCutPastItsEndCountsAsAnsweredForTheTemporaryId)
+{
+    SignIn();
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CutBody(100000));
+    uint32_t first = NewRecord(501, "Prvn\xED");
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(SentSince(accounts_, 0).uploads.size(), 1u) << "the cut answer confirmed the record";
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    uint32_t second = NewRecord(501, "Druh\xFD");
+    ASSERT_EQ(second, first) << "the temporary id is used again";
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, "Prvn\xED"), 1);
+    EXPECT_EQ(LiveWithText(sync_, "Druh\xFD"), 1);
+}
+
 // An answer that names another unsent record's temporary id as the new id is
 // refused, and that record is neither forgotten nor taken as sent.
 TEST_F(SyncTest, AnAnswerNamingAnotherTemporaryIdForgetsNoUnsentRecord)
@@ -359,9 +384,14 @@ uint32_t NewTag(uint32_t organizerId, const std::string& title)
 // The same for a new tag and its assignment: each answer is lost to a
 // crash in turn, and the copy the next download brings confirms the item;
 // the assignment's copy is matched by the ids its tag's and record's own
-// confirmations gave. One of each on both sides, in memory and on disk.
-TEST_F(SyncTest, ATagAndAnAssignmentAnsweredJustBeforeACrashMakeNoCopies)
+// confirmations gave. Or the crash comes in the middle of the save of each
+// confirmation: the item under its service id on disk, its temporary id's
+// deletion not. One of each on both sides, in memory and on disk.
+class AnsweredUploadCrashTest : public SyncWorld, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnsweredUploadCrashTest, ATagAndAnAssignmentMakeNoCopies)
 {
+    const bool inSave = GetParam();
     SignIn();
     const std::string title = "Zahr\xE1"
                               "da";
@@ -375,11 +405,21 @@ TEST_F(SyncTest, ATagAndAnAssignmentAnsweredJustBeforeACrashMakeNoCopies)
     EditRecord(record, [&](TNPIMRecord& r) { r.TagID = tag; });
     PIM[0]->Save(false, false);
     // The first answer to a tag and the first to an assignment end the run;
-    // fresh globals after a restart take the seam again.
+    // fresh globals after a restart take the seams again.
     std::map<int32_t, int> crashes;
+    std::atomic<bool> saveArmed{false};
     auto armSeam = [&] {
         g.UploadAnswerCrashSeam = [&](int32_t type, uint32_t) {
-            return type != TNPIM::kUploadRecords && ++crashes[type] == 1;
+            if (type == TNPIM::kUploadRecords || ++crashes[type] != 1)
+                return false;
+            saveArmed = inSave;
+            return !inSave;
+        };
+        PIM[0]->SaveCrashSeam = [&] {
+            if (!saveArmed.exchange(false))
+                return false;
+            g.Close = 1;
+            return true;
         };
     };
     auto crashed = [] { return g.Close != 0 && g.OnlineThreadRunning == 0; };
@@ -463,6 +503,11 @@ TEST_F(SyncTest, ATagAndAnAssignmentAnsweredJustBeforeACrashMakeNoCopies)
     EXPECT_EQ(sync_.LiveCount(test_service::kTags), 1);
     EXPECT_EQ(sync_.LiveCount(test_service::kTagsAssign), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InTheConfirmationsSave" : "BeforeTheConfirmation";
+                         });
 
 // The match after a restart is narrow: a tag of the same title in another
 // organizer, of another title, or deleted, and an assignment of the same

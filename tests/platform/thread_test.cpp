@@ -89,6 +89,33 @@ TEST(TThread, WaitForRunningThreadsIsBounded)
     EXPECT_TRUE(thread.Finished());
 }
 
+// A thread's own clean-up (a library's per-thread state) runs after its
+// body; the wait ends only after it, so that nothing the clean-up uses is
+// freed by an end of the program meanwhile.
+std::atomic<bool> cleanedUp{false};
+struct SlowCleanUp {
+    ~SlowCleanUp()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cleanedUp = true;
+    }
+};
+
+TEST(TThread, WaitForRunningThreadsEndsAfterTheThreadsOwnCleanUp)
+{
+    auto* thread = new LambdaThread(
+        [] {
+            // Made at this line, ended with the thread.
+            static thread_local SlowCleanUp state;
+            static_cast<void>(state);
+        },
+        nullptr);
+    thread->FreeOnTerminate = true;
+    ASSERT_TRUE(thread->Resume());
+    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    EXPECT_TRUE(cleanedUp);
+}
+
 TEST(HeadlessMainLoop, ManualPumpRunsPostsInOrderAndLeavesLaterOnes)
 {
     plat::HeadlessMainLoop loop;

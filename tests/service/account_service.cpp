@@ -318,9 +318,11 @@ Response AccountService::Handle(const Request& request)
     pendingWritten = nullptr;
     if (faulted && fault.Type == ApiFault::Kind::CommitThenClose)
         response.CloseWithoutAnswer = true;
-    else if (faulted && fault.Type == ApiFault::Kind::CutBody)
+    else if (faulted && fault.Type == ApiFault::Kind::CutBody) {
+        // A cut at or past the body's end still writes the whole answer.
         response.CutAfter = std::max<size_t>(1, fault.CutAfter);
-    else if (faulted && fault.Type == ApiFault::Kind::EndlessBody)
+        response.Written = std::move(written);
+    } else if (faulted && fault.Type == ApiFault::Kind::EndlessBody)
         response.EndlessBody = true;
     else if (faulted && fault.Type == ApiFault::Kind::DeclaredLength)
         response.DeclaredLength = fault.Length;

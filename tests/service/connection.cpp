@@ -352,7 +352,11 @@ bool Connection::Answer(const Request& request)
         return WriteDeclaredLength(response.DeclaredLength);
     size_t cutAfter = faulted && fault.Type == Fault::Kind::CutBody ? fault.CutAfter : response.CutAfter;
     if (cutAfter > 0) {
-        WriteResponse(request, response, cutAfter, 0);
+        // The connection closes after the cut; an answer cut at or past its
+        // end reached the client whole all the same.
+        const size_t whole = HasNoBody(response.Status) ? 0 : response.Body.size();
+        if (WriteResponse(request, response, cutAfter, 0) && cutAfter >= whole && response.Written)
+            response.Written();
         return false;
     }
     if (response.Written && ClientClosed())

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace online_test {
@@ -134,8 +136,9 @@ protected:
     }
     uint32_t Pick(const std::vector<uint32_t>& ids) { return ids[random_() % ids.size()]; }
 
-    // A tag of the record's organizer: an existing live one or a new one.
-    uint32_t ChooseTag(uint32_t organizerId, int change)
+    // A tag of the record's organizer: an existing live one or a new one
+    // (always new with `fresh`, for a kill, titled apart).
+    uint32_t ChooseTag(uint32_t organizerId, int change, bool fresh)
     {
         TNModelWriteGuard lock;
         TNPIMTags& tags = PIM[0]->Tags;
@@ -143,7 +146,7 @@ protected:
         for (int32_t i = 0; i < tags.Count; ++i)
             if (tags.Items[i] != nullptr && tags.Items[i]->Deleted == 0 && tags.Items[i]->OrganizerID == organizerId)
                 live.push_back(tags.Items[i]->ID);
-        if (!live.empty() && random_() % 3 != 0)
+        if (!fresh && !live.empty() && random_() % 3 != 0)
             return Pick(live);
         uint32_t id = tags.GetNextID();
         if (id == 0 || !tags.Resize(tags.Count + 1))
@@ -151,13 +154,13 @@ protected:
         TNPIMTag& made = *tags.Items[tags.Count - 1];
         made.ID = id;
         made.OrganizerID = organizerId;
-        made.Title.Set(Marker("tag", change).c_str());
+        made.Title.Set((Marker("tag", change) + (fresh ? "-kill" : "")).c_str());
         made.PleaseSync = true;
         tags.NoteIDChanged(tags.Count - 1);
         tags.QueueForSave(tags.Count - 1);
         return id;
     }
-    void ChooseTagInRecord(uint32_t recordId, int change)
+    void ChooseTagInRecord(uint32_t recordId, int change, bool freshTag = false)
     {
         // As the editor does it: all under the model lock, with the ids the
         // record and the tag hold now (a pass may have confirmed them).
@@ -167,7 +170,7 @@ protected:
             return;
         const uint32_t organizerId = record->OrganizerID;
         const uint32_t currentId = record->ID;
-        const uint32_t tag = ChooseTag(organizerId, change);
+        const uint32_t tag = ChooseTag(organizerId, change, freshTag);
         if (tag == 0)
             return;
         EditRecord(currentId, [&](TNPIMRecord& r) { r.TagID = tag; });
@@ -226,16 +229,45 @@ protected:
         }
     }
 
-    // A new record goes up, and the run ends after the service answered a
-    // record's upload and before the client took the answer.
+    // A new record with a new tag and its assignment go up, and the run ends
+    // as a crash does where the service answered one of the three (chosen by
+    // the seed) and the client has not saved that answer durably: before the
+    // client took the answer, or in the middle of the save of its
+    // confirmation (the item under its new id on disk, the temporary id's
+    // deletion not).
     void KillBetweenAnswerAndSave(int change)
     {
+        static constexpr int32_t kTypes[] = {TNPIM::kUploadRecords, TNPIM::kUploadTags, TNPIM::kUploadTagsAssign};
         RunUntil([] { return g.OnlineThreadRunning == 0; });
-        NewRecord(kOrganizers[change % 2], (Marker("new", change) + "-kill").c_str());
-        g.UploadAnswerCrashSeam = [](int32_t type, uint32_t) { return type == TNPIM::kUploadRecords; };
+        const uint32_t id = NewRecord(kOrganizers[change % 2], (Marker("new", change) + "-kill").c_str());
+        ChooseTagInRecord(id, change, true);
+        const int32_t type = kTypes[random_() % 3];
+        const bool inSave = random_() % 2 == 0;
+        killed_ = false;
+        saveArmed_ = false;
+        g.UploadAnswerCrashSeam = [this, type, inSave](int32_t answered, uint32_t) {
+            if (answered != type || killed_)
+                return false;
+            if (inSave) {
+                saveArmed_ = true;
+                return false;
+            }
+            killed_ = true;
+            return true;
+        };
+        PIM[0]->SaveCrashSeam = [this] {
+            if (!saveArmed_.exchange(false))
+                return false;
+            killed_ = true;
+            g.Close = 1;
+            return true;
+        };
         g.FastSync("soak kill");
+        // Faults may hold the upload back past the wait: the run then ends
+        // between passes.
         RunUntil([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }, 5000);
-        ++kills_;
+        if (killed_)
+            ++kills_[{type, inSave}];
     }
 
     // The changes, with passes running between them, faults on.
@@ -403,6 +435,10 @@ protected:
                 ++made[item.Field("Text")];
         for (const StoredItem& item : sync_.Items(test_service::kTags))
             ++made["tag " + item.Field("Title")];
+        // A record carries a tag once.
+        for (const StoredItem& item : sync_.Items(test_service::kTagsAssign))
+            if (item.Deleted == 0)
+                ++made["assignment of tag " + item.Field("TagID") + " to record " + item.Field("RecordID")];
         for (const auto& [marker, count] : made)
             if (count > 1)
                 problems.push_back(marker + " made " + std::to_string(count) + " service items");
@@ -436,7 +472,9 @@ protected:
         int read = 0;
         for (const StoredItem& item : sync_.Items(test_service::kNotifications))
             read += item.Field("Read") != "0" ? 1 : 0;
-        std::printf("soak: %d kills between an answer and its save\n", kills_);
+        for (const auto& [where, count] : kills_)
+            std::printf("soak: %d kills between an answer of type %d and its save (%s)\n", count, where.first,
+                        where.second ? "in the save" : "before the confirmation");
         std::printf("soak: %zu requests, %d faults, %d live records, %d tags, %d tag assignments, %d notifications "
                     "(%d read) on the service\n",
                     accounts_.Requests().size(), faults_, sync_.LiveCount(test_service::kRecords),
@@ -451,7 +489,10 @@ protected:
 
     uint32_t seed_ = 1;
     int faults_ = 0;
-    int kills_ = 0;
+    // (upload type, in the save) -> kills there.
+    std::map<std::pair<int32_t, bool>, int> kills_;
+    std::atomic<bool> killed_{false};
+    std::atomic<bool> saveArmed_{false};
     std::mt19937 random_;
     std::mt19937 faultRandom_;
 };
