@@ -324,29 +324,10 @@ void TfrmMainDLMR1::btnHpTasksTagsMouseDown(plat::TComponent* sender, plat::TMou
         };
         for (const SpecialTasks& special : kSpecials)
             add(special.menuName, special.caption, special.id);
-        struct TagShape {
-            int32_t pos;
-            uint32_t id;
-            std::string title;
-        };
-        std::vector<TagShape> tags;
-        {
-            TNModelReadGuard readGuard;
-            for (int32_t pos = 0; pos < PIM.Count(); ++pos) {
-                if (PIM[pos] == nullptr)
-                    continue;
-                const TNPIMTags& list = PIM[pos]->Tags;
-                for (int32_t i = 0; i < list.Count; ++i) {
-                    const TNPIMTag* tag = list.Items[i];
-                    if (tag != nullptr && tag->Deleted == 0)
-                        tags.push_back({pos, tag->ID, tag->Title.Text != nullptr ? tag->Title.Text : ""});
-                }
-            }
-        }
-        for (const TagShape& tag : tags) {
+        for (const TNLiveTag& tag : LiveTags()) {
             char name[64];
-            std::snprintf(name, sizeof name, "pmnuHpTasksTags%u_%d", tag.id, tag.pos);
-            add(name, tag.title, tag.id);
+            std::snprintf(name, sizeof name, "pmnuHpTasksTags%u_%d", tag.Id, tag.PimSrvPos);
+            add(name, tag.Title, tag.Id);
         }
         const plat::TPoint at = plat::Mouse::CursorPos();
         popupHpTasksTagsMenuButton->Popup(at.x, at.y);

@@ -57,7 +57,16 @@ struct TNSelectionCandidate {
 };
 // The last selected candidate; Id 0 when none is.
 TNSelectionCandidate RestoredSelection(const std::vector<TNSelectionCandidate>& candidates);
-// Appends every live tag of every store, in store and list order, with its
-// mark for one page (`selected`), under the model's read lock.
 class TNPIMTag;
+// A live tag as the pages' tag lists and menus show it.
+struct TNLiveTag {
+    int32_t PimSrvPos = 0;
+    uint32_t Id = 0;
+    std::string Title;
+    bool Selected = false;
+};
+// Every live tag of every store, in store and list order, with its mark for
+// one page (`selected`, none when null), taken under the model's read lock.
+std::vector<TNLiveTag> LiveTags(bool TNPIMTag::*selected = nullptr);
+// Appends the live tags as selection candidates of one page.
 void AppendTagCandidates(std::vector<TNSelectionCandidate>& candidates, bool TNPIMTag::*selected);

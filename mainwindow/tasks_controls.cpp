@@ -259,8 +259,9 @@ TNSelectionCandidate RestoredSelection(const std::vector<TNSelectionCandidate>& 
     return chosen;
 }
 
-void AppendTagCandidates(std::vector<TNSelectionCandidate>& candidates, bool TNPIMTag::*selected)
+std::vector<TNLiveTag> LiveTags(bool TNPIMTag::*selected)
 {
+    std::vector<TNLiveTag> live;
     TNModelReadGuard readGuard;
     for (int32_t pos = 0; pos < PIM.Count(); ++pos) {
         if (PIM[pos] == nullptr)
@@ -269,9 +270,17 @@ void AppendTagCandidates(std::vector<TNSelectionCandidate>& candidates, bool TNP
         for (int32_t i = 0; i < tags.Count; ++i) {
             const TNPIMTag* tag = tags.Items[i];
             if (tag != nullptr && tag->Deleted == 0)
-                candidates.push_back({tag->ID, pos, tag->*selected});
+                live.push_back({pos, tag->ID, tag->Title.Text != nullptr ? tag->Title.Text : "",
+                                selected != nullptr && tag->*selected});
         }
     }
+    return live;
+}
+
+void AppendTagCandidates(std::vector<TNSelectionCandidate>& candidates, bool TNPIMTag::*selected)
+{
+    for (const TNLiveTag& tag : LiveTags(selected))
+        candidates.push_back({tag.Id, tag.PimSrvPos, tag.Selected});
 }
 
 // ---------------------------------------------------------------------------
@@ -445,29 +454,8 @@ void TfrmMainDLMR1::CreateTasksTagButtons()
     };
     for (const SpecialButton& special : kSpecials)
         add(special.name, special.caption, special.id, 0, Setup.GetBool(special.name));
-    struct TagShape {
-        int32_t pos;
-        uint32_t id;
-        std::string title;
-        bool selected;
-    };
-    std::vector<TagShape> tags;
-    {
-        TNModelReadGuard readGuard;
-        for (int32_t pos = 0; pos < PIM.Count(); ++pos) {
-            if (PIM[pos] == nullptr)
-                continue;
-            const TNPIMTags& list = PIM[pos]->Tags;
-            for (int32_t i = 0; i < list.Count; ++i) {
-                const TNPIMTag* tag = list.Items[i];
-                if (tag != nullptr && tag->Deleted == 0)
-                    tags.push_back(
-                        {pos, tag->ID, tag->Title.Text != nullptr ? tag->Title.Text : "", tag->SelectedOnTasksPage});
-            }
-        }
-    }
-    for (const TagShape& tag : tags)
-        add(TagButtonName(tag.pos, tag.id), tag.title.c_str(), tag.id, tag.pos, tag.selected);
+    for (const TNLiveTag& tag : LiveTags(&TNPIMTag::SelectedOnTasksPage))
+        add(TagButtonName(tag.PimSrvPos, tag.Id), tag.Title.c_str(), tag.Id, tag.PimSrvPos, tag.Selected);
     tasksTagsBuiltFrom_ = TasksTagsSignature();
 }
 
