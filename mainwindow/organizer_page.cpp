@@ -358,11 +358,8 @@ void TfrmMainDLMR1::Clear_mnuCalendars()
     Guarded("[TfrmMainDLMR1::Clear_mnuCalendars]", [&] {
         if (mnuCalendars == nullptr)
             return;
-        for (int i = mnuCalendars->Count() - 1; i >= 3; --i) {
-            plat::TMenuItem* item = mnuCalendars->Items(i);
+        for (int i = mnuCalendars->Count() - 1; i >= 3; --i)
             mnuCalendars->Delete(i);
-            item->Free();
-        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/mainwindow/pages_fixture.h"
 
+#include "foundation/globals.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
 #include "mainwindow/zentor_rules.h"
@@ -63,7 +64,10 @@ protected:
 
     void SetUp() override
     {
-        ::Setup.Reset();
+        // Earlier tests of the process leave their settings behind; the
+        // first test's fixture builds the settings fresh.
+        if (GlobalsConstructed())
+            ::Setup.Reset();
         PagesTest::SetUp();
         SetNow(At(2025, 3, 12, 10));
         SignIn();
