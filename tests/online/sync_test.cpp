@@ -650,9 +650,9 @@ TEST_F(SyncTest, TombstonesOfADownloadCutInTheirSaveStayDeleted)
 {
     const uint32_t record = sync_.SeedRecord(501, "Zal\xEDt");
     const uint32_t tag = sync_.Seed(test_service::kTags, {{"OrganizerID", "501"}, {"Title", "Zahrada"}});
-    const uint32_t assign = sync_.Seed(
-        test_service::kTagsAssign,
-        {{"OrganizerID", "501"}, {"RecordID", std::to_string(record)}, {"TagID", std::to_string(tag)}});
+    const uint32_t assign =
+        sync_.Seed(test_service::kTagsAssign,
+                   {{"OrganizerID", "501"}, {"RecordID", std::to_string(record)}, {"TagID", std::to_string(tag)}});
     SignIn();
     Restart(true);
     ASSERT_FALSE(HasFatalFailure());
