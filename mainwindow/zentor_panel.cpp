@@ -742,14 +742,19 @@ bool TfrmMainDLMR1::RefreshZentorOrganizers(const std::vector<TNZentorOrganizerR
         changed = changed || combination != organizer->ColorCombination || selected != organizer->Selected;
         organizer->Selected = selected;
         const std::string title(organizer->ReadableTitle.View());
-        if (TNViewItem* button = View.GetComponent(OrganizerButtonName(position).c_str())) {
-            changed = changed || button->ButtonTitle.View() != title;
+        TNViewItem* button = View.GetComponent(OrganizerButtonName(position).c_str());
+        // A caption set again measures and lays the button out anew; the
+        // menu item carries the same title.
+        const bool titleChanged = button == nullptr || button->ButtonTitle.View() != title;
+        if (button != nullptr) {
+            changed = changed || titleChanged;
             button->Marked = selected ? 1 : 0;
             View.SetButtonCheckbox(button);
             button->SetFlatButtonColors(OrganizerColor(*button, *organizer));
-            SetButtonCaption(button, title);
+            if (titleChanged)
+                SetButtonCaption(button, title);
         }
-        if (calendars != nullptr) {
+        if (titleChanged && calendars != nullptr) {
             if (plat::TMenuItem* item = calendars->FindByName(CalendarsItemName(ref.ID, ref.PimSrvPos)))
                 item->SetCaption(title);
         }

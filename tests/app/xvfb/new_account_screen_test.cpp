@@ -116,12 +116,14 @@ TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
     ASSERT_TRUE(TypeText(kPassword));
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(WaitUntilUnmapped(copy.Pid(), wizard.id, 20000)) << "the wizard stayed\n" << ProgramLog();
+    // Taken before the sign-in: the clock's minute may ask for the names as
+    // soon as the home page shows.
+    const std::set<uint64_t> signedIn = IdsOf(VisibleWindowsOf(copy.Pid()));
 
     // The login page signs the new account in, and the clock's next minute
     // asks for the names the account has not got.
     ASSERT_TRUE(WaitForLog(kHomePage, 1, 60000)) << "the new account did not sign in\n" << ProgramLog();
     EXPECT_NE(ProgramLog().find("&Username=jana%2Enova%40example%2Etest&"), std::string::npos) << "not the new login";
-    const std::set<uint64_t> signedIn = IdsOf(VisibleWindowsOf(copy.Pid()));
     ScreenWindow profile;
     ASSERT_TRUE(WaitForNewWindow(copy.Pid(), signedIn, profile, kProfileTitle, 75000)) << "no profile dialog";
     ASSERT_TRUE(FocusWindow(profile.id));
