@@ -119,9 +119,10 @@ struct SaveCounts {
     bool writeFailed = false;
 };
 
-// Saves queue entry tsp of a collection's type. A deletion is written after
-// every record of the pass (second phase), so that a record that moved to a
-// new id is on disk under it before its old record is holed.
+// Saves queue entry tsp of a collection's type. The deletion of a record
+// whose item moved away is written after every record of the pass (second
+// phase), so that a record that moved to a new id is on disk under it
+// before its old record is holed.
 template <class Collection>
 void SaveEntry(Collection& items, TNRAFile& file, int32_t fid, int32_t tsp, bool deletionPhase, SaveCounts& counts)
 {
@@ -143,7 +144,13 @@ void SaveEntry(Collection& items, TNRAFile& file, int32_t fid, int32_t tsp, bool
     }
     bool pending = pos >= 0 && WaitsForUpload(*items.Items[pos]);
     bool deletion = entry.retype == raftHole && !pending;
-    if (deletion != deletionPhase) {
+    // Only a record whose item moved to another id (or is gone) waits for
+    // the second phase. A tombstone still held under its id goes with the
+    // writes: they carry the download positions past its stamp, and a cut
+    // between the phases would leave the item live with nothing to bring
+    // its deletion again.
+    bool late = deletion && pos < 0;
+    if (late != deletionPhase) {
         return;
     }
     if (pos < 0) {

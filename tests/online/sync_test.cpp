@@ -641,6 +641,43 @@ TEST_F(SyncTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterACrash)
     EXPECT_EQ(std::string(Record(mine)->Text.View()), "Upraveno");
 }
 
+// A record deleted by another party takes its tag assignment with it; the
+// download of both tombstones is cut in the middle of its save, after the
+// records written but before the records holed. The download position went
+// to disk in the written half: the tombstones must have gone with it, or no
+// later download brings them again.
+TEST_F(SyncTest, TombstonesOfADownloadCutInTheirSaveStayDeleted)
+{
+    const uint32_t record = sync_.SeedRecord(501, "Zal\xEDt");
+    const uint32_t tag = sync_.Seed(test_service::kTags, {{"OrganizerID", "501"}, {"Title", "Zahrada"}});
+    const uint32_t assign =
+        sync_.Seed(test_service::kTagsAssign,
+                   {{"OrganizerID", "501"}, {"RecordID", std::to_string(record)}, {"TagID", std::to_string(tag)}});
+    SignIn();
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(PIM[0]->TagsAssign.GetTagID(record), tag);
+
+    ASSERT_TRUE(sync_.Tombstone(test_service::kRecords, record));
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(PIM[0]->TagsAssign.GetTagID(record), 0u) << "the download brought the tombstones";
+    PIM[0]->SaveCrashSeam = [] { return true; };
+    EXPECT_FALSE(PIM[0]->Save(false, false)) << "the save was cut";
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    TNModelReadGuard lock;
+    const int32_t at = PIM[0]->TagsAssign.GetItemPosByID(assign);
+    const TNPIMTagsAssignItem* local = at >= 0 ? PIM[0]->TagsAssign.Items[at] : nullptr;
+    EXPECT_TRUE(local == nullptr || local->Deleted != 0) << "the service deleted the assignment";
+    EXPECT_EQ(PIM[0]->TagsAssign.GetTagID(record), 0u);
+    const TNPIMRecord* kept = PIM[0]->Records->GetRecordByID(record);
+    EXPECT_TRUE(kept == nullptr || kept->Deleted != 0) << "the service deleted the record";
+}
+
 // An event type's id is kept whole in the data file: after a reload the
 // next upload of the record names the same type.
 TEST_F(SyncTest, AnEventTypeSurvivesAReloadAndGoesUpWhole)
