@@ -12,6 +12,7 @@
 #include "mainwindow/page_services.h"
 #include "mainwindow/zentor_rules.h"
 #include "model/all_day.h"
+#include "model/model_lock.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/record.h"
@@ -772,30 +773,34 @@ void TfrmMainDLMR1::zentorGetUpcomingEvents(bool resize)
         TNPIM* first = PIM[0];
         TNTime now;
         now.SetTimestamp(TNLocalClock::Now());
-        TNPIMAllDay* entry = first != nullptr ? first->GetAllDaysItem(now.Rok, now.Mesic, now.Den) : nullptr;
-        if (entry != nullptr) {
-            TNZentorUpcomingInput input;
-            input.Now = now.Timestamp;
-            input.TodayStart = now.DayStart;
-            input.ShowHidden = Setup.GetBool("Settings_ShowHiddenRecords");
-            input.OrganizerSelected = [first](uint32_t id) { return first->OrganizerIsSelected(id); };
-            const std::array<TNPIMRecord*, 2> chosen = ZentorUpcomingEvents(entry->Items, entry->Count, input);
-            for (int32_t k = 0; k < 2; ++k) {
-                TNPIMRecord* record = chosen[static_cast<size_t>(k)];
-                if (record == nullptr)
-                    break;
-                zentorShownEvents[k] = record->ID;
-                TNViewItem* row = View.GetComponent(EventName(k).c_str());
-                if (row == nullptr)
-                    continue;
-                row->UIntValue = record->ID;
-                row->record_id = record->ID;
-                row->pimSrvPos = 0;
-                if (plat::TLabel* overlay = row->TitleLabel.Get())
-                    overlay->SetTag(record->ID);
-                View.SetButtonTitle(row, record->Text.Text != nullptr ? record->Text.Text : "",
-                                    TwoDigits(record->Begin.Hodina, record->Begin.Minuta).c_str(), kPlaceholderGrey,
-                                    kWhite, false, false);
+        {
+            // The pass adds records to the day entries meanwhile.
+            TNModelReadGuard read;
+            TNPIMAllDay* entry = first != nullptr ? first->GetAllDaysItem(now.Rok, now.Mesic, now.Den) : nullptr;
+            if (entry != nullptr) {
+                TNZentorUpcomingInput input;
+                input.Now = now.Timestamp;
+                input.TodayStart = now.DayStart;
+                input.ShowHidden = Setup.GetBool("Settings_ShowHiddenRecords");
+                input.OrganizerSelected = [first](uint32_t id) { return first->OrganizerIsSelected(id); };
+                const std::array<TNPIMRecord*, 2> chosen = ZentorUpcomingEvents(entry->Items, entry->Count, input);
+                for (int32_t k = 0; k < 2; ++k) {
+                    TNPIMRecord* record = chosen[static_cast<size_t>(k)];
+                    if (record == nullptr)
+                        break;
+                    zentorShownEvents[k] = record->ID;
+                    TNViewItem* row = View.GetComponent(EventName(k).c_str());
+                    if (row == nullptr)
+                        continue;
+                    row->UIntValue = record->ID;
+                    row->record_id = record->ID;
+                    row->pimSrvPos = 0;
+                    if (plat::TLabel* overlay = row->TitleLabel.Get())
+                        overlay->SetTag(record->ID);
+                    View.SetButtonTitle(row, record->Text.Text != nullptr ? record->Text.Text : "",
+                                        TwoDigits(record->Begin.Hodina, record->Begin.Minuta).c_str(), kPlaceholderGrey,
+                                        kWhite, false, false);
+                }
             }
         }
         if (resize && pZentor != nullptr)
