@@ -318,9 +318,7 @@ bool TfrmMainDLMR1::ResetPagesOrganizerScrollboxes()
         TNViewInner* inner = list != nullptr ? View.GetActiveInner(list) : nullptr;
         if (inner == nullptr)
             return false;
-        inner->FreeRows();
-        inner->Records = new TNPIMRecords(PIM[0], true);
-        inner->ListItemsCount = 0;
+        inner->EmptyRecords(PIM[0]);
         inner->FirstRow = 0;
         inner->VisibleRows = 0;
         inner->DataGeneration = TNView::ShownDataGeneration();

@@ -329,9 +329,7 @@ void TfrmMainDLMR1::CreatePagesLists()
         if (TNViewItem* bar = AddPageListHead(*this, list))
             AddPageHeadButton(bar, "SelectedTagTitle", shape.title, nullptr, false);
         if (TNViewInner* inner = View.GetActiveInner(list)) {
-            inner->FreeRows();
-            inner->Records = new TNPIMRecords(PIM[0], true);
-            inner->ListItemsCount = 0;
+            inner->EmptyRecords(PIM[0]);
         }
         CreateRecordsPool(list);
     }
@@ -382,9 +380,7 @@ void TfrmMainDLMR1::CreatePagesOrganizerPanel()
     if (list != nullptr) {
         BindRecordsListCallbacks(list);
         if (TNViewInner* inner = View.GetActiveInner(list)) {
-            inner->FreeRows();
-            inner->Records = new TNPIMRecords(PIM[0], true);
-            inner->ListItemsCount = 0;
+            inner->EmptyRecords(PIM[0]);
         }
         CreateRecordsPool(list);
     }

@@ -355,9 +355,7 @@ void TfrmMainDLMR1::DropStaleListRows(TNViewItem* list, TNViewInner* inner)
 {
     LogWrite("[PaintRecordsComponentsList] Shown data replaced; list->Name = ",
              list->Name.Text != nullptr ? list->Name.Text : "", false);
-    inner->FreeRows();
-    inner->Records = new TNPIMRecords(nullptr, true);
-    inner->ListItemsCount = 0;
+    inner->EmptyRecords(nullptr);
     inner->FirstRow = 0;
     inner->DataGeneration = TNView::ShownDataGeneration();
     // The page fills the list again from the new records.

@@ -208,9 +208,7 @@ void TfrmMainDLMR1::CreateSearchComponents()
                 }
             }
             if (TNViewInner* inner = View.GetActiveInner(list)) {
-                inner->FreeRows();
-                inner->Records = new TNPIMRecords(PIM[0], true);
-                inner->ListItemsCount = 0;
+                inner->EmptyRecords(PIM[0]);
             }
             CreateRecordsPool(list);
         }
@@ -346,9 +344,7 @@ bool TfrmMainDLMR1::ResetSearchScrollboxes()
             if (inner == nullptr)
                 return false;
             // The placeholders go with the list that showed them.
-            inner->FreeRows();
-            inner->Records = new TNPIMRecords(PIM[0], true);
-            inner->ListItemsCount = 0;
+            inner->EmptyRecords(PIM[0]);
             inner->FirstRow = 0;
             inner->VisibleRows = 0;
             inner->DataGeneration = TNView::ShownDataGeneration();

@@ -164,6 +164,13 @@ void TNViewInner::FreeRows()
     LastTagID = -9999;
 }
 
+void TNViewInner::EmptyRecords(TNPIM* pim)
+{
+    FreeRows();
+    Records = new TNPIMRecords(pim, true);
+    ListItemsCount = 0;
+}
+
 TNViewRegistryHooks ViewRegistryHooks;
 
 TNViewItemData::TNViewItemData()

@@ -34,6 +34,7 @@ class TTimer;
 
 class TNPIMRecord;
 class TNPIMRecordList;
+class TNPIM;
 class TNPIMRecords;
 class TNViewItem;
 class TNViewSharingItem;
@@ -198,6 +199,8 @@ public:
 
     // Frees Records, Tops and Heights; LastTagID goes back to "none".
     void FreeRows();
+    // Frees the rows and holds an empty borrowing record list of `pim`.
+    void EmptyRecords(TNPIM* pim);
 
     int32_t Position = -1;
     int32_t ListItemsCount = 0;

@@ -187,4 +187,16 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     return main;
 }
 
+::testing::AssertionResult RealProgramOnScreen::OpenNewTaskEditor(pid_t pid, ScreenWindow& editor)
+{
+    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
+    ScreenWindow menu;
+    if (!PressKeys("alt+s") || !WaitForNewWindow(pid, before, menu))
+        return ::testing::AssertionFailure() << "no menu opened";
+    before = IdsOf(VisibleWindowsOf(pid));
+    if (!PressKeys("Down") || !PressKeys("Return") || !WaitForNewWindow(pid, before, editor, "Nov"))
+        return ::testing::AssertionFailure() << "no record editor opened";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace real_program

@@ -6,6 +6,8 @@
 #include "platform/gui/types.h"
 #include "tests/app/real_program.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <set>
 #include <string>
@@ -64,6 +66,9 @@ protected:
     // the focus and parks the pointer in the screen's bottom right corner,
     // so that no hover changes what a grab shows.
     ScreenWindow FocusedMainWindow(pid_t pid);
+    // "Soubor", "Přidat úkol..." by the keyboard; the record editor that
+    // opens on a new task.
+    ::testing::AssertionResult OpenNewTaskEditor(pid_t pid, ScreenWindow& editor);
 };
 
 } // namespace real_program

@@ -26,21 +26,13 @@ TEST_F(RecordEditorOnScreen, ATaskAddedByTheKeyboardReachesTheServiceAndTheDataF
     const pid_t pid = copy->Pid();
     ASSERT_NE(FocusedMainWindow(pid).id, 0u);
 
-    // "Soubor", "Přidat úkol...".
-    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(PressKeys("alt+s"));
-    ScreenWindow menu;
-    ASSERT_TRUE(WaitForNewWindow(pid, before, menu)) << "no menu opened";
-    before = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(PressKeys("Down"));
-    ASSERT_TRUE(PressKeys("Return"));
     ScreenWindow editor;
-    ASSERT_TRUE(WaitForNewWindow(pid, before, editor, "Nov")) << "no record editor opened";
+    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
 
     // The text in the focused text field; importance and "Bez štítku" left
     // as they are; Enter saves.
     ASSERT_TRUE(TypeText(kTaskText));
-    before = IdsOf(VisibleWindowsOf(pid));
+    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(PressKeys("Return"));
     // The demo's calendar may be unticked in the list: the save then warns.
     ScreenWindow warning;

@@ -44,16 +44,8 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     const pid_t pid = copy->Pid();
     ASSERT_NE(FocusedMainWindow(pid).id, 0u);
 
-    // "Soubor", "Přidat úkol..." by the keyboard.
-    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(PressKeys("alt+s"));
-    ScreenWindow menu;
-    ASSERT_TRUE(WaitForNewWindow(pid, before, menu)) << "no menu opened";
-    before = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(PressKeys("Down"));
-    ASSERT_TRUE(PressKeys("Return"));
     ScreenWindow editor;
-    ASSERT_TRUE(WaitForNewWindow(pid, before, editor, "Nov")) << "no record editor opened";
+    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
     ASSERT_EQ(editor.area.Width(), 1050);
 
     // The text, then a begin: the setter's date, the day the home page
@@ -65,7 +57,7 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     localtime_r(&now, &today);
 
     // The recurrence button opens the page over the editor.
-    before = IdsOf(VisibleWindowsOf(pid));
+    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(ClickIn(editor, kRecurrenceX, kRecurrenceY));
     ScreenWindow page;
     ASSERT_TRUE(WaitForNewWindow(pid, before, page, "Opak")) << "the recurrence page did not open";
