@@ -281,6 +281,13 @@ int32_t Cards(const char* daybox)
 
 void StartUpToAFilledMonthViewWithAHundredThousandRecords(benchmark::State& state)
 {
+    // alice shares the generated organizers, so that the sign-in keeps them
+    // subscribed and their records shown.
+    World& world = TheWorld();
+    for (uint32_t k = 1; k < 200; ++k) {
+        world.sync.AddOrganizer(model_test::kFirstOrganizerID + k, 80 + k, 1, 1);
+        world.sync.Relate(kUserID, model_test::kFirstOrganizerID + k, 50, 20);
+    }
     bool calendarClicked = false;
     int32_t cards = 0;
     MeasureUntilDone(
