@@ -6,7 +6,9 @@
 // Start-up of a remembered account that signs in by itself, from the main
 // window's constructor through job 2's load of 100,000 records and the
 // settings step to the home page shown: under 1 s on one core, no turn of
-// the main loop over 100 ms. A clock tick without a day change: under 1 ms.
+// the main loop over 100 ms. The same start-up on to the calendar's month
+// view (the default view) with this month's records on its day boxes:
+// under 400 ms on one core. A clock tick without a day change: under 1 ms.
 #include "foundation/app_info.h"
 #include "foundation/dirs.h"
 #include "foundation/globals.h"
@@ -15,6 +17,7 @@
 #include "foundation/program_start.h"
 #include "foundation/setup.h"
 #include "foundation/users.h"
+#include "mainwindow/calendar_dates.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/page_services.h"
 #include "model/pim.h"
@@ -262,6 +265,56 @@ void StartUpToTheHomePageWithAHundredThousandRecords(benchmark::State& state)
         });
 }
 BENCHMARK(StartUpToTheHomePageWithAHundredThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The record cards the day box holds.
+int32_t Cards(const char* daybox)
+{
+    const std::string prefix = std::string(daybox) + "_recordCmp_";
+    int32_t count = 0;
+    for (int32_t i = 0; i < View.ItemsCount; ++i) {
+        const TNViewItem* item = View.Items[i];
+        if (item != nullptr && item->Name.Text != nullptr && std::string(item->Name.Text).rfind(prefix, 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+void StartUpToAFilledMonthViewWithAHundredThousandRecords(benchmark::State& state)
+{
+    // alice shares the generated organizers, so that the sign-in keeps them
+    // subscribed and their records shown.
+    World& world = TheWorld();
+    for (uint32_t k = 1; k < 200; ++k) {
+        world.sync.AddOrganizer(model_test::kFirstOrganizerID + k, 80 + k, 1, 1);
+        world.sync.Relate(kUserID, model_test::kFirstOrganizerID + k, 50, 20);
+    }
+    bool calendarClicked = false;
+    int32_t cards = 0;
+    MeasureUntilDone(
+        state, "start_to_month_view_ms", "the start-up did not reach a filled month view",
+        [&](Window&) {
+            TNString typed("alice");
+            TNString name("alice");
+            TNString password("heslo-123");
+            Uzivatele.AktivniUzivatel = Uzivatele.AddOrUpdate(&typed, &name, kUserID, 1, &password);
+            Uzivatele.Save(TNGlobal::EnterUsersFolder());
+            calendarClicked = false;
+        },
+        [](Window& window) { window.reset(new TfrmMainDLMR1(nullptr)); },
+        [&](TfrmMainDLMR1& window) {
+            // The user's first click once the home page shows.
+            if (!calendarClicked) {
+                if (window.signedIn == 0 || window.gDesk->ActivePage() != "Homepage" || !window.Visible())
+                    return false;
+                window.ClickOnControlButton("btnControlCalendar");
+                calendarClicked = true;
+            }
+            cards = Cards("scrollCalendar_MonthDaybox");
+            return window.calendarViewBy == View_ByMonth && cards > 0;
+        });
+    state.counters["month_cards"] = cards;
+}
+BENCHMARK(StartUpToAFilledMonthViewWithAHundredThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // range(0): 0 a tick in the same minute, 1 a tick of a new minute (the
 // settings saved, the red lines and the Zentor panel's events refreshed).

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <unordered_set>
 
 namespace {
 
@@ -348,6 +349,7 @@ void TNRAFile::closeFiles()
     oldCopies_.clear();
     idsToZero_.clear();
     retired_.clear();
+    retiredByName_.clear();
     {
         std::lock_guard<std::mutex> lock(toSaveMutex_);
         replacements_.clear();
@@ -584,6 +586,11 @@ struct TNRAFile::CommitPass {
     // Index entries of old records naming their successors.
     WritePlan successors;
     std::vector<int32_t> retiring;
+    // A pass of re-keys alone: the successors are appended, and the durable
+    // index entries naming them commit them (see writePass).
+    bool namingCommits = false;
+    // Whether the pass synced the data file.
+    bool dataSynced = false;
 };
 
 bool TNRAFile::commit()
@@ -610,6 +617,7 @@ bool TNRAFile::commit()
     pass.rekeys = takeRekeys();
     for (const auto& [key, rekey] : pass.rekeys)
         pass.retiredNow.insert(rekey.place);
+    pass.namingCommits = rekeysAlone(pass);
     bool ok = true;
     for (const Staged& staged : staged_) {
         if (!placeStaged(pass, staged)) {
@@ -644,7 +652,21 @@ bool TNRAFile::commit()
         holes_[index[static_cast<size_t>(slot)].length].insert(slot);
     idsToZero_ = std::move(pass.deleted);
     oldCopies_ = std::move(pass.superseded);
-    retired_ = std::move(pass.retiring);
+    // Old records whose successors only names committed wait for a pass
+    // that syncs the counts, before their types go.
+    std::vector<int32_t> byName = std::move(retiredByName_);
+    retiredByName_.clear();
+    if (!pass.dataSynced) {
+        retiredByName_ = std::move(byName);
+        byName.clear();
+    }
+    if (pass.namingCommits) {
+        retiredByName_.insert(retiredByName_.end(), pass.retiring.begin(), pass.retiring.end());
+        retired_ = std::move(byName);
+    } else {
+        retired_ = std::move(pass.retiring);
+        retired_.insert(retired_.end(), byName.begin(), byName.end());
+    }
     staged_.clear();
     stagedByKey_.clear();
     return true;
@@ -686,7 +708,7 @@ bool TNRAFile::placeStaged(CommitPass& pass, const Staged& staged)
         return true;
     }
     auto length = static_cast<uint32_t>(staged.data.size());
-    int32_t hole = takeHole(length);
+    int32_t hole = pass.namingCommits ? -1 : takeHole(length);
     if (hole >= 0) {
         // The place stays a hole until its type arrives in the second phase.
         std::string bytes(8 + staged.data.size(), '\0');
@@ -751,14 +773,34 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
     return true;
 }
 
+// Whether every staged record is a re-key's successor, new to the file,
+// or the removal of an old record that a re-key retires: then the pass
+// writes nothing but appended records, the names of their successors and
+// what earlier passes left, and needs no type and no count to commit.
+bool TNRAFile::rekeysAlone(const CommitPass& pass) const
+{
+    if (pass.rekeys.empty())
+        return false;
+    for (const Staged& staged : staged_) {
+        int32_t old = getIndexPosById(staged.id, staged.type);
+        if (staged.remove ? old >= 0 && pass.retiredNow.count(old) == 0
+                          : old >= 0 || pass.rekeys.count(Key(staged.type, staged.id)) == 0)
+            return false;
+    }
+    return true;
+}
+
 bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
 {
+    if (pass.namingCommits)
+        return writeRekeyPass(pass, appendedCount);
     // Phase 1, then the sync that makes the new copies durable before
     // anything makes them live.
     bool ok = pass.appended.empty() || handle.WriteAt(pass.appendAt, pass.appended.data(), pass.appended.size());
     bool firstWrites = !pass.appended.empty() || !pass.first.Empty();
     ok = ok && pass.first.Apply(handle);
     ok = ok && (!firstWrites || handle.Sync());
+    pass.dataSynced = firstWrites;
     bool successorsNamed = !pass.successors.Empty();
     ok = ok && pass.successors.Apply(indexHandle) && (!successorsNamed || indexHandle.Sync());
 
@@ -773,12 +815,34 @@ bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
     bool indexWritten = !indexWrites.Empty();
     ok = ok && indexWrites.Apply(indexHandle);
     ok = ok && (!secondWrites || handle.Sync());
+    pass.dataSynced = pass.dataSynced || secondWrites;
     // Opening finds every other outcome of the pass in the data file alone
     // (and a re-key's successor in the index synced above). Only an old copy
     // left live beside its replacement needs the index to tell which copy
     // counts.
     const bool indexDecides = !pass.superseded.empty();
     return ok && (!indexWritten || !indexDecides || indexHandle.Sync());
+}
+
+// A pass of re-keys alone in two syncs: the new records, then the index
+// entries naming them, which commit them (opening counts every record up to
+// a named successor as committed: the names are written only after the
+// records they name are durable). The counts follow unsynced; a cut before
+// they arrive leaves the names to commit the pass.
+bool TNRAFile::writeRekeyPass(CommitPass& pass, uint32_t appendedCount)
+{
+    bool ok = pass.appended.empty() || handle.WriteAt(pass.appendAt, pass.appended.data(), pass.appended.size());
+    ok = ok && pass.first.Apply(handle) && handle.Sync();
+    pass.dataSynced = true;
+    WritePlan indexWrites = IndexWritesOf(index, pass.dirty);
+    ok = ok && pass.successors.Apply(indexHandle) && indexWrites.Apply(indexHandle) && indexHandle.Sync();
+    if (appendedCount > 0) {
+        pass.second.AddU32(itemsCountFilePos, itemsCount + appendedCount);
+        WritePlan count;
+        count.AddU32(indexCountFilePos, static_cast<uint32_t>(index.size()));
+        ok = ok && count.Apply(indexHandle);
+    }
+    return ok && pass.second.Apply(handle);
 }
 
 void TNRAFile::noteReplacement(uint8_t type, uint32_t newId, uint32_t oldId)
@@ -819,6 +883,13 @@ bool TNRAFile::settle()
 {
     if (!commit())
         return false;
+    if (!retiredByName_.empty()) {
+        // Their successors' counts first.
+        if (!handle.IsOpen() || needsReindex_ || !handle.Sync())
+            return false;
+        retired_.insert(retired_.end(), retiredByName_.begin(), retiredByName_.end());
+        retiredByName_.clear();
+    }
     if (oldCopies_.empty() && idsToZero_.empty() && retired_.empty())
         return true;
     if (!handle.IsOpen() || needsReindex_)
@@ -996,6 +1067,7 @@ void TNRAFile::cutUncommitted(RecoveryPlan& plan, uint64_t scanEnd) const
     uint64_t committed = std::min<uint64_t>(itemsCount, records.size());
     if (indexUsable_ && listed.size() > committed && listed.size() <= records.size())
         committed = listed.size();
+    committed = committedBySuccessors(plan, committed);
     if (records.size() > committed || at != size) {
         plan.cut = true;
         plan.end = committed == records.size() ? at : records[committed].position;
@@ -1012,6 +1084,38 @@ void TNRAFile::cutUncommitted(RecoveryPlan& plan, uint64_t scanEnd) const
     if (itemsCount > records.size() && !plan.cut)
         plan.damaged = true;
     records.resize(committed);
+}
+
+// A pass of re-keys alone commits its appended records by naming them in
+// the durable index (its counts follow unsynced): every record up to the
+// first uncommitted copy of a named successor is committed. The names are
+// written only once the records they name are durable. A name whose
+// successor is live among the committed records is left from an earlier
+// pass and commits nothing.
+uint64_t TNRAFile::committedBySuccessors(const RecoveryPlan& plan, uint64_t committed) const
+{
+    const std::vector<ScannedRecord>& records = plan.records;
+    if (!indexUsable_)
+        return committed;
+    std::unordered_set<uint64_t> named;
+    const size_t listedCommitted = std::min<size_t>(index.size(), committed);
+    for (size_t k = 0; k < listedCommitted; ++k) {
+        const TNRAFileIndexEntry& entry = index[k];
+        const ScannedRecord& record = records[k];
+        if (entry.type == raftHole && entry.id != 0 && record.type != raftHole && record.id != 0 &&
+            record.id != entry.id && entry.position == record.position && entry.length == record.length)
+            named.insert(Key(record.type, entry.id));
+    }
+    if (named.empty())
+        return committed;
+    for (size_t k = 0; k < committed; ++k)
+        if (records[k].type != raftHole)
+            named.erase(Key(records[k].type, records[k].id));
+    uint64_t end = committed;
+    for (size_t j = committed; j < records.size() && !named.empty(); ++j)
+        if (records[j].type != raftHole && named.erase(Key(records[j].type, records[j].id)) != 0)
+            end = j + 1;
+    return end;
 }
 
 // Each record's state, and of several live copies of one record the one to
@@ -1222,6 +1326,7 @@ bool TNRAFile::rebuildIndex(uint32_t& oldCount, uint32_t& newCount)
     oldCopies_.clear();
     idsToZero_.clear();
     retired_.clear();
+    retiredByName_.clear();
     // After a failed write the memory is not what the disk holds: read both again.
     if (content_.empty() && !readDataFile())
         return false;

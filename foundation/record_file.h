@@ -279,6 +279,7 @@ private:
     // planRecovery's steps. The scan gives where the chain of records ends.
     uint64_t scanRecordChain(RecoveryPlan& plan, uint64_t start) const;
     void cutUncommitted(RecoveryPlan& plan, uint64_t scanEnd) const;
+    uint64_t committedBySuccessors(const RecoveryPlan& plan, uint64_t committed) const;
     void classifyRecords(RecoveryPlan& plan, std::unordered_map<uint64_t, std::vector<size_t>>& copies) const;
     void keepOneCopy(RecoveryPlan& plan, const std::unordered_map<uint64_t, std::vector<size_t>>& copies) const;
     void undoCutRekeys(RecoveryPlan& plan) const;
@@ -299,6 +300,8 @@ private:
     bool placeStaged(CommitPass& pass, const Staged& staged);
     bool appendStaged(CommitPass& pass, const Staged& staged);
     bool writePass(CommitPass& pass, uint32_t appendedCount);
+    bool rekeysAlone(const CommitPass& pass) const;
+    bool writeRekeyPass(CommitPass& pass, uint32_t appendedCount);
     // The re-keys of the staged pass whose old record is live: the old
     // record's index position by the new record's key.
     struct Rekey {
@@ -333,6 +336,10 @@ private:
     // Old records of committed re-keys: live on disk, their index entry
     // naming the successor; their type goes in the next pass.
     std::vector<int32_t> retired_;
+    // Old records of re-keys that only the names of their successors
+    // commit (the pass's counts are not synced yet): live on disk until a
+    // later pass has synced the counts; then as retired_.
+    std::vector<int32_t> retiredByName_;
     // Re-keys waiting for their commit: the old id by the new record's key.
     std::unordered_map<uint64_t, uint32_t> replacements_;
 

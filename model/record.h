@@ -4,6 +4,7 @@
 #include "foundation/common.h"
 #include "foundation/string.h"
 #include "foundation/time.h"
+#include "model/pending_mark.h"
 #include "model/request_strings.h"
 
 #include <cstdint>
@@ -79,7 +80,7 @@ public:
     int32_t MasterPos = 0;
     bool Virtual = false;
     bool DoNotSave = false;
-    bool PleaseSync = false;
+    TNPendingMark PleaseSync;
     bool PleaseSyncRecurrence = false;
     uint32_t ID = 0;
     uint32_t OldID = 0;

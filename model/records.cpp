@@ -87,6 +87,8 @@ void TNPIMRecords::Index(int32_t pos)
     if (pos < 0 || pos >= Count || Items[pos] == nullptr) {
         return;
     }
+    // A new or re-keyed record may wait for upload.
+    uploadScanFrom_ = std::min(uploadScanFrom_, pos);
     if (indexedID_.size() < static_cast<size_t>(Count)) {
         indexedID_.resize(static_cast<size_t>(Count), 0);
         indexedOldID_.resize(static_cast<size_t>(Count), 0);
@@ -129,6 +131,7 @@ void TNPIMRecords::ClearIDIndex()
 
 void TNPIMRecords::DropFrom(int32_t n)
 {
+    uploadScanFrom_ = std::min(uploadScanFrom_, std::max(n, 0));
     for (int32_t i = std::max(n, 0); i < Count; ++i) {
         if (Items[i] != nullptr) {
             Items[i]->TakeOutOfDays();
@@ -499,8 +502,13 @@ uint32_t TNPIMRecords::GetDataToSync(TNString* body, const TNUploadSkip& skip)
     return Guarded("[TNPIMRecords::GetDataToSync]", 0u, [&] {
         TNModelWriteGuard lock;
         LogTextInt("[TNPIMRecords::GetDataToSync][BEGIN] All Items Count = ", Count);
+        // A drain of many new records would otherwise walk every confirmed
+        // one before it on each upload.
+        const uint64_t raises = TNPendingMark::Raises();
+        const int32_t from = raises == uploadScanRaises_ ? std::min(uploadScanFrom_, Count) : 0;
+        int32_t firstWaiting = -1;
         uint32_t result = 0;
-        for (int32_t i = 0; i < Count && result == 0; ++i) {
+        for (int32_t i = from; i < Count && result == 0; ++i) {
             TNPIMRecord* record = Items[i];
             if (record == nullptr || !(record->PleaseSync || record->ID >= kFirstLocalID)) {
                 continue;
@@ -508,6 +516,9 @@ uint32_t TNPIMRecords::GetDataToSync(TNString* body, const TNUploadSkip& skip)
             if (record->Virtual) {
                 record->PleaseSync = false;
                 continue;
+            }
+            if (firstWaiting < 0) {
+                firstWaiting = i;
             }
             if (skip && skip(record->ID)) {
                 continue;
@@ -537,6 +548,8 @@ uint32_t TNPIMRecords::GetDataToSync(TNString* body, const TNUploadSkip& skip)
             LogWrite("[TNPIMRecords::GetDataToSync] ", body != nullptr ? body->Text : nullptr, false);
             result = record->ID;
         }
+        uploadScanFrom_ = firstWaiting >= 0 ? firstWaiting : Count;
+        uploadScanRaises_ = raises;
         LogText("[TNPIMRecords::GetDataToSync][END]");
         return result;
     });

@@ -142,6 +142,11 @@ private:
     TNIDPositionsMap byOldID_;
     std::vector<uint32_t> indexedID_;
     std::vector<uint32_t> indexedOldID_;
+    // Where the upload's walk starts: no record before it waits for upload
+    // (pending or under a temporary id), as of uploadScanRaises_ raised
+    // pending marks. A slot indexed anew or dropped lowers it.
+    int32_t uploadScanFrom_ = 0;
+    uint64_t uploadScanRaises_ = 0;
 
     void Unindex(int32_t pos);
     void Index(int32_t pos);

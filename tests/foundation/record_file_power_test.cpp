@@ -279,8 +279,8 @@ TEST_F(RecordFilePowerCut, EveryCrashImageHoldsEachRecordOldOrNew)
 }
 
 // Uploads confirmed in a batch: each record moves from its temporary id to
-// the service's id, some into holes of its new length, some appended, beside
-// changes of other records. A cut after any write of the batch's pass, of the
+// the service's id (appended, though holes of some new lengths wait), and
+// the next pass changes other records. A cut after any write of the batch's pass, of the
 // pass after it (which retires the old records) or of the close, by a kill
 // or by a power cut, leaves each moved record once, under one of its ids.
 TEST_F(RecordFilePowerCut, BatchOfRekeysLeavesEachRecordOnceUnderOneOfItsIds)
@@ -307,12 +307,13 @@ TEST_F(RecordFilePowerCut, BatchOfRekeysLeavesEachRecordOnceUnderOneOfItsIds)
     TNRAF set;
     int32_t fid = OpenSlot(set, dataPath_);
     TNRAFile& file = *set.Items[0];
-    // The records waiting under temporary ids, others that stay, and holes
-    // of the lengths some moved records take.
+    // Records that stay, enough for the index entries of the records
+    // waiting under temporary ids to lie on another page than its count,
+    // those records, and holes of the lengths some moved records take.
+    for (uint32_t id = 1; id <= 300; ++id)
+        write(set, fid, raftTag, id, 24 + id % 10, state);
     for (uint32_t i = 0; i < kMoved; ++i)
         write(set, fid, raftRecord, kFirstTemporary + i, 40 + 8 * (i % 5), state);
-    for (uint32_t id = 1; id <= 10; ++id)
-        write(set, fid, raftTag, id, 24 + id, state);
     for (uint32_t id = 100; id < 106; ++id)
         write(set, fid, raftAlert, id, 300 + (id % 2) * 8, state);
     ASSERT_TRUE(set.flushFile(fid));
@@ -360,7 +361,7 @@ TEST_F(RecordFilePowerCut, BatchOfRekeysLeavesEachRecordOnceUnderOneOfItsIds)
     for (uint32_t i = 0; i < kMoved; ++i) {
         uint32_t temporary = kFirstTemporary + i;
         uint32_t service = kFirstService + i;
-        // Half keep their length, the others take a hole's or are appended.
+        // Half keep their length, some take a hole's length, others are longer.
         uint32_t length = i % 2 == 0 ? 40 + 8 * (i % 5) : (i % 4 == 1 ? 300 : 500 + i);
         write(set, fid, raftRecord, service, length, after);
         file.noteReplacement(raftRecord, service, temporary);
@@ -369,20 +370,31 @@ TEST_F(RecordFilePowerCut, BatchOfRekeysLeavesEachRecordOnceUnderOneOfItsIds)
         ASSERT_TRUE(set.saveStream(fid, recfiletest::FindQueued(file, raftRecord, temporary)));
         after.erase(crashplan::Key(raftRecord, temporary));
     }
-    // Re-keys alone leave no old copy live beside its replacement: the pass
-    // syncs the data file twice and the index once, for the successors.
+    // Re-keys alone: the new records go behind the others, synced, and the
+    // index entries naming them commit them, synced; nothing else waits
+    // for a sync.
     recorder.syncs.clear();
     ASSERT_TRUE(set.flushFile(fid));
-    EXPECT_EQ(recorder.syncs[dataPath_], 2);
+    EXPECT_EQ(recorder.syncs[dataPath_], 1);
     EXPECT_EQ(recorder.syncs[indexPath_], 1);
     file.clean_toSave();
+    // The pass is durable once it returns: any power cut now leaves every
+    // record under its service id.
+    plat::SetWriteRecorder(nullptr);
+    for (int cut = 0; cut < 8; ++cut) {
+        crashplan::State found;
+        CheckImage(CrashImage(recorder.files[dataPath_], random), CrashImage(recorder.files[indexPath_], random), after,
+                   after, &found);
+        ASSERT_FALSE(HasFailure());
+    }
+    plat::SetWriteRecorder(&recorder);
     checkImages(state, after);
     state = after;
 
     // 2. The next pass retires the old records while changed tags leave
     // their old copies live; 3. the close settles the rest.
     for (uint32_t id = 1; id <= 10; id += 3)
-        write(set, fid, raftTag, id, 24 + id + (id % 2), after);
+        write(set, fid, raftTag, id, 24 + id % 10 + (id % 2), after);
     write(set, fid, raftTag, 2, 60, after);
     ASSERT_TRUE(set.flushFile(fid));
     file.clean_toSave();

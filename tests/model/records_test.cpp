@@ -405,4 +405,89 @@ TEST_F(TNPIMRecordsData, PictureAtAWidthOrTheLargest)
     ModelHooks = saved;
 }
 
+// What happens to the set between the first two offers of a drain.
+enum class BetweenOffers { Nothing, UploadedEditedAgain, EarlierChanged, EarlierTemporaryID, CutAndAdded, LoadedAgain };
+
+class TNPIMRecordsUploadOrder : public model_test::DataSetTest, public ::testing::WithParamInterface<BetweenOffers> {
+protected:
+    void Change(BetweenOffers between)
+    {
+        TNPIMRecords& records = Records();
+        switch (between) {
+        case BetweenOffers::Nothing:
+            break;
+        case BetweenOffers::UploadedEditedAgain:
+            records.Items[3]->PleaseSync = true;
+            records.SaveOrDeleteRecordByPos(3, false);
+            break;
+        case BetweenOffers::EarlierChanged:
+            records.Items[1]->PleaseSync = true;
+            break;
+        case BetweenOffers::EarlierTemporaryID:
+            records.Items[0]->ID = records.GetNextID();
+            records.NoteIDChanged(0);
+            break;
+        case BetweenOffers::CutAndAdded:
+            ASSERT_TRUE(records.Resize(2));
+            records.Items[AddRecord(records.GetNextID(), 1000, "2024-03-11 10:00")]->PleaseSync = true;
+            break;
+        case BetweenOffers::LoadedAgain:
+            SaveAndReload();
+            break;
+        }
+    }
+};
+
+// Each offer is the first waiting record in position order, whatever
+// changed since the last offer, as a walk of every slot finds it.
+TEST_P(TNPIMRecordsUploadOrder, OffersTheFirstWaitingRecordInPositionOrder)
+{
+    AddOrganizer(1000);
+    for (uint32_t i = 0; i < 12; ++i) {
+        const bool waiting = i == 3 || i == 5 || i == 8 || i == 10;
+        const int32_t pos = AddRecord(waiting ? Records().GetNextID() : 5000 + i, 1000, "2024-03-10 09:30");
+        Records().Items[pos]->PleaseSync = waiting;
+    }
+    // The record at position 5 backs off at the third offer.
+    int offers = 0;
+    auto skip = [&](uint32_t id) { return offers == 3 && Records().GetRecordPosByID(id) == 5; };
+    auto firstWaiting = [&] {
+        for (int32_t i = 0; i < Records().Count; ++i) {
+            const TNPIMRecord* r = Records().Items[i];
+            if (r != nullptr && !r->Virtual && (r->PleaseSync || r->ID >= kFirstLocalID) && !skip(r->ID))
+                return r->ID;
+        }
+        return 0u;
+    };
+    std::vector<uint32_t> expected;
+    std::vector<uint32_t> offered;
+    uint32_t serviceID = 7000;
+    while (offers < 20) {
+        ++offers;
+        expected.push_back(firstWaiting());
+        TNString body;
+        offered.push_back(Records().GetDataToSync(&body, skip));
+        if (offered.back() == 0)
+            break;
+        Records().DataUpSynced(offered.back(), ++serviceID, 0);
+        if (offers == 1)
+            Change(GetParam());
+    }
+    EXPECT_EQ(offered, expected);
+    EXPECT_GE(offered.size(), 3u) << "the drain went past the change";
+}
+
+std::string BetweenName(const ::testing::TestParamInfo<BetweenOffers>& info)
+{
+    static const char* const kNames[] = {"Nothing",     "UploadedEditedAgain", "EarlierChanged", "EarlierTemporaryID",
+                                         "CutAndAdded", "LoadedAgain"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, TNPIMRecordsUploadOrder,
+                         ::testing::Values(BetweenOffers::Nothing, BetweenOffers::UploadedEditedAgain,
+                                           BetweenOffers::EarlierChanged, BetweenOffers::EarlierTemporaryID,
+                                           BetweenOffers::CutAndAdded, BetweenOffers::LoadedAgain),
+                         BetweenName);
+
 } // namespace

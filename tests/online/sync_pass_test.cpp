@@ -218,7 +218,7 @@ private:
 
 // With no pause wanted between passes, one pass thread drains the uploads
 // over one kept connection, logs one line per item instead of its form, and
-// has each confirmation on disk, in at most three syncs, before the next
+// has each confirmation on disk, in at most two syncs, before the next
 // item goes up.
 TEST_F(PassTest, ADrainGoesUpOnOneConnectionWithOneLogLineAndEachConfirmationSaved)
 {
@@ -249,7 +249,7 @@ TEST_F(PassTest, ADrainGoesUpOnOneConnectionWithOneLogLineAndEachConfirmationSav
     for (int sent = 1; sent <= kItems; ++sent) {
         int synced = static_cast<int>(std::count(seen.begin(), seen.end(), sent));
         EXPECT_GE(synced, 1) << "confirmation " << sent << " on disk before the next upload";
-        EXPECT_LE(synced, 3) << "confirmation " << sent;
+        EXPECT_LE(synced, 2) << "confirmation " << sent;
     }
 }
 
