@@ -49,6 +49,7 @@ class TfrmHint;
 class TfrmNotDLMR1;
 struct TNZentorMenuItem;
 struct TNZentorOrganizerRef;
+struct TNZentorListedOrganizer;
 
 // What the postpone command hands to the job thread (job 8).
 struct TNPostponeJob {
@@ -1099,8 +1100,13 @@ private:
     void UpdateZentorStrip();
     void UpdateZentorPeriodMarks();
     void UpdateZentorOrganizers(bool forceOrganizerList);
-    void RebuildZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed);
-    bool RefreshZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed);
+    // Fills the readable titles, sets each listed organizer's colour
+    // combination and selected flag and takes what the buttons show, all
+    // under the model's lock; the extended statistics' texts when they are
+    // due.
+    std::vector<TNZentorListedOrganizer> WalkZentorOrganizers(std::vector<std::pair<int32_t, TNString>>& stats);
+    void RebuildZentorOrganizers(const std::vector<TNZentorListedOrganizer>& listed);
+    bool RefreshZentorOrganizers(const std::vector<TNZentorListedOrganizer>& listed);
     void WriteZentorClock(bool withSeconds);
     void OpenZentorPeriod(int32_t period);
     void OpenZentorDay(const TNTime& day);

@@ -176,14 +176,14 @@ bool ReadOrganizerSelected(uint32_t organizerId, size_t position)
     return item.Text.View() != "false";
 }
 
-plat::TColor OrganizerColor(TNViewItem& button, const TNPIMOrganizer& organizer)
+plat::TColor OrganizerColor(TNViewItem& button, uint8_t combination)
 {
     bool shifted = false;
     plat::TColor panel = kWhite;
     plat::TColor frame = 0;
     plat::TColor accent = 0;
     plat::TColor text = 0;
-    button.GetRecordColors(static_cast<int8_t>(organizer.ColorCombination), &shifted, &panel, &frame, &accent, &text);
+    button.GetRecordColors(static_cast<int8_t>(combination), &shifted, &panel, &frame, &accent, &text);
     return panel;
 }
 
@@ -506,13 +506,21 @@ void TfrmMainDLMR1::btnZentorOrganizersCheckClick(TNViewItem* button)
             return;
         // The button's own account: an organizer of a second account is not
         // in the first.
-        TNPIMOrganizer* organizer = OrganizerOf({button->pimSrvPos, button->UIntValue});
-        if (organizer == nullptr)
-            return;
-        organizer->Selected = button->Marked == 1;
+        const bool selected = button->Marked == 1;
+        {
+            // The online pass reads the flag for what it fetches.
+            TNModelWriteGuard lock;
+            TNPIMOrganizer* organizer = OrganizerOf({button->pimSrvPos, button->UIntValue});
+            if (organizer == nullptr)
+                return;
+            organizer->Selected = selected;
+        }
         const std::string key = SignedInUserName() + "_ShowOrganizer" + std::to_string(button->UIntValue);
-        Setup.SetValue(key.c_str(), organizer->Selected ? 1 : 0, TNSetupItem::kBool);
+        Setup.SetValue(key.c_str(), selected ? 1 : 0, TNSetupItem::kBool);
         pages_->RefreshAllDayboxes("btnActuallyShownDayRefreshClick");
+        // The rows drop or take back its events with the day boxes, not a
+        // minute later at the clock's tick.
+        zentorGetUpcomingEvents(true);
     });
 }
 
@@ -615,25 +623,16 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
         return;
     if (!forceOrganizerList && !zentorForceOrganizerList && zentorListBuilt)
         return;
-    std::vector<TNPIM*> accounts;
-    for (int32_t i = 0; i < PIM.Count(); ++i) {
-        accounts.push_back(PIM[i]);
-        // The readable title is a cache that the first look at an
-        // organizer fills.
-        for (int32_t aa = 0; PIM[i] != nullptr && aa < PIM[i]->Organizers.Count; ++aa) {
-            TNPIMOrganizer* organizer = PIM[i]->Organizers.Items[aa];
-            bool accessible = false;
-            if (organizer != nullptr && organizer->Deleted == 0 && organizer->ReadableTitle.IsEmpty())
-                GetAccessibleOrganizer(organizer, accessible);
-        }
-    }
-    const std::vector<TNZentorOrganizerRef> listed = CollectZentorOrganizers(accounts);
+    std::vector<std::pair<int32_t, TNString>> stats;
+    const std::vector<TNZentorListedOrganizer> listed = WalkZentorOrganizers(stats);
+    if (!stats.empty())
+        g.StartExtendedStats(std::move(stats));
     LogTextInt("[TfrmMainDLMR1::UpdateZentor] shown_organizers_count = ", static_cast<int32_t>(listed.size()));
     LogTextInt("[TfrmMainDLMR1::UpdateZentor] PIM[0]->LoadingPimNow = ", first->LoadingPimNow ? 1 : 0);
 
     bool same = listed.size() == zentorShownOrganizers.size();
     for (size_t i = 0; same && i < listed.size(); ++i)
-        same = listed[i].ID == zentorShownOrganizers[i];
+        same = listed[i].Ref.ID == zentorShownOrganizers[i];
     bool changed = true;
     if (same) {
         LogTextInt("[TfrmMainDLMR1::UpdateZentor] st_changed; shown_organizers_count = ",
@@ -643,8 +642,8 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
         RebuildZentorOrganizers(listed);
     }
     std::vector<uint32_t> ids;
-    for (const TNZentorOrganizerRef& ref : listed)
-        ids.push_back(ref.ID);
+    for (const TNZentorListedOrganizer& shown : listed)
+        ids.push_back(shown.Ref.ID);
     zentorShownOrganizers = ids;
     // Only a change needs the day boxes built anew.
     if (changed)
@@ -664,7 +663,65 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
     }
 }
 
-void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed)
+std::vector<TNZentorListedOrganizer>
+TfrmMainDLMR1::WalkZentorOrganizers(std::vector<std::pair<int32_t, TNString>>& stats)
+{
+    // The online pass adds, changes and drops organizers meanwhile; the walk
+    // writes the title cache, colours and selected flags, so it holds the
+    // lock alone. Components are built after it lets go.
+    TNModelWriteGuard lock;
+    std::vector<TNPIM*> accounts;
+    for (int32_t i = 0; i < PIM.Count(); ++i) {
+        TNPIM* pim = PIM[i];
+        accounts.push_back(pim);
+        if (pim == nullptr)
+            continue;
+        const bool report = g.ExtendedStatsDue(i);
+        std::string text;
+        int32_t held = 0;
+        for (int32_t aa = 0; aa < pim->Organizers.Count && held < kZentorOrganizersPerAccount; ++aa) {
+            TNPIMOrganizer* organizer = pim->Organizers.Items[aa];
+            if (organizer == nullptr)
+                continue;
+            // The readable title is a cache that the first look at an
+            // organizer fills.
+            bool accessible = false;
+            if (organizer->Deleted == 0 && (report || organizer->ReadableTitle.IsEmpty()))
+                GetAccessibleOrganizer(organizer, accessible);
+            if (ZentorListsOrganizer(*organizer))
+                ++held;
+            if (report)
+                text += ZentorStatsEntry(organizer->ID, accessible, organizer->ReadableTitle.Length,
+                                         organizer->Subscribe, organizer->Origin);
+        }
+        if (report)
+            stats.emplace_back(i, TNString(text));
+    }
+    std::vector<TNZentorListedOrganizer> listed;
+    const std::vector<TNZentorOrganizerRef> refs = CollectZentorOrganizers(accounts);
+    listed.reserve(refs.size());
+    for (size_t position = 0; position < refs.size(); ++position) {
+        TNZentorListedOrganizer shown;
+        shown.Ref = refs[position];
+        TNPIMOrganizer* organizer = OrganizerOf(shown.Ref);
+        if (organizer != nullptr) {
+            const uint8_t combination = organizer->ColorCombination;
+            organizer->UpdateColorCombination(TNGlobal::kDefaultOrderList, TNGlobal::kDefaultOrderListLength,
+                                              g.DefaultOrderNext);
+            const bool selected = ReadOrganizerSelected(shown.Ref.ID, position);
+            shown.StateChanged = combination != organizer->ColorCombination || selected != organizer->Selected;
+            organizer->Selected = selected;
+            shown.Found = true;
+            shown.Title = std::string(organizer->ReadableTitle.View());
+            shown.Selected = selected;
+            shown.ColorCombination = organizer->ColorCombination;
+        }
+        listed.push_back(std::move(shown));
+    }
+    return listed;
+}
+
+void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorListedOrganizer>& listed)
 {
     for (size_t i = 0; i < zentorShownOrganizers.size(); ++i) {
         const std::string name = OrganizerButtonName(i);
@@ -677,31 +734,28 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
     plat::TWinControl* content = inner != nullptr ? inner->ContentPanel.Get() : nullptr;
     plat::TMenuItem* calendars = mnuCalendars;
     for (size_t position = 0; position < listed.size(); ++position) {
-        const TNZentorOrganizerRef ref = listed[position];
-        TNPIMOrganizer* organizer = OrganizerOf(ref);
-        if (organizer == nullptr)
+        const TNZentorListedOrganizer& shown = listed[position];
+        if (!shown.Found)
             continue;
-        organizer->UpdateColorCombination(TNGlobal::kDefaultOrderList, TNGlobal::kDefaultOrderListLength,
-                                          g.DefaultOrderNext);
-        organizer->Selected = ReadOrganizerSelected(ref.ID, position);
-        LogTextUInt(organizer->Selected ? "[TfrmMainDLMR1::UpdateZentor][ORGANIZER][SELECTED] OrganizerID = "
-                                        : "[TfrmMainDLMR1::UpdateZentor][ORGANIZER][NOT_SELECTED] OrganizerID = ",
+        const TNZentorOrganizerRef ref = shown.Ref;
+        LogTextUInt(shown.Selected ? "[TfrmMainDLMR1::UpdateZentor][ORGANIZER][SELECTED] OrganizerID = "
+                                   : "[TfrmMainDLMR1::UpdateZentor][ORGANIZER][NOT_SELECTED] OrganizerID = ",
                     ref.ID);
-        const std::string title(organizer->ReadableTitle.View());
+        const std::string& title = shown.Title;
         if (list != nullptr && content != nullptr) {
             TNViewItem* shape = ButtonTemplate(kWhite);
             shape->TextHAlign = 0;
             shape->TextInsetX = 24;
             shape->HasCheckbox = 1;
-            shape->Marked = organizer->Selected ? 1 : 0;
+            shape->Marked = shown.Selected ? 1 : 0;
             shape->ButtonTitle = TNString(title);
             TNViewItem* button = View.CreateComponent(cmpButton, OrganizerButtonName(position).c_str(), this, content,
                                                       0, "", 1, -1, shape, list, 3);
             if (button != nullptr) {
-                button->Marked = organizer->Selected ? 1 : 0;
+                button->Marked = shown.Selected ? 1 : 0;
                 button->UIntValue = ref.ID;
                 button->pimSrvPos = ref.PimSrvPos;
-                button->SetFlatButtonColors(OrganizerColor(*button, *organizer));
+                button->SetFlatButtonColors(OrganizerColor(*button, shown.ColorCombination));
                 View.SetButtonCheckbox(button);
                 View.SetButtonTitle(button, title.c_str(), "", 0, 0, true, false);
                 button->OnButtonClick = [](TNViewItem* item) {
@@ -727,36 +781,30 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorOrganizerR
         View.ResizeScrollbox(list, -1, -1, -1, -1, true, 1, 1, "RebuildZentorOrganizers");
 }
 
-bool TfrmMainDLMR1::RefreshZentorOrganizers(const std::vector<TNZentorOrganizerRef>& listed)
+bool TfrmMainDLMR1::RefreshZentorOrganizers(const std::vector<TNZentorListedOrganizer>& listed)
 {
     bool changed = false;
     plat::TMenuItem* calendars = mnuCalendars;
     for (size_t position = 0; position < listed.size(); ++position) {
-        const TNZentorOrganizerRef ref = listed[position];
-        TNPIMOrganizer* organizer = OrganizerOf(ref);
-        if (organizer == nullptr)
+        const TNZentorListedOrganizer& shown = listed[position];
+        if (!shown.Found)
             continue;
-        const uint8_t combination = organizer->ColorCombination;
-        organizer->UpdateColorCombination(TNGlobal::kDefaultOrderList, TNGlobal::kDefaultOrderListLength,
-                                          g.DefaultOrderNext);
-        const bool selected = ReadOrganizerSelected(ref.ID, position);
-        changed = changed || combination != organizer->ColorCombination || selected != organizer->Selected;
-        organizer->Selected = selected;
-        const std::string title(organizer->ReadableTitle.View());
+        changed = changed || shown.StateChanged;
+        const std::string& title = shown.Title;
         TNViewItem* button = View.GetComponent(OrganizerButtonName(position).c_str());
         // A caption set again measures and lays the button out anew; the
         // menu item carries the same title.
         const bool titleChanged = button == nullptr || button->ButtonTitle.View() != title;
         if (button != nullptr) {
             changed = changed || titleChanged;
-            button->Marked = selected ? 1 : 0;
+            button->Marked = shown.Selected ? 1 : 0;
             View.SetButtonCheckbox(button);
-            button->SetFlatButtonColors(OrganizerColor(*button, *organizer));
+            button->SetFlatButtonColors(OrganizerColor(*button, shown.ColorCombination));
             if (titleChanged)
                 SetButtonCaption(button, title);
         }
         if (titleChanged && calendars != nullptr) {
-            if (plat::TMenuItem* item = calendars->FindByName(CalendarsItemName(ref.ID, ref.PimSrvPos)))
+            if (plat::TMenuItem* item = calendars->FindByName(CalendarsItemName(shown.Ref.ID, shown.Ref.PimSrvPos)))
                 item->SetCaption(title);
         }
     }
@@ -789,6 +837,9 @@ void TfrmMainDLMR1::zentorGetUpcomingEvents(bool resize)
                     if (record == nullptr)
                         break;
                     zentorShownEvents[k] = record->ID;
+                    LogWrite(k == 0 ? "[TfrmMainDLMR1::zentorGetUpcomingEvents] row 0 = "
+                                    : "[TfrmMainDLMR1::zentorGetUpcomingEvents] row 1 = ",
+                             record->Text.Text != nullptr ? record->Text.Text : "", false);
                     TNViewItem* row = View.GetComponent(EventName(k).c_str());
                     if (row == nullptr)
                         continue;

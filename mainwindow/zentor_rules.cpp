@@ -288,6 +288,12 @@ std::vector<TNZentorOrganizerRef> CollectZentorOrganizers(const std::vector<TNPI
     return listed;
 }
 
+std::string ZentorStatsEntry(uint32_t id, bool accessible, int32_t titleLength, uint32_t subscribe, uint32_t origin)
+{
+    return std::to_string(id) + ";" + (accessible ? "1" : "0") + ";" + std::to_string(titleLength) + ";" +
+           std::to_string(subscribe) + ";" + std::to_string(origin) + ";";
+}
+
 std::array<TNPIMRecord*, 2> ZentorUpcomingEvents(TNPIMRecord* const* items, int32_t count,
                                                  const TNZentorUpcomingInput& input)
 {

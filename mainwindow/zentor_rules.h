@@ -117,6 +117,24 @@ struct TNZentorOrganizerRef {
 // The listed organizers of the accounts, in order, at most 256 an account.
 std::vector<TNZentorOrganizerRef> CollectZentorOrganizers(const std::vector<TNPIM*>& accounts);
 
+// What the buttons of one listed organizer show, taken under the model's
+// lock so that they are built without it.
+struct TNZentorListedOrganizer {
+    TNZentorOrganizerRef Ref;
+    // Still in its data set when the walk took it.
+    bool Found = false;
+    std::string Title;
+    bool Selected = false;
+    uint8_t ColorCombination = 0;
+    // The walk changed its selected flag or colour combination.
+    bool StateChanged = false;
+};
+
+// One organizer's entry of the extended statistics: ID, whether the user
+// may write to it, its readable title's length, Subscribe and Origin, each
+// followed by ";".
+std::string ZentorStatsEntry(uint32_t id, bool accessible, int32_t titleLength, uint32_t subscribe, uint32_t origin);
+
 // The upcoming-event choice: the two records the rows show (null when
 // fewer qualify), running ones first, then by begin time.
 struct TNZentorUpcomingInput {

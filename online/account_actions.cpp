@@ -270,15 +270,21 @@ bool TNGlobal::SendStatsToServer_EmptyLoginWindowShown(int32_t position)
 bool TNGlobal::SendStatsToServer_ExtendedStats(const TNString& stats, int32_t position)
 {
     return Guarded("[TNGlobal::SendStatsToServer_ExtendedStats]", false, [&] {
-        int64_t now = plat::UnixSeconds();
-        if (Account().SendExtendedStats == 0 || now <= lastExtendedStatsTime + kExtendedStatsEverySeconds)
+        position = ServerPosition(position);
+        if (!ExtendedStatsDue(position))
             return false;
-        lastExtendedStatsTime = now;
+        lastExtendedStatsTime[position] = plat::UnixSeconds();
         return SendStats(position, "SendStatsToServer_ExtendedStats", [&](TNFormBuilder& body) {
             body.Add("StatsType", "extended-stats").Add("ExtendedStats", stats);
             LogWrite("[SendExtendedStats] ", body.Text().Text, false);
         });
     });
+}
+
+bool TNGlobal::ExtendedStatsDue(int32_t position) const
+{
+    return Account().SendExtendedStats != 0 &&
+           plat::UnixSeconds() > lastExtendedStatsTime[ServerPosition(position)] + kExtendedStatsEverySeconds;
 }
 
 bool TNGlobal::DeleteRecurringRecordUsingThread(uint32_t recordId, int32_t what, int32_t position)

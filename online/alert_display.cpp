@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,14 @@ bool TNGlobal::StartEmptyLoginWindowStats()
 {
     return StartWorker("TEmptyLoginWindowStats", runningEmptyLoginWindowStats,
                        [] { g.SendStatsToServer_EmptyLoginWindowShown(0); });
+}
+
+bool TNGlobal::StartExtendedStats(std::vector<std::pair<int32_t, TNString>> reports)
+{
+    return StartWorker("TExtendedStats", runningExtendedStats, [reports = std::move(reports)] {
+        for (const auto& [position, text] : reports)
+            g.SendStatsToServer_ExtendedStats(text, position);
+    });
 }
 
 bool TNGlobal::StartOpenWebPageLoggedIn(const TNString& address)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/app_info.h"
 #include "foundation/info_messages.h"
 #include "foundation/string.h"
 #include "online/form_builder.h"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TNDownload;
@@ -394,9 +396,10 @@ public:
     // are the account's NewFirstName and NewLastName.
     std::atomic<uint8_t> pleaseSaveBasicProfileSettings{0};
     std::atomic<uint8_t> basicProfileSettingsChanged{0};
-    // When the extended statistics last went out; whether the empty login
-    // window was reported in this run.
-    std::atomic<int64_t> lastExtendedStatsTime{0};
+    // When the extended statistics last went out, per server position (each
+    // data set reports to its own service); whether the empty login window
+    // was reported in this run.
+    std::atomic<int64_t> lastExtendedStatsTime[kMaxPimServers]{};
     std::atomic<uint8_t> emptyLoginWindowStatsSent{0};
     bool Sync2SaveBasicProfileSettings(int32_t position);
     // action 1 accepts, 2 ignores.
@@ -410,6 +413,14 @@ public:
     bool SendStatsToServer_NewAccountButtonClick(int32_t position);
     bool SendStatsToServer_EmptyLoginWindowShown(int32_t position);
     bool SendStatsToServer_ExtendedStats(const TNString& stats, int32_t position);
+    // The account allows the extended report and the position's last one is
+    // more than 12 hours old.
+    bool ExtendedStatsDue(int32_t position) const;
+    // Sends each (position, text) report with SendStatsToServer_ExtendedStats
+    // on a worker, so the overview panel never waits for the network; false
+    // when one is still under way or no thread could be had.
+    bool StartExtendedStats(std::vector<std::pair<int32_t, TNString>> reports);
+    std::atomic<bool> runningExtendedStats{false};
     // Job 5: "delete-recurring-record"; what 1 this occurrence, 2 this and
     // all following, 3 all.
     bool DeleteRecurringRecordUsingThread(uint32_t recordId, int32_t what, int32_t position);

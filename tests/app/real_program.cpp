@@ -144,13 +144,17 @@ void RealProgram::TearDown()
 
 void RealProgram::InstallPicturesAndSounds()
 {
+    InstallFolder("images");
+    InstallFolder("Sounds");
+}
+
+void RealProgram::InstallFolder(const char* folder)
+{
     const std::filesystem::path built = std::filesystem::path(DALMORA_PROGRAM).parent_path();
     const std::filesystem::path copy = std::filesystem::path(program_).parent_path();
-    for (const char* folder : {"images", "Sounds"}) {
-        std::error_code error;
-        std::filesystem::copy(built / folder, copy / folder, std::filesystem::copy_options::recursive, error);
-        ASSERT_FALSE(error) << folder << ": " << error.message();
-    }
+    std::error_code error;
+    std::filesystem::copy(built / folder, copy / folder, std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << folder << ": " << error.message();
 }
 
 std::unique_ptr<testenv::Child> RealProgram::StartSignedIn()

@@ -53,6 +53,8 @@ protected:
     // Puts the program's images/ and Sounds/ beside the copy, as the
     // install layout does.
     void InstallPicturesAndSounds();
+    // One of those folders ("images" or "Sounds").
+    void InstallFolder(const char* folder);
     // Starts the program and waits until it has signed in, downloaded
     // everything the service holds and shown its home page.
     std::unique_ptr<testenv::Child> StartSignedIn();

@@ -4,14 +4,17 @@
 
 #include "tests/mainwindow/pages_fixture.h"
 
+#include "foundation/app_info.h"
 #include "foundation/globals.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
 #include "mainwindow/zentor_rules.h"
+#include "model/model_lock.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "online/global.h"
 #include "online/session_hooks.h"
+#include "online/transport.h"
 #include "platform/gui/image.h"
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"
@@ -20,12 +23,19 @@
 #include "platform/gui/timer.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/service/account_actions.h"
+#include "tests/service/account_service.h"
+#include "tests/service/sync_service.h"
+#include "tests/service/test_service.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace shell_test {
@@ -354,6 +364,142 @@ TEST_F(ZentorPanel, OrganizerListCapsEachAccountAt256)
     EXPECT_EQ(listed[256], (TNZentorOrganizerRef{1, kOrganizerID}));
 }
 
+TEST_F(ZentorPanel, OrganizerWalkWaitsForTheOnlinePassChangingOrganizers)
+{
+    Build();
+    ASSERT_EQ(Main().zentorShownOrganizers, (std::vector<uint32_t>{kOrganizerID}));
+    // A writer (as the pass applying a download) holds the model while it
+    // grows the organizer list; the update started meanwhile must wait, give
+    // the new organizers their readable titles and list them. The pause
+    // only makes the update arrive first; the result does not hang on it.
+    std::atomic<bool> holding{false};
+    std::thread pass([&] {
+        TNModelWriteGuard lock;
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (uint32_t id = 600; id < 664; ++id)
+            AddOrganizer(Account(0), id, 10, 1).Title.Set("Nový");
+    });
+    while (!holding)
+        std::this_thread::yield();
+    Main().zentorForceOrganizerList = true;
+    Main().UpdateZentor(true);
+    pass.join();
+    ASSERT_EQ(Main().zentorShownOrganizers.size(), 65u);
+    EXPECT_EQ(Main().zentorShownOrganizers.back(), 663u);
+    EXPECT_NE(View.GetComponent("btnZentorOrganizers64"), nullptr);
+}
+
+// The extended statistics against the loopback service.
+class ZentorStats : public ZentorPanel {
+protected:
+    ZentorStats() : accounts_(service_), sync_(accounts_), actions_(accounts_, sync_) {}
+
+    void SetUp() override
+    {
+        ZentorPanel::SetUp();
+        InitTransport();
+        ASSERT_TRUE(service_.Start());
+        savedApp_ = App;
+        // Two data sets, each reporting to its own service position.
+        SecondAccount().Organizers.GetOrganizerByID(kOrganizerID)->Subscribe = 1;
+        SecondAccount().Organizers.GetOrganizerByID(kOrganizerID)->ReadableTitle.Set("Druhý");
+        for (int position = 0; position < 2; ++position) {
+            std::snprintf(App.ApiProtocol[position], sizeof(App.ApiProtocol[position]), "http");
+            std::snprintf(App.ApiDomain[position], sizeof(App.ApiDomain[position]), "127.0.0.1:%u/index.php",
+                          service_.Port());
+        }
+        ASSERT_TRUE(BuildServerAddresses(App));
+        for (auto& last : g.lastExtendedStatsTime)
+            last = 0;
+    }
+
+    void TearDown() override
+    {
+        accounts_.ReleaseHeld();
+        WaitForWorker();
+        App = savedApp_;
+        g.UpdateAccount([](TNAccount& account) { account.SendExtendedStats = 0; });
+        for (auto& last : g.lastExtendedStatsTime)
+            last = 0;
+        ZentorPanel::TearDown();
+    }
+
+    void Switch(bool on)
+    {
+        g.UpdateAccount([on](TNAccount& account) { account.SendExtendedStats = on ? 1 : 0; });
+    }
+
+    static void WaitForWorker()
+    {
+        for (int i = 0; i < 1000 && g.runningExtendedStats; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(g.runningExtendedStats);
+    }
+
+    // The "ExtendedStats" texts received, in order.
+    std::vector<std::string> Reports() const
+    {
+        std::vector<std::string> texts;
+        for (const test_service::ApiRequest& request : accounts_.RequestsNamed("send-stats"))
+            if (test_service::FieldValue(request.Fields, "StatsType") == "extended-stats")
+                texts.push_back(test_service::FieldValue(request.Fields, "ExtendedStats"));
+        return texts;
+    }
+
+    test_service::TestService service_;
+    test_service::AccountService accounts_;
+    test_service::SyncService sync_;
+    test_service::AccountActions actions_;
+    TNAppInfo savedApp_{};
+};
+
+TEST_F(ZentorStats, SentOnAWorkerOncePerTwelveHoursAndOnlyWhenSwitchedOn)
+{
+    AddListed(502, "Práce");
+    AddOrganizer(Account(0), 503, 20, 1).ReadableTitle.Set("Cizí stránka");
+    AddOrganizer(Account(0), 504, 50, 5);
+    accounts_.ArmApiFault("send-stats", test_service::ApiFault::Hold());
+    Switch(true);
+
+    // The update returns while the service holds the first report.
+    Build();
+    EXPECT_EQ(Main().zentorShownOrganizers, (std::vector<uint32_t>{kOrganizerID, 502, kOrganizerID}));
+    for (int i = 0; i < 1000 && accounts_.Held() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(accounts_.Held(), 1);
+    EXPECT_TRUE(g.runningExtendedStats);
+    EXPECT_TRUE(actions_.LastExtendedStats().empty());
+    // Another update meanwhile starts no second report.
+    Main().UpdateZentor(true);
+    accounts_.ReleaseHeld();
+    WaitForWorker();
+
+    // Each data set's organizers: ID, writable, title length, Subscribe,
+    // Origin.
+    const std::vector<std::string> first = Reports();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], "500;1;5;1;1;502;1;5;1;10;503;0;12;1;20;504;0;0;5;50;");
+    EXPECT_EQ(first[1], "500;1;5;1;1;");
+    EXPECT_EQ(actions_.StatsCount("extended-stats"), 2);
+
+    // Within twelve hours nothing more; after them once more.
+    (*clock_)->Advance(43200LL * 1000);
+    Main().UpdateZentor(true);
+    EXPECT_FALSE(g.runningExtendedStats);
+    (*clock_)->Advance(1000);
+    Main().UpdateZentor(true);
+    WaitForWorker();
+    EXPECT_EQ(Reports().size(), 4u);
+
+    // Switched off: no report and no worker.
+    Switch(false);
+    (*clock_)->Advance(43201LL * 1000);
+    Main().UpdateZentor(true);
+    EXPECT_FALSE(g.runningExtendedStats);
+    EXPECT_EQ(Reports().size(), 4u);
+}
+
 TEST_F(ZentorPanel, TwelveHourRuleAsksForTheOrganizerCheck)
 {
     const int64_t now = At(2025, 3, 12, 10).Timestamp;
@@ -407,11 +553,14 @@ TEST_F(ZentorPanel, UpcomingRowsShowTheChosenRecordsAndOpenTheSidePanel)
     EXPECT_EQ(first->Label(3)->Caption(), "11:00");
     EXPECT_EQ(first->TitleLabel.Get()->Tag(), 802);
 
-    // Unticked, its records leave the rows.
+    // Unticked, its records leave the rows at once; ticked, they are back.
     ClickCheckMark(View.GetComponent("btnZentorOrganizers1"));
-    Main().zentorGetUpcomingEvents(true);
     EXPECT_EQ(Main().zentorShownEvents[1], 0u);
     EXPECT_EQ(View.GetComponent("btnZentorEvent01")->Panel.Get()->Top(), -999);
+    ClickCheckMark(View.GetComponent("btnZentorOrganizers1"));
+    EXPECT_EQ(Main().zentorShownEvents[1], 801u);
+    EXPECT_NE(View.GetComponent("btnZentorEvent01")->Panel.Get()->Top(), -999);
+    ClickCheckMark(View.GetComponent("btnZentorOrganizers1"));
 
     Watched().Calls.clear();
     plat::TLabel none(nullptr);
