@@ -17,8 +17,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TNDownload;
@@ -276,6 +278,16 @@ public:
     // (AdoptUploadedCopies), so that an item whose answer came just before
     // a crash does not go up a second time.
     std::atomic<bool> MatchNewItemsFirst{false};
+    // A new record, tag or tag assignment whose upload may have been stored
+    // without its answer reaching here: an attempt that went out and got no
+    // readable answer, or any new item of a data set loaded again. The
+    // service may store an attempt after the client gave up on it; a second
+    // attempt that came first would be answered, and the late one would then
+    // make a second item. So the item waits one transport time-out, and each
+    // complete download meanwhile confirms it by its copy
+    // (AdoptUploadedCopies). Takes the model lock.
+    void NoteMaybeStored(int32_t type, uint32_t id);
+    bool AnyMaybeStored() const;
     // Tests only: asked with the item's type and id after its upload's
     // answer arrived and before it is taken; true ends the run there, as a
     // crash does. Set only while no pass runs.
@@ -570,6 +582,8 @@ private:
     // Sync2Upsync's steps.
     bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm);
     void AdoptUploadedCopies();
+    mutable std::mutex maybeStoredMutex_;
+    std::set<std::pair<int32_t, uint32_t>> maybeStored_;
     // Confirmations queued for saving and not saved yet.
     std::atomic<int32_t> unsavedConfirmations_{0};
     // The series of a confirmed recurring master; no lock is held while its

@@ -188,10 +188,11 @@ TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
     }));
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(LiveWithText(sync_, "Ztracen\xE1 odpov\xEC\xEF"), 1);
+    // The service may store an unanswered upload later still, so the record
+    // waits, and the copy the download after it brings confirms it.
     std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, 0).uploads;
-    ASSERT_GE(uploads.size(), 2u);
+    ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].second, fresh);
-    EXPECT_EQ(uploads[1].second, fresh) << "the retry carries the same temporary id";
 
     TNModelReadGuard lock;
     const TNPIMRecords& records = *PIM[0]->Records;
@@ -361,6 +362,62 @@ TEST_F(SyncTest, ARecordAnsweredJustBeforeACrashMakesNoCopy)
     }
     EXPECT_EQ(held, 1);
     EXPECT_NE(fresh, 0u);
+}
+
+// The service holds a new record's upload past the client's time-out and
+// stores it only after the run ended and the next one began. Had the record
+// loaded again gone up before that, the service would have answered it as a
+// new record and the late upload would have made a second one: it waits one
+// time-out, and the copy a download brings meanwhile confirms it.
+TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
+{
+    SignIn();
+    const std::string text = "Pozd\xEC ulo\x9Eeno";
+    const uint32_t fresh = NewRecord(501, text.c_str());
+    PIM[0]->Save(false, false);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(accounts_.Held(), 1);
+    // The next run's time-out outlasts the test.
+    TNTransportConfig patient = ShortTimeouts();
+    patient.TotalTimeoutMs = 60000;
+    SetTransportConfig(patient);
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([] { return !g.MatchNewItemsFirst && g.OnlineThreadRunning == 0; }));
+    size_t downloads = accounts_.RequestsNamed("get-records").size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [&] { return accounts_.RequestsNamed("get-records").size() > downloads && g.OnlineThreadRunning == 0; }));
+    EXPECT_TRUE(SentSince(accounts_, before).uploads.empty()) << "the record waits for the held upload";
+
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 0 && accounts_.InFlight() == 0; }));
+    downloads = accounts_.RequestsNamed("get-records").size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.RequestsNamed("get-records").size() > downloads; }));
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, text), 1);
+    std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, before).uploads;
+    EXPECT_EQ(std::count(uploads.begin(), uploads.end(), std::make_pair(int{TNPIM::kUploadRecords}, fresh)), 1)
+        << "only the held upload";
+    TNModelReadGuard lock;
+    const TNPIMRecords& records = *PIM[0]->Records;
+    int held = 0;
+    for (int32_t i = 0; i < records.Count; ++i) {
+        const TNPIMRecord* record = records.Items[i];
+        if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
+            continue;
+        ++held;
+        EXPECT_LT(record->ID, kFirstLocalID);
+        EXPECT_FALSE(record->PleaseSync);
+    }
+    EXPECT_EQ(held, 1);
 }
 
 // A new tag of the organizer, as the tag dialog makes it; its temporary id.
