@@ -96,6 +96,15 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
         }
+        // A new item goes up only once it is on disk. Lost in a crash after
+        // an attempt whose answer was lost too, its temporary id would be
+        // handed out again, and the service would take the next new item
+        // under that id for a retry of this one and overwrite it.
+        if (id >= kFirstLocalID && !pim->Save(false, false)) {
+            LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");
+            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
+            return false;
+        }
         if (uploadedId != nullptr)
             *uploadedId = id;
         LogTextUInt("[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ", id);

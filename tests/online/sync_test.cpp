@@ -314,6 +314,31 @@ TEST_F(SyncTest, ConfirmedUploadsSurviveACrashBetweenPasses)
     EXPECT_EQ(stored, kRecords);
 }
 
+// A new record is on disk before its upload goes out. Lost in a crash after
+// an attempt whose answer was lost too, its temporary id would be handed out
+// again after the restart, and the service would take the next new record
+// under that id for a retry of the lost one and overwrite it.
+TEST_F(SyncTest, ANewRecordIsOnDiskBeforeItsUploadGoesOut)
+{
+    SignIn();
+    const uint32_t fresh = NewRecord(501, "Na disku");
+    TNRAFile* file = raf.Items[static_cast<size_t>(App.raFileAllPIM)].get();
+    {
+        TNModelReadGuard lock;
+        ASSERT_LT(file->getIndexPosById(fresh, raftRecord), 0) << "only queued for saving";
+    }
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    {
+        TNModelReadGuard lock;
+        EXPECT_GE(file->getIndexPosById(fresh, raftRecord), 0);
+    }
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(LiveWithText(sync_, "Na disku"), 1);
+}
+
 // A crash after the service answered a new record and before the client
 // saved the confirmation: the record loaded again is confirmed by the
 // service's copy the first download brings, and never goes up again.
