@@ -283,10 +283,15 @@ public:
     // readable answer, or any new item of a data set loaded again. The
     // service may store an attempt after the client gave up on it; a second
     // attempt that came first would be answered, and the late one would then
-    // make a second item. So the item waits one transport time-out, and each
-    // complete download meanwhile confirms it by its copy
-    // (AdoptUploadedCopies). Takes the model lock.
-    void NoteMaybeStored(int32_t type, uint32_t id);
+    // make a second item. So the item waits one transport time-out.
+    //
+    // An item of a data set loaded again is also confirmed by its copy in a
+    // download meanwhile (AdoptUploadedCopies, `byCopy`): its answer may have
+    // come before the crash. In a run that made the attempt itself, the
+    // answer never came, so the service keeps the temporary id as a retry
+    // key, and the retry after the wait takes it (a confirmation by copy
+    // would leave that key unanswered). Takes the model lock.
+    void NoteMaybeStored(int32_t type, uint32_t id, bool byCopy);
     bool AnyMaybeStored() const;
     // Tests only: asked with the item's type and id after its upload's
     // answer arrived and before it is taken; true ends the run there, as a

@@ -162,7 +162,7 @@ void TLogin::LoadLocalData()
             TNPIMRecords& records = *pim->Records;
             bool newPending = false;
             auto note = [&](int32_t type, uint32_t id) {
-                g.NoteMaybeStored(type, id);
+                g.NoteMaybeStored(type, id, true);
                 newPending = true;
             };
             for (int32_t i = 0; i < records.Count; ++i) {

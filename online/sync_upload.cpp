@@ -156,7 +156,7 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
                                                    type == TNPIM::kUploadTagsAssign);
             if (newItem && !refused && download.RequestSent)
-                NoteMaybeStored(type, id);
+                NoteMaybeStored(type, id, false);
         }
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
         Sync2Finish(online, confirmed, "Sync2Upsync", online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
@@ -375,14 +375,16 @@ void TNGlobal::AdoptUploadedCopies()
         NewSyncWanted = 1;
 }
 
-void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id)
+void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id, bool byCopy)
 {
+    UploadBackOff.Hold(type, id, plat::MonotonicMilliseconds() + GetTransportConfig().TotalTimeoutMs);
+    LogItemLine("[TNGlobal::NoteMaybeStored] waits one time-out; upload_sync_id = ", std::to_string(id).c_str());
+    if (!byCopy)
+        return;
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.insert({type, id});
     }
-    UploadBackOff.Hold(type, id, plat::MonotonicMilliseconds() + GetTransportConfig().TotalTimeoutMs);
-    LogItemLine("[TNGlobal::NoteMaybeStored] waits for its copy; upload_sync_id = ", std::to_string(id).c_str());
     TNPIM* pim = PIM[0];
     if (pim == nullptr || pim->Records == nullptr)
         return;

@@ -188,11 +188,10 @@ TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
     }));
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(LiveWithText(sync_, "Ztracen\xE1 odpov\xEC\xEF"), 1);
-    // The service may store an unanswered upload later still, so the record
-    // waits, and the copy the download after it brings confirms it.
     std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, 0).uploads;
-    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_GE(uploads.size(), 2u);
     EXPECT_EQ(uploads[0].second, fresh);
+    EXPECT_EQ(uploads[1].second, fresh) << "the retry carries the same temporary id";
 
     TNModelReadGuard lock;
     const TNPIMRecords& records = *PIM[0]->Records;
