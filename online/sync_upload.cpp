@@ -271,7 +271,8 @@ using TNItemKeys = std::set<std::pair<int32_t, uint32_t>>;
 // The pending new items of one collection (records, tags or tag
 // assignments, the only items this client makes) among `candidates` whose
 // downloaded copy the collection finds; a copy confirms one item at most.
-std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_t userId, const TNItemKeys& candidates)
+std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_t userId, const TNItemKeys& candidates,
+                                               bool heldToo)
 {
     std::vector<TNUploadedCopy> found;
     auto take = [&](uint32_t pendingId, uint32_t copy, auto& item) {
@@ -289,7 +290,7 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
             if (record == nullptr || record->Virtual || !record->PleaseSync || record->ID < kFirstLocalID ||
                 candidates.count({type, record->ID}) == 0)
                 continue;
-            take(record->ID, records.FindUploadedCopy(*record, userId), *record);
+            take(record->ID, records.FindUploadedCopy(*record, userId, heldToo), *record);
         }
     } else if (type == TNPIM::kUploadTags) {
         for (int32_t i = 0; i < pim.Tags.Count; ++i) {
@@ -297,7 +298,7 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
             if (tag == nullptr || tag->ID < kFirstLocalID || tag->Deleted != 0 || tag->OrganizerID == 0 ||
                 candidates.count({type, tag->ID}) == 0)
                 continue;
-            take(tag->ID, pim.Tags.FindUploadedCopy(*tag), *tag);
+            take(tag->ID, pim.Tags.FindUploadedCopy(*tag, heldToo), *tag);
         }
     } else if (type == TNPIM::kUploadTagsAssign) {
         for (int32_t i = 0; i < pim.TagsAssign.Count; ++i) {
@@ -305,7 +306,7 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
             if (assign == nullptr || assign->ID < kFirstLocalID || assign->Deleted != 0 ||
                 candidates.count({type, assign->ID}) == 0)
                 continue;
-            take(assign->ID, pim.TagsAssign.FindUploadedCopy(*assign), *assign);
+            take(assign->ID, pim.TagsAssign.FindUploadedCopy(*assign, heldToo), *assign);
         }
     }
     return found;
@@ -324,11 +325,15 @@ void TNGlobal::AdoptUploadedCopies()
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         candidates = maybeStored_;
     }
+    // The first look after the load takes in the items held before too: an
+    // earlier attempt's answer may have been lost in that run, its copy come
+    // down, and a retry's answer then been lost to the crash.
+    const bool heldToo = MatchNewItemsFirst.load();
     // Records and tags first: their confirmations give the assignments the
     // service ids that the assignments' copies name.
     size_t matched = 0;
     for (int32_t type : {TNPIM::kUploadRecords, TNPIM::kUploadTags, TNPIM::kUploadTagsAssign}) {
-        for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId, candidates)) {
+        for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId, candidates, heldToo)) {
             ++matched;
             if (!ConfirmUpload(type, copy.pendingId, copy.copyId, copy.form))
                 continue;

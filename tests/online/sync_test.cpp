@@ -590,6 +590,46 @@ INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(fals
                              return info.param ? "InTheConfirmationsSave" : "BeforeTheConfirmation";
                          });
 
+// Found by the restart soak: a new tag's first answer is lost, the download
+// after it brings the service's copy, and the retry's answer is lost to a
+// crash. The copy is no arrival of the run that loads the data set again,
+// yet it confirms the tag, which never goes up a second time.
+TEST_F(SyncTest, ACopyDownloadedBeforeACrashConfirmsTheTagLoadedAgain)
+{
+    SignIn();
+    const std::string title = "Ztracen\xE1";
+    ASSERT_NE(NewTag(501, title), 0u);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    int answers = 0;
+    g.UploadAnswerCrashSeam = [&](int32_t type, uint32_t) { return type == TNPIM::kUploadTags && ++answers == 1; };
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(answers, 1);
+    ASSERT_EQ(sync_.LiveCount(test_service::kTags), 1);
+    const uint32_t serviceId = sync_.Items(test_service::kTags)[0].ID;
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(sync_.LiveCount(test_service::kTags), 1);
+    for (const auto& [type, id] : SentSince(accounts_, before).uploads)
+        EXPECT_NE(type, TNPIM::kUploadTags) << id;
+    TNModelReadGuard lock;
+    const TNPIMTags& tags = PIM[0]->Tags;
+    int held = 0;
+    for (int32_t i = 0; i < tags.Count; ++i) {
+        const TNPIMTag* t = tags.Items[i];
+        if (t == nullptr || t->ID == 0 || t->Deleted != 0)
+            continue;
+        ++held;
+        EXPECT_EQ(t->ID, serviceId);
+        EXPECT_FALSE(t->PleaseSync);
+    }
+    EXPECT_EQ(held, 1);
+}
+
 // The match after a restart is narrow: a tag of the same title in another
 // organizer, of another title, or deleted, and an assignment of the same
 // tag to another record, all new in the first download, confirm nothing;
