@@ -592,6 +592,8 @@ private:
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
     // Confirmations queued for saving and not saved yet.
     std::atomic<int32_t> unsavedConfirmations_{0};
+    // The last pass found a new item to upload and could not save it.
+    std::atomic<bool> newItemUnsaved_{false};
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

@@ -46,9 +46,9 @@ bool TNGlobal::UploadPendingNow()
     TNPIM* pim = PIM[0];
     if (pim == nullptr || UserLoginStatus != 1)
         return false;
-    // Confirmations not yet on disk (a full disk) hold every upload back, so
-    // nothing can go up before the ordinary pass saves them again.
-    if (unsavedConfirmations_.load() > 0)
+    // Confirmations or a new item not yet on disk (a full disk) hold every
+    // upload back, so nothing can go up before the ordinary pass saves them.
+    if (unsavedConfirmations_.load() > 0 || newItemUnsaved_.load())
         return false;
     int64_t nowMs = plat::MonotonicMilliseconds();
     int32_t type = 0;
@@ -100,7 +100,8 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         // an attempt whose answer was lost too, its temporary id would be
         // handed out again, and the service would take the next new item
         // under that id for a retry of this one and overwrite it.
-        if (id >= kFirstLocalID && !pim->Save(false, false)) {
+        newItemUnsaved_ = id >= kFirstLocalID && !pim->Save(false, false);
+        if (newItemUnsaved_) {
             LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
