@@ -555,26 +555,39 @@ uint32_t TNPIMRecords::GetDataToSync(TNString* body, const TNUploadSkip& skip)
     });
 }
 
-uint32_t TNPIMRecords::FindUploadedCopy(const TNPIMRecord& pending, uint32_t userID) const
+uint32_t TNPIMRecords::FindUploadedCopy(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const
 {
+    constexpr uint32_t kClockSlackSeconds = 600;
     auto same = [](const TNString& a, const TNString& b) { return a.View() == b.View(); };
     auto sameTime = [](const TNTime& a, const TNTime& b) {
         return a.Den == b.Den && a.Mesic == b.Mesic && a.Rok == b.Rok && a.Hodina == b.Hodina && a.Minuta == b.Minuta &&
                a.Sekunda == b.Sekunda;
     };
-    for (uint32_t id : arrivals_) {
-        const TNPIMRecord* copy = GetRecordByID(id);
-        if (copy == nullptr || copy == &pending || copy->PleaseSync || copy->Deleted != 0 ||
-            copy->CreatedByUserID != userID) {
-            continue;
+    auto isCopy = [&](const TNPIMRecord* copy) {
+        if (copy == nullptr || copy == &pending || copy->Virtual || copy->PleaseSync || copy->Deleted != 0 ||
+            copy->ID >= kFirstLocalID || copy->CreatedByUserID != userID) {
+            return false;
         }
-        if (copy->OrganizerID == pending.OrganizerID && copy->Type == pending.Type &&
-            copy->EventType == pending.EventType && same(copy->Text, pending.Text) && same(copy->Note, pending.Note) &&
-            copy->HasBegin == pending.HasBegin && (!pending.HasBegin || sameTime(copy->Begin, pending.Begin)) &&
-            copy->HasEnd == pending.HasEnd && (!pending.HasEnd || sameTime(copy->End, pending.End)) &&
-            copy->ParentID == pending.ParentID && copy->RecurrenceFrequency == pending.RecurrenceFrequency &&
-            (pending.RecurrenceFrequency == 0 || same(copy->RecurrenceSettings, pending.RecurrenceSettings))) {
+        return copy->OrganizerID == pending.OrganizerID && copy->Type == pending.Type &&
+               copy->EventType == pending.EventType && same(copy->Text, pending.Text) &&
+               same(copy->Note, pending.Note) && copy->HasBegin == pending.HasBegin &&
+               (!pending.HasBegin || sameTime(copy->Begin, pending.Begin)) && copy->HasEnd == pending.HasEnd &&
+               (!pending.HasEnd || sameTime(copy->End, pending.End)) && copy->ParentID == pending.ParentID &&
+               copy->RecurrenceFrequency == pending.RecurrenceFrequency &&
+               (pending.RecurrenceFrequency == 0 || same(copy->RecurrenceSettings, pending.RecurrenceSettings));
+    };
+    for (uint32_t id : arrivals_) {
+        if (isCopy(GetRecordByID(id))) {
             return id;
+        }
+    }
+    if (!heldToo || pending.Created == 0) {
+        return 0;
+    }
+    for (int32_t i = 0; i < Count; ++i) {
+        const TNPIMRecord* copy = Items[i];
+        if (copy != nullptr && copy->Created + kClockSlackSeconds >= pending.Created && isCopy(copy)) {
+            return copy->ID;
         }
     }
     return 0;

@@ -115,8 +115,13 @@ public:
     // made by this user, with the same organizer, type, event type, texts,
     // begin, end, parent and recurrence (its rule only for a series: the
     // service gives every record one). Its id, or 0.
+    //
+    // With `heldToo`, the records the data set held already count as well,
+    // those the service made no earlier than the pending one was made here
+    // (ten minutes allowed for the clocks): a copy that came down before the
+    // crash, when the answer to an earlier attempt was lost.
     bool CollectArrivals = false;
-    uint32_t FindUploadedCopy(const TNPIMRecord& pending, uint32_t userID) const;
+    uint32_t FindUploadedCopy(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const;
     void EndArrivals();
     // A tag confirmed under a new id: the records naming its old id take the
     // new one and are queued for saving.

@@ -243,16 +243,21 @@ uint32_t TNPIMTags::GetDataToSync(TNString* text, const TNUploadSkip& skip)
     });
 }
 
-uint32_t TNPIMTags::FindUploadedCopy(const TNPIMTag& pending) const
+uint32_t TNPIMTags::FindUploadedCopy(const TNPIMTag& pending, bool heldToo) const
 {
+    auto isCopy = [&](const TNPIMTag* copy) {
+        return copy != nullptr && copy != &pending && !copy->PleaseSync && copy->Deleted == 0 &&
+               copy->ID < kFirstLocalID && copy->OrganizerID == pending.OrganizerID &&
+               copy->Title.View() == pending.Title.View();
+    };
     for (uint32_t id : arrivals_) {
-        const TNPIMTag* copy = GetTagByID(id);
-        if (copy == nullptr || copy == &pending || copy->PleaseSync || copy->Deleted != 0 ||
-            copy->ID >= kFirstLocalID) {
-            continue;
-        }
-        if (copy->OrganizerID == pending.OrganizerID && copy->Title.View() == pending.Title.View()) {
+        if (isCopy(GetTagByID(id))) {
             return id;
+        }
+    }
+    for (int32_t i = 0; heldToo && i < Count; ++i) {
+        if (isCopy(Items[i])) {
+            return Items[i]->ID;
         }
     }
     return 0;

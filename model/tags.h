@@ -103,8 +103,11 @@ public:
     // same title made in one organizer by two parties inside that one window
     // would be taken as one: the only looseness, and the price is a single
     // tag where the service briefly had two equal ones. Its id, or 0.
+    // With `heldToo`, the tags the data set held already count as well: a
+    // copy that came down before the crash, when the answer to an earlier
+    // attempt was lost.
     bool CollectArrivals = false;
-    uint32_t FindUploadedCopy(const TNPIMTag& pending) const;
+    uint32_t FindUploadedCopy(const TNPIMTag& pending, bool heldToo) const;
     void EndArrivals();
 
 private:

@@ -506,7 +506,7 @@ uint32_t TNPIMTagsAssign::GetDataToSync(TNString* text, const TNUploadSkip& skip
     });
 }
 
-uint32_t TNPIMTagsAssign::FindUploadedCopy(const TNPIMTagsAssignItem& pending) const
+uint32_t TNPIMTagsAssign::FindUploadedCopy(const TNPIMTagsAssignItem& pending, bool heldToo) const
 {
     if (ParentPIM == nullptr) {
         return 0;
@@ -518,15 +518,20 @@ uint32_t TNPIMTagsAssign::FindUploadedCopy(const TNPIMTagsAssignItem& pending) c
     if (tagID >= kFirstLocalID || recordID >= kFirstLocalID) {
         return 0;
     }
+    auto isCopy = [&](const TNPIMTagsAssignItem* copy) {
+        return copy != nullptr && copy != &pending && !copy->PleaseSync && copy->Deleted == 0 &&
+               copy->ID < kFirstLocalID && copy->OrganizerID == pending.OrganizerID && copy->TagID == tagID &&
+               copy->RecordID == recordID;
+    };
     for (uint32_t id : arrivals_) {
         int32_t pos = idIndex_.FirstWithID(id);
-        const TNPIMTagsAssignItem* copy = pos >= 0 ? Items[pos] : nullptr;
-        if (copy == nullptr || copy == &pending || copy->PleaseSync || copy->Deleted != 0 ||
-            copy->ID >= kFirstLocalID) {
-            continue;
-        }
-        if (copy->OrganizerID == pending.OrganizerID && copy->TagID == tagID && copy->RecordID == recordID) {
+        if (pos >= 0 && isCopy(Items[pos])) {
             return id;
+        }
+    }
+    for (int32_t i = 0; heldToo && i < Count; ++i) {
+        if (isCopy(Items[i])) {
+            return Items[i]->ID;
         }
     }
     return 0;

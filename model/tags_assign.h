@@ -108,9 +108,12 @@ public:
     // record. The pending item's tag and record are compared by the ids
     // they hold now (a tag or record confirmed in this run is found by its
     // old id too), so the tag and record go first. Assignments carry no
-    // creator; the pair is all that identifies one. Its id, or 0.
+    // creator; the pair is all that identifies one. Its id, or 0. With
+    // `heldToo`, the assignments the data set held already count as well: a
+    // copy that came down before the crash, when the answer to an earlier
+    // attempt was lost.
     bool CollectArrivals = false;
-    uint32_t FindUploadedCopy(const TNPIMTagsAssignItem& pending) const;
+    uint32_t FindUploadedCopy(const TNPIMTagsAssignItem& pending, bool heldToo) const;
     void EndArrivals();
 
 private:

@@ -96,6 +96,7 @@ bool TNDownload::Get(const char* url, bool saveAnswer, const char* folder, const
 bool TNDownload::Perform(Call& call)
 {
     const int32_t maxRedirects = GetTransportConfig().MaxRedirects;
+    RequestSent = false;
     for (int32_t redirects = 0;; ++redirects) {
         call.location.clear();
         bool received = PerformOne(call);
@@ -145,6 +146,7 @@ bool TNDownload::PerformOne(Call& call)
     ResultCode = 0;
     ResultString.Clear();
     TNHttpAnswer answer = PerformHttpExchange(request);
+    RequestSent = RequestSent || answer.Sent;
     if (!answer.Received) {
         LogTextInt(Line(call.caller, "[ERROR] ResultCode = ").c_str(), answer.StatusCode);
         LogWrite(Line(call.caller, "[ERROR] ResultString = ").c_str(), answer.StatusText.c_str(), false);

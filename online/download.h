@@ -29,6 +29,9 @@ public:
     TNString DocumentExt;
     int32_t ResultCode = 0;
     TNString ResultString;
+    // After a call: some of a request went out, whether an answer came or
+    // not.
+    bool RequestSent = false;
 
     TNDownload();
 

@@ -107,6 +107,10 @@ void TNGlobal::ResetSessionFlags()
     LastAvailableOrganizersTime = 0;
     apiQueueRequests.Clear();
     UploadBackOff.Clear();
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        maybeStored_.clear();
+    }
     AlertStatusBackOff.Clear();
     // A save the user did not see through must not reach the next account.
     pleaseSaveBasicProfileSettings = 0;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -278,6 +279,21 @@ public:
     // (AdoptUploadedCopies), so that an item whose answer came just before
     // a crash does not go up a second time.
     std::atomic<bool> MatchNewItemsFirst{false};
+    // A new record, tag or tag assignment whose upload may have been stored
+    // without its answer reaching here: an attempt that went out and got no
+    // readable answer, or any new item of a data set loaded again. The
+    // service may store an attempt after the client gave up on it; a second
+    // attempt that came first would be answered, and the late one would then
+    // make a second item. So the item waits one transport time-out.
+    //
+    // An item of a data set loaded again is also confirmed by its copy in a
+    // download meanwhile (AdoptUploadedCopies, `byCopy`): its answer may have
+    // come before the crash. In a run that made the attempt itself, the
+    // answer never came, so the service keeps the temporary id as a retry
+    // key, and the retry after the wait takes it (a confirmation by copy
+    // would leave that key unanswered). Takes the model lock.
+    void NoteMaybeStored(int32_t type, uint32_t id, bool byCopy);
+    bool AnyMaybeStored() const;
     // Tests only: asked with the item's type and id after its upload's
     // answer arrived and before it is taken; true ends the run there, as a
     // crash does. Set only while no pass runs.
@@ -582,8 +598,12 @@ private:
     // Sync2Upsync's steps.
     bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm);
     void AdoptUploadedCopies();
+    mutable std::mutex maybeStoredMutex_;
+    std::set<std::pair<int32_t, uint32_t>> maybeStored_;
     // Confirmations queued for saving and not saved yet.
     std::atomic<int32_t> unsavedConfirmations_{0};
+    // The last pass found a new item to upload and could not save it.
+    std::atomic<bool> newItemUnsaved_{false};
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

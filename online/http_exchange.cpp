@@ -263,6 +263,8 @@ TNHttpAnswer PerformHttpExchange(const TNHttpRequest& request)
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     answer.StatusCode = static_cast<int32_t>(status);
     answer.Received = result == CURLE_OK;
+    long sentBytes = 0;
+    answer.Sent = curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &sentBytes) == CURLE_OK && sentBytes > 0;
     if (answer.Received) {
         answer.Cookies = TakeCookies(handle);
     } else if (collected.TooLong || result == CURLE_FILESIZE_EXCEEDED) {

@@ -40,6 +40,9 @@ struct TNHttpRequest {
 struct TNHttpAnswer {
     // True when a whole answer arrived, whatever its status.
     bool Received = false;
+    // Some of the request went out: the service may have acted on it even
+    // when no answer came back.
+    bool Sent = false;
     // The status, 0 when none was read.
     int32_t StatusCode = 0;
     // The status line's reason, or the client's error text on failure.

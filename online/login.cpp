@@ -157,22 +157,30 @@ void TLogin::LoadLocalData()
         TNPIM* pim = PIM[0];
         if (pim != nullptr && pim->Records) {
             pick.reset(pim->Records->GetNotifyConstantly());
+            // Each new item may have gone up before the last run ended, and
+            // may even be stored after this run began.
             TNPIMRecords& records = *pim->Records;
             bool newPending = false;
-            for (int32_t i = 0; i < records.Count && !newPending; ++i) {
+            auto note = [&](int32_t type, uint32_t id) {
+                g.NoteMaybeStored(type, id, true);
+                newPending = true;
+            };
+            for (int32_t i = 0; i < records.Count; ++i) {
                 const TNPIMRecord* record = records.Items[i];
-                newPending = record != nullptr && !record->Virtual && record->PleaseSync && record->ID >= kFirstLocalID;
+                if (record != nullptr && !record->Virtual && record->PleaseSync && record->ID >= kFirstLocalID)
+                    note(TNPIM::kUploadRecords, record->ID);
             }
             // A new tag or assignment goes up whatever its PleaseSync says.
-            for (int32_t i = 0; i < pim->Tags.Count && !newPending; ++i)
-                newPending = pim->Tags.Items[i] != nullptr && pim->Tags.Items[i]->ID >= kFirstLocalID &&
-                             pim->Tags.Items[i]->Deleted == 0;
-            for (int32_t i = 0; i < pim->TagsAssign.Count && !newPending; ++i)
-                newPending = pim->TagsAssign.Items[i] != nullptr && pim->TagsAssign.Items[i]->ID >= kFirstLocalID &&
-                             pim->TagsAssign.Items[i]->Deleted == 0;
-            records.CollectArrivals = newPending;
-            pim->Tags.CollectArrivals = newPending;
-            pim->TagsAssign.CollectArrivals = newPending;
+            for (int32_t i = 0; i < pim->Tags.Count; ++i) {
+                const TNPIMTag* tag = pim->Tags.Items[i];
+                if (tag != nullptr && tag->ID >= kFirstLocalID && tag->Deleted == 0)
+                    note(TNPIM::kUploadTags, tag->ID);
+            }
+            for (int32_t i = 0; i < pim->TagsAssign.Count; ++i) {
+                const TNPIMTagsAssignItem* assign = pim->TagsAssign.Items[i];
+                if (assign != nullptr && assign->ID >= kFirstLocalID && assign->Deleted == 0)
+                    note(TNPIM::kUploadTagsAssign, assign->ID);
+            }
             g.MatchNewItemsFirst = newPending;
         }
     }

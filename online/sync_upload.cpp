@@ -20,6 +20,7 @@
 #include "platform/core/clock.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,9 +46,9 @@ bool TNGlobal::UploadPendingNow()
     TNPIM* pim = PIM[0];
     if (pim == nullptr || UserLoginStatus != 1)
         return false;
-    // Confirmations not yet on disk (a full disk) hold every upload back, so
-    // nothing can go up before the ordinary pass saves them again.
-    if (unsavedConfirmations_.load() > 0)
+    // Confirmations or a new item not yet on disk (a full disk) hold every
+    // upload back, so nothing can go up before the ordinary pass saves them.
+    if (unsavedConfirmations_.load() > 0 || newItemUnsaved_.load())
         return false;
     int64_t nowMs = plat::MonotonicMilliseconds();
     int32_t type = 0;
@@ -95,6 +96,16 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
         }
+        // A new item goes up only once it is on disk. Lost in a crash after
+        // an attempt whose answer was lost too, its temporary id would be
+        // handed out again, and the service would take the next new item
+        // under that id for a retry of this one and overwrite it.
+        newItemUnsaved_ = id >= kFirstLocalID && !pim->Save(false, false);
+        if (newItemUnsaved_) {
+            LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");
+            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
+            return false;
+        }
         if (uploadedId != nullptr)
             *uploadedId = id;
         LogTextUInt("[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ", id);
@@ -117,9 +128,11 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             return false;
         }
         bool confirmed = false;
+        bool refused = false;
         if (online) {
             TNString answer(download.DocumentBytes());
             confirmed = ApplyUploadAnswer(&answer, type, id, form);
+            refused = !confirmed && !AnswerIsValid(&answer);
         }
         bool counted = type > 0 && type < TNSyncCounters::kCodes;
         if (counted)
@@ -139,6 +152,12 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
                 std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
             UploadBackOff.Failed(type, id, plat::MonotonicMilliseconds(), bound);
             LogItemLine("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", std::to_string(id).c_str());
+            // A refusal stored nothing; any other failure of an attempt that
+            // went out may have stored a new item.
+            bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
+                                                   type == TNPIM::kUploadTagsAssign);
+            if (newItem && !refused && download.RequestSent)
+                NoteMaybeStored(type, id, false);
         }
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
         Sync2Finish(online, confirmed, "Sync2Upsync", online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
@@ -199,8 +218,11 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     TNModelWriteGuard lock;
     if (type != TNPIM::kUploadRecords) {
         bool taken = pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId);
-        if (taken)
+        if (taken) {
             UploadBackOff.Succeeded(type, oldId);
+            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+            maybeStored_.erase({type, oldId});
+        }
         return taken;
     }
 
@@ -218,6 +240,10 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     if (!pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId))
         return false;
     UploadBackOff.Succeeded(type, oldId);
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        maybeStored_.erase({type, oldId});
+    }
     pim->ViewCache[0].valid = 0;
     if (editedMeanwhile) {
         int32_t pos = records.GetRecordPosByID(newId);
@@ -241,10 +267,13 @@ struct TNUploadedCopy {
     TNString form;
 };
 
+using TNItemKeys = std::set<std::pair<int32_t, uint32_t>>;
+
 // The pending new items of one collection (records, tags or tag
-// assignments, the only items this client makes) whose downloaded copy the
-// collection finds; a copy confirms one item at most.
-std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_t userId)
+// assignments, the only items this client makes) among `candidates` whose
+// downloaded copy the collection finds; a copy confirms one item at most.
+std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_t userId, const TNItemKeys& candidates,
+                                               bool heldToo)
 {
     std::vector<TNUploadedCopy> found;
     auto take = [&](uint32_t pendingId, uint32_t copy, auto& item) {
@@ -259,23 +288,26 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
         TNPIMRecords& records = *pim.Records;
         for (int32_t i = 0; i < records.Count; ++i) {
             TNPIMRecord* record = records.Items[i];
-            if (record == nullptr || record->Virtual || !record->PleaseSync || record->ID < kFirstLocalID)
+            if (record == nullptr || record->Virtual || !record->PleaseSync || record->ID < kFirstLocalID ||
+                candidates.count({type, record->ID}) == 0)
                 continue;
-            take(record->ID, records.FindUploadedCopy(*record, userId), *record);
+            take(record->ID, records.FindUploadedCopy(*record, userId, heldToo), *record);
         }
     } else if (type == TNPIM::kUploadTags) {
         for (int32_t i = 0; i < pim.Tags.Count; ++i) {
             TNPIMTag* tag = pim.Tags.Items[i];
-            if (tag == nullptr || tag->ID < kFirstLocalID || tag->Deleted != 0 || tag->OrganizerID == 0)
+            if (tag == nullptr || tag->ID < kFirstLocalID || tag->Deleted != 0 || tag->OrganizerID == 0 ||
+                candidates.count({type, tag->ID}) == 0)
                 continue;
-            take(tag->ID, pim.Tags.FindUploadedCopy(*tag), *tag);
+            take(tag->ID, pim.Tags.FindUploadedCopy(*tag, heldToo), *tag);
         }
     } else if (type == TNPIM::kUploadTagsAssign) {
         for (int32_t i = 0; i < pim.TagsAssign.Count; ++i) {
             TNPIMTagsAssignItem* assign = pim.TagsAssign.Items[i];
-            if (assign == nullptr || assign->ID < kFirstLocalID || assign->Deleted != 0)
+            if (assign == nullptr || assign->ID < kFirstLocalID || assign->Deleted != 0 ||
+                candidates.count({type, assign->ID}) == 0)
                 continue;
-            take(assign->ID, pim.TagsAssign.FindUploadedCopy(*assign), *assign);
+            take(assign->ID, pim.TagsAssign.FindUploadedCopy(*assign, heldToo), *assign);
         }
     }
     return found;
@@ -289,11 +321,20 @@ void TNGlobal::AdoptUploadedCopies()
     if (pim == nullptr || pim->Records == nullptr)
         return;
     const uint32_t userId = Uzivatele.ActiveUserID();
+    TNItemKeys candidates;
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        candidates = maybeStored_;
+    }
+    // The first look after the load takes in the items held before too: an
+    // earlier attempt's answer may have been lost in that run, its copy come
+    // down, and a retry's answer then been lost to the crash.
+    const bool heldToo = MatchNewItemsFirst.load();
     // Records and tags first: their confirmations give the assignments the
     // service ids that the assignments' copies name.
     size_t matched = 0;
     for (int32_t type : {TNPIM::kUploadRecords, TNPIM::kUploadTags, TNPIM::kUploadTagsAssign}) {
-        for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId)) {
+        for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId, candidates, heldToo)) {
             ++matched;
             if (!ConfirmUpload(type, copy.pendingId, copy.copyId, copy.form))
                 continue;
@@ -303,16 +344,66 @@ void TNGlobal::AdoptUploadedCopies()
         }
     }
     {
+        // A copy comes down once, as a new item; the items still waiting
+        // look at the later downloads' arrivals only. Items gone meanwhile
+        // wait for nothing.
         TNModelWriteGuard lock;
+        {
+            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+            for (auto key = maybeStored_.begin(); key != maybeStored_.end();) {
+                const auto [type, id] = *key;
+                bool held = false;
+                if (type == TNPIM::kUploadRecords) {
+                    const TNPIMRecord* record = pim->Records->GetRecordByID(id);
+                    held = record != nullptr && record->ID == id;
+                } else if (type == TNPIM::kUploadTags) {
+                    int32_t pos = pim->Tags.GetItemPosByID(id);
+                    held = pos >= 0 && pim->Tags.Items[pos]->ID == id;
+                } else {
+                    int32_t pos = pim->TagsAssign.GetItemPosByID(id);
+                    held = pos >= 0 && pim->TagsAssign.Items[pos]->ID == id;
+                }
+                key = held ? std::next(key) : maybeStored_.erase(key);
+            }
+        }
         pim->Records->EndArrivals();
         pim->Tags.EndArrivals();
         pim->TagsAssign.EndArrivals();
+        const bool waiting = AnyMaybeStored();
+        pim->Records->CollectArrivals = waiting;
+        pim->Tags.CollectArrivals = waiting;
+        pim->TagsAssign.CollectArrivals = waiting;
     }
     MatchNewItemsFirst = false;
     // The uploads held back go next; a confirmation the data set could not
     // save now is saved before them.
     if (!SaveConfirmedUploads() || matched > 0)
         NewSyncWanted = 1;
+}
+
+void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id, bool byCopy)
+{
+    UploadBackOff.Hold(type, id, plat::MonotonicMilliseconds() + GetTransportConfig().TotalTimeoutMs);
+    LogItemLine("[TNGlobal::NoteMaybeStored] waits one time-out; upload_sync_id = ", std::to_string(id).c_str());
+    if (!byCopy)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        maybeStored_.insert({type, id});
+    }
+    TNPIM* pim = PIM[0];
+    if (pim == nullptr || pim->Records == nullptr)
+        return;
+    TNModelWriteGuard lock;
+    pim->Records->CollectArrivals = true;
+    pim->Tags.CollectArrivals = true;
+    pim->TagsAssign.CollectArrivals = true;
+}
+
+bool TNGlobal::AnyMaybeStored() const
+{
+    std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+    return !maybeStored_.empty();
 }
 
 uint32_t TNGlobal::ConfirmedRecordId(uint32_t oldId)

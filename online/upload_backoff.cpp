@@ -19,6 +19,13 @@ void TNUploadBackOff::Succeeded(int32_t type, uint32_t id)
     entries_.erase({type, id});
 }
 
+void TNUploadBackOff::Hold(int32_t type, uint32_t id, int64_t untilMs)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    Entry& entry = entries_[{type, id}];
+    entry.DueMs = std::max(entry.DueMs, untilMs);
+}
+
 bool TNUploadBackOff::BackingOff(int32_t type, uint32_t id, int64_t nowMs) const
 {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -16,6 +16,8 @@ public:
     // Counts a failure; the next attempt is due after the delay.
     void Failed(int32_t type, uint32_t id, int64_t nowMs, int64_t maxDelayMs);
     void Succeeded(int32_t type, uint32_t id);
+    // The item waits at least until untilMs; no failure is counted.
+    void Hold(int32_t type, uint32_t id, int64_t untilMs);
     // The item waits for its next attempt.
     bool BackingOff(int32_t type, uint32_t id, int64_t nowMs) const;
     int32_t Failures(int32_t type, uint32_t id) const;

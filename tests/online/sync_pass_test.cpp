@@ -21,8 +21,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace online_test {
 namespace {
@@ -140,10 +140,10 @@ TEST_F(PassTest, APendingUploadWithoutAWishRearmsAtOnce)
     EXPECT_EQ(LastArm(), 250);
 }
 
-// While the data file cannot be written, confirmed uploads stay unsaved and
-// no upload goes out: the passes keep the ordinary interval instead of
-// following each other at once, and once space returns every record goes up
-// once and is stored under its service id.
+// While the data file cannot be written, no new record goes up (it is not
+// on disk yet): the passes keep the ordinary interval instead of following
+// each other at once, and once space returns every record goes up once and
+// is stored under its service id.
 TEST_F(PassTest, AFullDiskStopsUploadsWithoutABusyLoopAndLosesNothing)
 {
     accounts_.SetSyncInterval(60);
@@ -155,15 +155,16 @@ TEST_F(PassTest, AFullDiskStopsUploadsWithoutABusyLoopAndLosesNothing)
         ~Space() { plat::FailAllWrites(false); }
     } space;
     plat::FailAllWrites(true);
+    const int before = Count("get-users-organizers");
     g.FastSync("test");
-    ASSERT_TRUE(RunUntil([] {
-        return g.SyncCounters.Uploaded[TNPIM::kUploadRecords].load() >= 1 && g.NewSyncWanted == 0 &&
-               g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0;
+    ASSERT_TRUE(RunUntil([&] {
+        return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+               plat::RunningThreadCount() == 0;
     }));
     const int passes = Count("get-users-organizers");
     // A second of loop and timer: at the ordinary interval no pass is due.
     EXPECT_FALSE(RunUntil([&] { return Count("get-users-organizers") > passes + 1; }, 1000));
-    EXPECT_EQ(g.SyncCounters.Uploaded[TNPIM::kUploadRecords].load(), 1) << "nothing goes up unsaved";
+    EXPECT_EQ(g.SyncCounters.Uploaded[TNPIM::kUploadRecords].load(), 0) << "nothing goes up unsaved";
     EXPECT_EQ(LastArm(), 60000);
 
     plat::FailAllWrites(false);

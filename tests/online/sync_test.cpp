@@ -313,6 +313,31 @@ TEST_F(SyncTest, ConfirmedUploadsSurviveACrashBetweenPasses)
     EXPECT_EQ(stored, kRecords);
 }
 
+// A new record is on disk before its upload goes out. Lost in a crash after
+// an attempt whose answer was lost too, its temporary id would be handed out
+// again after the restart, and the service would take the next new record
+// under that id for a retry of the lost one and overwrite it.
+TEST_F(SyncTest, ANewRecordIsOnDiskBeforeItsUploadGoesOut)
+{
+    SignIn();
+    const uint32_t fresh = NewRecord(501, "Na disku");
+    TNRAFile* file = raf.Items[static_cast<size_t>(App.raFileAllPIM)].get();
+    {
+        TNModelReadGuard lock;
+        ASSERT_LT(file->getIndexPosById(fresh, raftRecord), 0) << "only queued for saving";
+    }
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    {
+        TNModelReadGuard lock;
+        EXPECT_GE(file->getIndexPosById(fresh, raftRecord), 0);
+    }
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(LiveWithText(sync_, "Na disku"), 1);
+}
+
 // A crash after the service answered a new record and before the client
 // saved the confirmation: the record loaded again is confirmed by the
 // service's copy the first download brings, and never goes up again.
@@ -361,6 +386,62 @@ TEST_F(SyncTest, ARecordAnsweredJustBeforeACrashMakesNoCopy)
     }
     EXPECT_EQ(held, 1);
     EXPECT_NE(fresh, 0u);
+}
+
+// The service holds a new record's upload past the client's time-out and
+// stores it only after the run ended and the next one began. Had the record
+// loaded again gone up before that, the service would have answered it as a
+// new record and the late upload would have made a second one: it waits one
+// time-out, and the copy a download brings meanwhile confirms it.
+TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
+{
+    SignIn();
+    const std::string text = "Pozd\xEC ulo\x9Eeno";
+    const uint32_t fresh = NewRecord(501, text.c_str());
+    PIM[0]->Save(false, false);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(accounts_.Held(), 1);
+    // The next run's time-out outlasts the test.
+    TNTransportConfig patient = ShortTimeouts();
+    patient.TotalTimeoutMs = 60000;
+    SetTransportConfig(patient);
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([] { return !g.MatchNewItemsFirst && g.OnlineThreadRunning == 0; }));
+    size_t downloads = accounts_.RequestsNamed("get-records").size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [&] { return accounts_.RequestsNamed("get-records").size() > downloads && g.OnlineThreadRunning == 0; }));
+    EXPECT_TRUE(SentSince(accounts_, before).uploads.empty()) << "the record waits for the held upload";
+
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 0 && accounts_.InFlight() == 0; }));
+    downloads = accounts_.RequestsNamed("get-records").size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.RequestsNamed("get-records").size() > downloads; }));
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, text), 1);
+    std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, before).uploads;
+    EXPECT_EQ(std::count(uploads.begin(), uploads.end(), std::make_pair(int{TNPIM::kUploadRecords}, fresh)), 1)
+        << "only the held upload";
+    TNModelReadGuard lock;
+    const TNPIMRecords& records = *PIM[0]->Records;
+    int held = 0;
+    for (int32_t i = 0; i < records.Count; ++i) {
+        const TNPIMRecord* record = records.Items[i];
+        if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
+            continue;
+        ++held;
+        EXPECT_LT(record->ID, kFirstLocalID);
+        EXPECT_FALSE(record->PleaseSync);
+    }
+    EXPECT_EQ(held, 1);
 }
 
 // A new tag of the organizer, as the tag dialog makes it; its temporary id.
@@ -508,6 +589,46 @@ INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(fals
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "InTheConfirmationsSave" : "BeforeTheConfirmation";
                          });
+
+// Found by the restart soak: a new tag's first answer is lost, the download
+// after it brings the service's copy, and the retry's answer is lost to a
+// crash. The copy is no arrival of the run that loads the data set again,
+// yet it confirms the tag, which never goes up a second time.
+TEST_F(SyncTest, ACopyDownloadedBeforeACrashConfirmsTheTagLoadedAgain)
+{
+    SignIn();
+    const std::string title = "Ztracen\xE1";
+    ASSERT_NE(NewTag(501, title), 0u);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    int answers = 0;
+    g.UploadAnswerCrashSeam = [&](int32_t type, uint32_t) { return type == TNPIM::kUploadTags && ++answers == 1; };
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(answers, 1);
+    ASSERT_EQ(sync_.LiveCount(test_service::kTags), 1);
+    const uint32_t serviceId = sync_.Items(test_service::kTags)[0].ID;
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(sync_.LiveCount(test_service::kTags), 1);
+    for (const auto& [type, id] : SentSince(accounts_, before).uploads)
+        EXPECT_NE(type, TNPIM::kUploadTags) << id;
+    TNModelReadGuard lock;
+    const TNPIMTags& tags = PIM[0]->Tags;
+    int held = 0;
+    for (int32_t i = 0; i < tags.Count; ++i) {
+        const TNPIMTag* t = tags.Items[i];
+        if (t == nullptr || t->ID == 0 || t->Deleted != 0)
+            continue;
+        ++held;
+        EXPECT_EQ(t->ID, serviceId);
+        EXPECT_FALSE(t->PleaseSync);
+    }
+    EXPECT_EQ(held, 1);
+}
 
 // The match after a restart is narrow: a tag of the same title in another
 // organizer, of another title, or deleted, and an assignment of the same
