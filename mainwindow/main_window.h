@@ -89,8 +89,8 @@ public:
     static constexpr int32_t kMaxDialogs = 32;
     static constexpr int32_t kDayCellSize = 34;
 
-    // `pages` serves the page entries; null gives the built-in one that
-    // logs each call as not built yet.
+    // `pages` serves the page entries; null gives the window's own pages
+    // (TNWindowPages).
     explicit TfrmMainDLMR1(plat::TComponent* owner, std::unique_ptr<TNPageServices> pages = nullptr);
     ~TfrmMainDLMR1() override;
     const char* ClassName() const override { return "TfrmMainDLMR1"; }

@@ -36,6 +36,7 @@
 #include "view/image_table.h"
 #include "view/view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -271,11 +272,14 @@ void TfrmMainDLMR1::UpdatePages_Organizer()
         TNPIMRecordList result;
         int32_t count = 0;
         TNPIM* pim = PIM[AccountOrZero(shownOrganizer_.PimSrvPos)];
+        // Limit 0: a limit would take that many records past the period's
+        // end too. The page shows the nearest ones within it.
         if (pim != nullptr)
-            pim->GetScheduledRecordsOfOneOrganizer(organizerId, list->Times[0], kOrganizerRecordsLimit,
+            pim->GetScheduledRecordsOfOneOrganizer(organizerId, list->Times[0], 0,
                                                    Setup.GetBool("Settings_ShowHiddenRecords"), &count, &result,
                                                    list->Times[1]);
         TNPIM::SortRecords_Scheduled(&result, &count);
+        count = std::min(count, kOrganizerRecordsLimit);
         const bool pointersCurrent = inner->DataGeneration == TNView::ShownDataGeneration();
         const bool changed = !pointersCurrent || list->ChangeStamp != stamp ||
                              RecordListNeedsReload(organizerListShown_ ? &organizerShownRows_ : nullptr, organizerId,

@@ -7,9 +7,9 @@ class TNViewItem;
 class TfrmMainDLMR1;
 
 // What the shell calls of its pages (home page, calendar views, Zentor panel,
-// lists, organizer pages, search, side panel). The main window holds one;
-// until the pages exist each entry logs "[<name>] not built yet" and returns
-// its default, and tests put a recorder in its place.
+// lists, organizer pages, search, side panel). The main window holds one
+// (TNWindowPages). An entry that is not overridden does nothing and returns
+// a neutral value, so a test double overrides only the entries it watches.
 // The page commands the shell's menus run, each named as its handler.
 enum class TNPageCommand : int32_t {
     mnuFileAddTaskClick,
@@ -135,7 +135,4 @@ public:
 
     // The window these pages serve, told once by its constructor.
     virtual void SetWindow(TfrmMainDLMR1& window);
-
-protected:
-    static void NotBuiltYet(const char* name);
 };

@@ -64,9 +64,6 @@ void TNWindowPages::RunCommand(TNPageCommand command)
     case TNPageCommand::btnTodayTodayClick:
         Window().btnTodayTodayClick();
         break;
-    default:
-        TNPageServices::RunCommand(command);
-        break;
     }
 }
 
@@ -148,8 +145,6 @@ void TNWindowPages::CreateHiddenView(int32_t view)
         Window().CreatePagesComponents();
     else if (view == 8)
         Window().CreateSearchComponents();
-    else
-        TNPageServices::CreateHiddenView(view);
 }
 
 void TNWindowPages::UpdateCalendarView(int32_t)

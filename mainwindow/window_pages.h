@@ -4,8 +4,7 @@
 
 // The pages' entries served by the main window itself: each page's methods
 // and state live on TfrmMainDLMR1, and this routes the shell's calls to them.
-// An entry whose page is not built yet keeps the logging stand-in of
-// TNPageServices. A page reaches another page's entry through the window's
+// A page reaches another page's entry through the window's
 // Pages(), so a test can put a subclass here to watch one.
 class TNWindowPages : public TNPageServices {
 public:

@@ -25,8 +25,8 @@ constexpr int64_t kNotTimerPollMs = 25;
 constexpr int32_t kNotTimerPolls = 10000;
 constexpr uint32_t kDeletedByService = 999;
 
-// A worker of the alert display and the web link: runs its job once and
-// frees itself.
+// A worker of the alert display, the web link or the message flag: runs its
+// job once and frees itself.
 class TSessionWorker final : public plat::TThread {
 public:
     TSessionWorker(const char* name, std::function<void()> job) : TThread(name), job_(std::move(job))
@@ -205,7 +205,7 @@ bool TNGlobal::StartEmptyLoginWindowStats()
 
 bool TNGlobal::StartOpenWebPageLoggedIn(const TNString& address)
 {
-    return StartWorker("TOpenWebPage", AlertDisplay.WorkerBusy, [address] { g.OpenWebPageLoggedIn(address); });
+    return StartWorker("TOpenWebPage", OpenWebPageWorkerBusy, [address] { g.OpenWebPageLoggedIn(address); });
 }
 
 bool TNGlobal::StartFlagMessageForUsers(uint32_t itemId)

@@ -521,9 +521,10 @@ public:
     TNAlertDisplayState AlertDisplay;
     void DisplayAlerts();
     bool OpenWebPageLoggedIn(const TNString& address);
-    // Run the two above on their worker; false when it is busy.
+    // Run the two above on a worker each; false while that one is busy.
     bool StartDisplayAlerts();
     bool StartOpenWebPageLoggedIn(const TNString& address);
+    std::atomic<bool> OpenWebPageWorkerBusy{false};
     // The message for users: reports it handled on a worker of its own,
     // with the one-shot login; false when a report still runs.
     bool StartFlagMessageForUsers(uint32_t itemId);

@@ -69,7 +69,7 @@ private:
 // last and the hand-off to the main window's alert timer.
 struct TNAlertDisplayState {
     std::atomic<bool> Busy{false};
-    // The worker that runs the display and the web link off the main thread.
+    // The worker that runs the display off the main thread.
     std::atomic<bool> WorkerBusy{false};
     std::atomic<int64_t> LastRunTime{0};
     std::atomic<uint32_t> LastShownAlertID{0};

@@ -237,10 +237,10 @@ bool TNView::UpdateRedline(TNViewItem* item)
                 if (content != nullptr && frame != nullptr) {
                     const int32_t from = -content->Top();
                     const int32_t to = frame->Height() - content->Top();
-                    if (lineTop < from || lineTop >= to) {
+                    // Out of sight: the offset that brings the line in. The
+                    // label still follows it, so no old time stays in view.
+                    if (lineTop < from || lineTop >= to)
                         line->SetTag(4 * metrics.RowHeight - lineTop);
-                        return true;
-                    }
                 }
             } else {
                 LogWrite("[TNView::UpdateRedline] ParentItem = ", "NULL", false);

@@ -7,8 +7,8 @@ class TNViewItem;
 
 // What a component kind does: its create operation builds the controls on
 // the item's parent control; its layout operation places them and returns
-// whether the component is shown. A kind without operations (kind 0, values
-// above 23, and kinds not built yet) makes and lays out nothing.
+// whether the component is shown. Kind 0 and values above 23 have no
+// operations: they make and lay out nothing.
 struct TNViewKindOps {
     const char* Name = "";
     void (*Create)(TNView& view, TNViewItem* item) = nullptr;

@@ -119,7 +119,6 @@ TEST_F(UniDialogShellTest, KeysWithoutAPageAndRefusingBuildersShowNothing)
     EXPECT_NE(built, nullptr);
     EXPECT_FALSE(refused) << "the refused form is freed";
     EXPECT_EQ(View.GetComponent("editRefusing"), nullptr) << "and its components with it";
-    EXPECT_EQ(LogCount("not built yet"), 0);
 }
 
 // ---------------------------------------------------------------------------

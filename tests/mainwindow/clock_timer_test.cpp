@@ -83,6 +83,7 @@ protected:
         g.DosloKVyjimceVlaknaOnline = 0;
         g.OnlineThreadRunning = 0;
         g.AlertDisplay.WorkerBusy = false;
+        g.OpenWebPageWorkerBusy = false;
         g.SetNotifyConstantlyRecord(nullptr);
         g.UpdateAccount([](TNAccount& account) { account = TNAccount(); });
         c.MemoryReleaseTime = 0;
@@ -147,6 +148,18 @@ TEST_F(ClockTimerTest, TicksFallOnFullMinutesAndTheFirstIsAMinuteChangeOnly)
     EXPECT_EQ(Main().timerHodiny->Interval(), 18000u);
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::timerHodinyTimer][BEGIN]"), 2);
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::timerHodinyTimer][END]"), 2);
+}
+
+TEST_F(ClockTimerTest, AWebLinkBeingOpenedHoldsNoAlertDisplayBack)
+{
+    g.UserLoginStatus = 1;
+    // The link's worker waits for its one-time login meanwhile.
+    g.OpenWebPageWorkerBusy = true;
+    SetNow(10, 16, 0);
+    Tick();
+    EXPECT_EQ(LogCount("[TfrmMainDLMR1::timerHodinyTimer] The alert display still runs."), 0);
+    EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+    EXPECT_TRUE(g.OpenWebPageWorkerBusy) << "the display leaves the link's flag alone";
 }
 
 TEST_F(ClockTimerTest, MidnightReturnsToTodayOpensTheDefaultPageAndRunsTheMinuteStep)

@@ -31,8 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -223,6 +225,7 @@ protected:
         g.apiQueueRequests.Clear();
         g.UserLoginStatus = 0;
         g.Online = 0;
+        g.AlertDisplay.WorkerBusy = false;
         PagesTest::TearDown();
     }
 
@@ -438,6 +441,24 @@ TEST_F(PagesPage, ShowsTheOrganizersRecordsAndAsksForPublicOnesOnceAnHour)
     (*clock_)->Advance(50 * 60 * 1000);
     Main().UpdatePages();
     EXPECT_EQ(QueuedPublicRequests(601), 1) << "again at t + 60 min";
+}
+
+TEST_F(PagesPage, ShowsTheNearestSixtyFourRecordsOfThePeriodOnly)
+{
+    Popular(602, "Plná stránka");
+    // First in the collection: a record after the period's end.
+    AddRecord(Account(0), {9100, rtEvent, 602, 2027, 1, 5, 9, "Za dva roky"});
+    // Seventy within the period, the latest first.
+    for (int i = 69; i >= 0; --i)
+        AddRecord(Account(0),
+                  {9101u + static_cast<uint32_t>(i), rtEvent, 602, 2025, 4 + i / 28, 1 + i % 28, 9, "Akce"});
+    OpenPages();
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 602));
+    TNViewInner* inner = View.GetActiveInner(View.GetComponent("scrollPagesOrganizer"));
+    ASSERT_NE(inner->Records, nullptr);
+    ASSERT_EQ(inner->Records->Count, 64);
+    for (int32_t i = 0; i < inner->Records->Count; ++i)
+        EXPECT_EQ(inner->Records->Items[i]->ID, 9101u + static_cast<uint32_t>(i)) << i;
 }
 
 TEST_F(PagesPage, SubscribesThroughTheJobAndUnsubscribesAfterAYes)
@@ -701,20 +722,25 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
     organizer.Name.Set("a b");
     std::snprintf(App.WebProtocol[0], sizeof App.WebProtocol[0], "https");
     std::snprintf(App.WebDomain[0], sizeof App.WebDomain[0], "example.test");
-    // The worker posts the opening to the main thread.
+    // The worker posts the opening to the main thread. Real time: the fake
+    // clock's sleeps do not wait for the worker.
     const auto waitForOpened = [this](size_t count) {
-        for (int i = 0; i < 1500 && shell_.Opened().size() < count; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (shell_.Opened().size() < count && std::chrono::steady_clock::now() < until) {
             Loop().Post([] { Loop().Quit(); });
             Loop().Run();
-            plat::SleepMilliseconds(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
     const auto waitForWorker = [] {
-        for (int i = 0; i < 1500 && g.AlertDisplay.WorkerBusy.load(); ++i)
-            plat::SleepMilliseconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (g.OpenWebPageWorkerBusy.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     g.UserLoginStatus = 0;
     waitForWorker();
+    // An alert display running on its own worker holds no page back.
+    g.AlertDisplay.WorkerBusy = true;
     Main().Pages().OpenOrganizerWeb(502);
     waitForOpened(1);
     waitForWorker();
@@ -722,6 +748,7 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
     waitForOpened(2);
     EXPECT_EQ(shell_.Opened(), (std::vector<std::string>{"https://example.test/kalendare/a%20b/",
                                                          "https://example.test/kalendare/500/"}));
+    EXPECT_TRUE(g.AlertDisplay.WorkerBusy) << "the page's worker leaves the display's flag alone";
 }
 
 } // namespace

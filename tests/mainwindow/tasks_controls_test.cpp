@@ -205,8 +205,6 @@ TEST_F(TasksPage, TheHiddenViewsBuildBothPagesOnce)
     Main().Pages().CreateHiddenView(5);
     Main().Pages().CreateHiddenView(6);
     EXPECT_EQ(components(), built);
-    EXPECT_EQ(LogCount("[CreateTasksComponents] not built yet"), 0);
-    EXPECT_EQ(LogCount("[CreateNotesComponents] not built yet"), 0);
 }
 
 TEST_F(TasksPage, DraggingTheThumbHandsTheListToTheScrollTimerWhichShowsTheRowsThere)

@@ -155,12 +155,25 @@ TEST_F(DayboxTest, RedLineOutOfViewSetsTheScrollOffset)
     EXPECT_TRUE(View.UpdateRedline(daybox_));
     EXPECT_EQ(Line()->Top(), 1000);
     EXPECT_EQ(Line()->Tag(), 80 - 1000);
-    EXPECT_EQ(TimeLabel()->Top(), -16) << "the label stays where it was";
+    EXPECT_EQ(TimeLabel()->Top(), 1000 - 5) << "the label goes out of sight with the line";
 
     SetNow(12, 6, 2024, 3, 0);
     EXPECT_TRUE(View.UpdateRedline(daybox_));
     EXPECT_EQ(Line()->Tag(), 0);
     EXPECT_EQ(TimeLabel()->Top(), 240 - 5);
+
+    // At 04:59 the line is just in sight (400 px shown); by 05:30 it has
+    // left the bottom edge, and the 04:59 label must not stay in sight.
+    SetNow(12, 6, 2024, 4, 59);
+    EXPECT_TRUE(View.UpdateRedline(daybox_));
+    EXPECT_EQ(Line()->Tag(), 0);
+    EXPECT_LT(TimeLabel()->Top(), 400);
+    SetNow(12, 6, 2024, 5, 30);
+    EXPECT_TRUE(View.UpdateRedline(daybox_));
+    EXPECT_EQ(Line()->Top(), 440);
+    EXPECT_EQ(Line()->Tag(), 80 - 440) << "out of sight";
+    EXPECT_GE(TimeLabel()->Top(), 400);
+    EXPECT_EQ(TimeLabel()->Caption(), "05:30");
 }
 
 TEST_F(DayboxTest, MouseHandlers)

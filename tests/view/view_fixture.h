@@ -60,7 +60,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A component of a kind whose operations are not built, given a panel
+    // A component of any kind made without its create operation, given a panel
     // on `parentControl` as a kind's create operation would, so that its
     // own children can be linked to it.
     TNViewItem* MakeItem(int8_t kind, const char* name, plat::TWinControl* parentControl = nullptr,
