@@ -115,8 +115,7 @@ TNTime::TNTime()
     static const civil::WallDay atZero = civil::WallDayToUnix(dayNumber, 12 * civil::SecondsPerHour, 0);
     const int32_t offset = TNLocalClock::ZoneOffset();
     Timestamp = atZero.Unix - offset;
-    IsDST = atZero.Summer ? 1 : 0;
-    SetDerivedFields(dayNumber, {Timestamp, atZero.Summer, atZero.DayStart - offset, atZero.DayEnd - offset});
+    SetDerivedFields(dayNumber, atZero.Summer);
 }
 
 // ---------------------------------------------------------------------------
@@ -124,18 +123,12 @@ TNTime::TNTime()
 
 void TNTime::ValidateDate()
 {
-    if (Rok < firstYear || Rok > lastYear) {
+    if (Rok < firstYear || Rok > lastYear)
         Rok = 1980;
-        SetYear = Rok;
-    }
-    if (Mesic < 1 || Mesic > 12) {
+    if (Mesic < 1 || Mesic > 12)
         Mesic = 1;
-        SetMonth = Mesic;
-    }
-    if (!civil::IsValidDate(Rok, Mesic, Den)) {
+    if (!civil::IsValidDate(Rok, Mesic, Den))
         Den = 1;
-        SetDay = Den;
-    }
 }
 
 void TNTime::ValidateTime()
@@ -187,8 +180,7 @@ int64_t TNTime::GetTimestamp(bool)
         Hodina == NoTime ? 0 : int64_t{Hodina} * civil::SecondsPerHour + int64_t{Minuta} * 60 + Sekunda;
     const civil::WallDay converted = civil::WallDayToUnix(dayNumber, secondsOfDay, TNLocalClock::ZoneOffset());
     Timestamp = converted.Unix;
-    IsDST = converted.Summer ? 1 : 0;
-    SetDerivedFields(dayNumber, converted);
+    SetDerivedFields(dayNumber, converted.Summer);
     return Timestamp;
 }
 
@@ -208,19 +200,29 @@ int64_t TNTime::SetTimestamp(int64_t timestamp, bool)
     Minuta = static_cast<uint16_t>(secondsOfDay / 60 % 60);
     Sekunda = static_cast<uint16_t>(secondsOfDay % 60);
     Timestamp = timestamp;
-    IsDST = summer ? 1 : 0;
-    SetDerivedFields(dayNumber, civil::WallDayToUnix(dayNumber, 0, offset));
+    SetDerivedFields(dayNumber, summer);
     return Timestamp;
 }
 
-void TNTime::SetDerivedFields(int64_t dayNumber, const civil::WallDay& day)
+void TNTime::SetDerivedFields(int64_t dayNumber, bool summer)
 {
-    Days = static_cast<uint16_t>(Mesic * 100 + Den);
-    HourMinute = static_cast<uint16_t>(Hodina * 100 + Minuta);
-    DayNo = civil::WeekdayFromDays(dayNumber);
-    std::memcpy(DayAbbrev, englishAbbrevs[DayNo - 1], 4);
-    DayStart = day.DayStart;
-    DayEnd = day.DayEnd;
+    IsDST = summer ? 1 : 0;
+    DayNo = static_cast<uint8_t>(civil::WeekdayFromDays(dayNumber));
+}
+
+const char* TNTime::DayAbbrev() const
+{
+    return DayNo >= 1 && DayNo <= 7 ? englishAbbrevs[DayNo - 1] : "";
+}
+
+int64_t TNTime::DayStart() const
+{
+    return civil::WallDayToUnix(civil::DaysFromCivil(Rok, Mesic, Den), 0, TNLocalClock::ZoneOffset()).DayStart;
+}
+
+int64_t TNTime::DayEnd() const
+{
+    return civil::WallDayToUnix(civil::DaysFromCivil(Rok, Mesic, Den), 0, TNLocalClock::ZoneOffset()).DayEnd;
 }
 
 void TNTime::SetNow(bool log)
@@ -254,9 +256,6 @@ void TNTime::SetDate(int32_t day, int32_t month, int32_t year)
     Mesic = FieldValue(month);
     Rok = FieldValue(year);
     ValidateDate();
-    SetYear = Rok;
-    SetMonth = Mesic;
-    SetDay = Den;
     GetTimestamp();
 }
 
@@ -266,9 +265,6 @@ void TNTime::SetDateTime(int32_t day, int32_t month, int32_t second, int32_t min
     Mesic = FieldValue(month);
     Rok = FieldValue(year);
     ValidateDate();
-    SetYear = Rok;
-    SetMonth = Mesic;
-    SetDay = Den;
     Hodina = FieldValue(hour);
     Minuta = FieldValue(minute);
     Sekunda = FieldValue(second);
@@ -682,9 +678,6 @@ bool TNTime::Load(bool withSecond, bool withSpare, plat::ByteReader& in)
     Mesic = static_cast<uint16_t>(month);
     Rok = static_cast<uint16_t>(year);
     ValidateDate();
-    SetYear = Rok;
-    SetMonth = Mesic;
-    SetDay = Den;
     Hodina = static_cast<uint16_t>(hour);
     Minuta = static_cast<uint16_t>(minute);
     Sekunda = static_cast<uint16_t>(second);

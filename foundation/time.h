@@ -9,9 +9,6 @@
 #include <string_view>
 
 class TNString;
-namespace civil {
-struct WallDay;
-} // namespace civil
 namespace plat {
 class ByteReader;
 class ByteWriter;
@@ -21,11 +18,16 @@ class ByteWriter;
 // (0 means now) by the program's own conversion. False for a null out.
 bool createTimeInfo(std::tm* out, int64_t timestamp);
 
-// A local calendar date and time of day with its weekday, its Unix timestamp
-// and the bounds of its day. Converts by the Czech summer-time rule of the
-// date itself, whatever today is. A value is not locked: one thread owns it.
+// A local calendar date and time of day with its weekday and its Unix
+// timestamp. Converts by the Czech summer-time rule of the date itself,
+// whatever today is. A value is not locked: one thread owns it. Every record
+// holds four, so a value is 24 bytes: the fields cannot all come from the
+// timestamp (a date without a time, 24:00, an hourly step past 24 hours),
+// and what follows from the date alone is computed where it is read.
 class TNTime {
 public:
+    // Seconds since 1970-01-01 00:00 UTC; negative before 1970.
+    int64_t Timestamp = 0;
     uint16_t Den = 0;
     uint16_t Mesic = 0;
     uint16_t Rok = 0;
@@ -35,31 +37,28 @@ public:
     uint16_t Minuta = 0;
     uint16_t Sekunda = 0;
     uint16_t Spare = 0;
-    // Mesic × 100 + Den.
-    uint16_t Days = 0;
-    // Hodina × 100 + Minuta.
-    uint16_t HourMinute = 0;
     // 1 when the value lies in summer time.
     uint8_t IsDST = 0;
-    // "Mon" ... "Sun".
-    char DayAbbrev[5] = {};
     // 1 Monday ... 7 Sunday.
-    int32_t DayNo = 0;
-    // Seconds since 1970-01-01 00:00 UTC; negative before 1970.
-    int64_t Timestamp = 0;
-    // Timestamps of the date's own 00:00 and of the next date's 00:00.
-    int64_t DayStart = 0;
-    int64_t DayEnd = 0;
-    // The date as last given to SetDate, SetDateTime or Load, validated.
-    int32_t SetYear = 0;
-    int32_t SetMonth = 0;
-    int32_t SetDay = 0;
+    uint8_t DayNo = 0;
 
     static constexpr uint16_t NoTime = 99;
 
     // 1.1.1980 12:00:00.
     TNTime();
     void Destroy() {}
+
+    // --- Derived from the fields ---
+    // Mesic × 100 + Den.
+    uint16_t Days() const { return static_cast<uint16_t>(Mesic * 100 + Den); }
+    // Hodina × 100 + Minuta.
+    uint16_t HourMinute() const { return static_cast<uint16_t>(Hodina * 100 + Minuta); }
+    // "Mon" ... "Sun" for DayNo; "" outside 1 to 7.
+    const char* DayAbbrev() const;
+    // Timestamps of the date's own 00:00 and of the next date's 00:00, at
+    // the zone's offset of the moment.
+    int64_t DayStart() const;
+    int64_t DayEnd() const;
 
     // --- Validation ---
     void ValidateDate();
@@ -172,6 +171,8 @@ public:
     bool Load(bool withSecond, bool withSpare, plat::ByteReader& in);
 
 private:
-    // The date's own fields and its day bounds, already converted.
-    void SetDerivedFields(int64_t dayNumber, const civil::WallDay& day);
+    // IsDST and DayNo, which a conversion knows already.
+    void SetDerivedFields(int64_t dayNumber, bool summer);
 };
+
+static_assert(sizeof(TNTime) == 24, "a record holds four: keep a value small");

@@ -828,7 +828,7 @@ void TfrmMainDLMR1::zentorGetUpcomingEvents(bool resize)
             if (entry != nullptr) {
                 TNZentorUpcomingInput input;
                 input.Now = now.Timestamp;
-                input.TodayStart = now.DayStart;
+                input.TodayStart = now.DayStart();
                 input.ShowHidden = Setup.GetBool("Settings_ShowHiddenRecords");
                 input.OrganizerSelected = [first](uint32_t id) { return first->OrganizerIsSelected(id); };
                 const std::array<TNPIMRecord*, 2> chosen = ZentorUpcomingEvents(entry->Items, entry->Count, input);

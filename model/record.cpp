@@ -7,6 +7,26 @@
 #include "model/pim.h"
 
 #include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+// A text and its plain and search forms are often the same bytes (a text
+// without markup): each form equal to an earlier one of the group shares
+// that one's buffer, so a loaded record holds such bytes once.
+void ShareEqualTexts(std::initializer_list<TNString*> group)
+{
+    for (auto later = group.begin() + 1; later < group.end(); ++later) {
+        for (auto earlier = group.begin(); earlier < later; ++earlier) {
+            if ((*later)->Length > 0 && (*later)->View() == (*earlier)->View()) {
+                (*later)->ShareFrom(**earlier);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
 
 int32_t TNPIMRecord::GetParentPIMPos() const
 {
@@ -303,6 +323,8 @@ bool TNPIMRecord::Load(plat::ByteReader& in)
         if (!ReadFieldsFrom(r, version)) {
             return false;
         }
+        ShareEqualTexts({&Text, &PlainText, &SearchablePlainText});
+        ShareEqualTexts({&Note, &PlainNote, &SearchablePlainNote});
         ParseRecurrenceSettingsFromJSON();
         ParseSettingsFromJSON();
         // Begin and End were converted as they were read.

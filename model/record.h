@@ -69,6 +69,8 @@ struct TNIndexedDays {
 // One event, task or note of an organizer.
 class TNPIMRecord {
 public:
+    // A data set holds an object for each record and yearly copy: the
+    // fields are ordered to leave no gaps between them.
     // Request strings of occurrences: ten of each, 100 occurrences a string.
     static constexpr int32_t kRequestStrings = 10;
     static constexpr int32_t kOccurrencesPerRequest = 100;
@@ -93,15 +95,18 @@ public:
     uint32_t ParentID = 0;
     int32_t Type = 0;
     int32_t EventType = 0;
-    TNString ShortTitle;
     uint32_t ShortTitleChanged = 0;
+    TNString ShortTitle;
     TNString Text;
     int32_t Importance = 0;
     int32_t Finished = 0;
     uint32_t FinishedTime = 0;
     bool HasBegin = false;
-    TNTime Begin;
     bool HasEnd = false;
+    bool Shared = false;
+    // A value of Settings.
+    bool Hidden = false;
+    TNTime Begin;
     TNTime End;
     int32_t EventLength = -1;
     int32_t Reschedule = 0;
@@ -145,21 +150,19 @@ public:
     TNRequestStrings RecurrenceTimes;
 
     TNString Settings;
-    int32_t Visibility = 0;
-    bool Shared = false;
     TNString SharingRequest;
+    TNString Place;
+    int32_t Visibility = 0;
     int32_t RecurrenceSaveMode = -1;
     uint32_t MainPicture = 0;
     uint32_t MainPictureWidth = 0;
     uint32_t MainPictureHeight = 0;
     uint32_t PromoterID = 0;
-    TNString Place;
     uint32_t PlaceID = 0;
     uint32_t TagID = 0;
     int32_t UiValue1 = 0;
     int32_t UiValue2 = 0;
     // Values of Settings.
-    bool Hidden = false;
     int32_t AlertType0 = 0;
     int32_t AlertDays0 = 0;
     int32_t AlertHours0 = 0;

@@ -107,8 +107,8 @@ bool SameDate(const TNTime& a, const TNTime& b)
 // and the all-day flags.
 void MeasureDay(TNDayboxDay& day, const TNTime& workingDay)
 {
-    const int64_t dayStart = workingDay.DayStart;
-    const int64_t nextMidnight = workingDay.DayEnd;
+    const int64_t dayStart = workingDay.DayStart();
+    const int64_t nextMidnight = workingDay.DayEnd();
     day.Prepare();
     for (int32_t i = 0; i < day.Count(); ++i) {
         const TNPIMRecord& record = *day.Records[static_cast<size_t>(i)];
@@ -768,7 +768,7 @@ void TNView::FinishFill(TNViewItem* daybox, TNViewItem* scrollbox, int32_t group
         today.SetToday();
         // Whole days; a summer-time change makes one day an hour shorter or
         // longer.
-        const int32_t ahead = static_cast<int32_t>(std::lround((firstDay.DayStart - today.DayStart) / 86400.0));
+        const int32_t ahead = static_cast<int32_t>(std::lround((firstDay.DayStart() - today.DayStart()) / 86400.0));
         plat::TColor color = plat::clWhite;
         if (ahead == 0)
             color = 0xF2F9F4;
@@ -802,7 +802,7 @@ void TNView::ShowRedline(TNViewItem* daybox, TNViewItem* scrollbox, int32_t grou
     // 13.4. The red line when today is shown.
     TNTime now;
     now.SetNow();
-    const bool inside = now.Timestamp >= daybox->Times[0].DayStart && now.Timestamp <= daybox->Times[1].DayEnd;
+    const bool inside = now.Timestamp >= daybox->Times[0].DayStart() && now.Timestamp <= daybox->Times[1].DayEnd();
     plat::TJvPanel* line = daybox->FramePanel2.Get();
     plat::TJvPanel* label = daybox->FramePanel1.Get();
     if (line != nullptr)

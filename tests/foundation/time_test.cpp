@@ -59,19 +59,17 @@ TEST_F(TimeTest, NewValueIsConvertedAtTheCurrentOffset)
         const TNTime fresh;
         TNTime converted = fresh;
         converted.Timestamp = 0;
-        converted.DayStart = 0;
-        converted.DayEnd = 0;
         converted.DayNo = 0;
         converted.GetTimestamp();
         EXPECT_EQ(fresh.Timestamp, 315576000 - offset) << offset;
         EXPECT_EQ(fresh.Timestamp, converted.Timestamp) << offset;
-        EXPECT_EQ(fresh.DayStart, converted.DayStart) << offset;
-        EXPECT_EQ(fresh.DayEnd, converted.DayEnd) << offset;
+        EXPECT_EQ(fresh.DayStart(), converted.DayStart()) << offset;
+        EXPECT_EQ(fresh.DayEnd(), converted.DayEnd()) << offset;
         EXPECT_EQ(fresh.IsDST, converted.IsDST) << offset;
         EXPECT_EQ(fresh.DayNo, 2) << offset;
-        EXPECT_STREQ(fresh.DayAbbrev, "Tue") << offset;
-        EXPECT_EQ(fresh.Days, 101) << offset;
-        EXPECT_EQ(fresh.HourMinute, 1200) << offset;
+        EXPECT_STREQ(fresh.DayAbbrev(), "Tue") << offset;
+        EXPECT_EQ(fresh.Days(), 101) << offset;
+        EXPECT_EQ(fresh.HourMinute(), 1200) << offset;
     }
     TNCommon::SetTimeZoneOffset(system);
 }
@@ -238,15 +236,15 @@ TEST_F(TimeTest, DayBoundsAreTheDatesOwnMidnights)
         {"date only", At(27, 10, 2024), 1729980000, 90000},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(test.value.DayStart, test.dayStart) << test.name;
-        EXPECT_EQ(test.value.DayEnd - test.value.DayStart, test.length) << test.name;
+        EXPECT_EQ(test.value.DayStart(), test.dayStart) << test.name;
+        EXPECT_EQ(test.value.DayEnd() - test.value.DayStart(), test.length) << test.name;
     }
 }
 
 TEST_F(TimeTest, HourTwentyFourIsTheEndOfItsDate)
 {
     TNTime end = At(31, 3, 2024, 24);
-    EXPECT_EQ(end.Timestamp, end.DayEnd);
+    EXPECT_EQ(end.Timestamp, end.DayEnd());
     EXPECT_EQ(end.Den, 31);
 
     TNTime beyond = At(31, 3, 2024, 24, 30, 10);
@@ -292,7 +290,7 @@ TEST_F(TimeTest, ValidatesWhatItIsGiven)
     TNTime value;
     value.SetDate(31, 2, 2009);
     EXPECT_EQ(value.ToAnsiString().substr(0, 10), "01.02.2009");
-    EXPECT_EQ(value.SetDay, 1);
+    EXPECT_EQ(value.Den, 1);
 
     ASSERT_TRUE(value.SetDateFromString("0000-00-00"));
     EXPECT_EQ(value.ToAnsiString().substr(0, 10), "01.01.1980");
@@ -308,10 +306,10 @@ TEST_F(TimeTest, ValidatesWhatItIsGiven)
     EXPECT_EQ(Fields(value), "29.02.2024 07:05:09 W");
     ASSERT_TRUE(value.SetTimeFromString("99:00:00"));
     EXPECT_EQ(value.Hodina, 99);
-    EXPECT_EQ(value.Timestamp, value.DayStart);
+    EXPECT_EQ(value.Timestamp, value.DayStart());
     EXPECT_FALSE(value.SetTimeFromString("7:05:09"));
     ASSERT_TRUE(value.SetTimeFromString("25:61:61"));
-    EXPECT_EQ(value.GetTimestamp(), value.DayStart) << "every part out of range becomes 0";
+    EXPECT_EQ(value.GetTimestamp(), value.DayStart()) << "every part out of range becomes 0";
 }
 
 TEST_F(TimeTest, CountsCalendarDaysAcrossChanges)
@@ -377,7 +375,7 @@ TEST_F(TimeTest, WeekMovesLandOnTheirWeekdayAndKeepTheTime)
                 TNTime value = start;
                 (value.*move.move)();
                 EXPECT_EQ(value.DayNo, move.weekday) << move.name << " from " << start.ToAnsiString();
-                EXPECT_EQ(value.HourMinute, 1015) << move.name << " from " << start.ToAnsiString();
+                EXPECT_EQ(value.HourMinute(), 1015) << move.name << " from " << start.ToAnsiString();
                 const int32_t span = TNTime::DaysBetween(start, value);
                 EXPECT_LE(std::abs(span), 43) << move.name;
             }
@@ -604,7 +602,7 @@ TEST_F(TimeTest, DiskFormsRoundTrip)
         EXPECT_EQ(loaded.ToAnsiString().substr(0, 16), "27.10.2024 02:30") << test.name;
         EXPECT_EQ(loaded.Sekunda, test.withSecond ? 45 : 0) << test.name;
         EXPECT_EQ(loaded.Spare, test.withSpare ? 0x1234 : 0) << test.name;
-        EXPECT_EQ(loaded.SetYear, 2024) << test.name;
+        EXPECT_EQ(loaded.Rok, 2024) << test.name;
         EXPECT_EQ(loaded.Timestamp, test.withSecond ? source.Timestamp : source.Timestamp - 45) << test.name;
 
         // Every shorter form fails and changes nothing.
@@ -630,10 +628,10 @@ TEST_F(TimeTest, LoadValidatesTheFields)
     TNTime value;
     ASSERT_TRUE(value.Load(true, false, reader));
     EXPECT_EQ(value.ToAnsiString(), "01.02.2009 00:00:00");
-    EXPECT_EQ(value.SetDay, 1);
+    EXPECT_EQ(value.Den, 1);
     ASSERT_TRUE(value.Load(true, false, reader));
     EXPECT_EQ(value.Hodina, 99);
-    EXPECT_EQ(value.Timestamp, value.DayStart);
+    EXPECT_EQ(value.Timestamp, value.DayStart());
 }
 
 TEST_F(TimeTest, ToDateTimeGivesThePlainDate)

@@ -195,6 +195,37 @@ TEST(TNPIMRecord, RoundTripKeepsEveryStoredField)
     }
 }
 
+// A text stored again as its plain and search forms is held once after a
+// load; each form still changes alone and is written as it was read.
+TEST(TNPIMRecord, EqualTextsShareOneBufferAfterLoad)
+{
+    model_test::Environment environment;
+    model_test::DataSet set;
+    TNPIMRecord& record = set.NewRecord();
+    FillBaseline(record);
+    record.PlainText.Set(record.Text.View());
+    record.SearchablePlainText.Set(record.Text.View());
+    record.PlainNote.Set(record.Note.View());
+    set.Queue(raftRecord, record.ID, 0);
+    const std::string body = set.WriteQueued(record, raftRecord, record.ID);
+
+    set.Reopen();
+    TNPIMRecord loaded(&set.Pim());
+    ASSERT_TRUE(set.ReadStored(raftRecord, record.ID, [&](plat::ByteReader& in) { return loaded.Load(in); }));
+    EXPECT_EQ(Dump(loaded), Dump(record));
+    EXPECT_EQ(loaded.PlainText.Text, loaded.Text.Text);
+    EXPECT_EQ(loaded.SearchablePlainText.Text, loaded.Text.Text);
+    EXPECT_EQ(loaded.PlainNote.Text, loaded.Note.Text);
+    EXPECT_NE(loaded.SearchablePlainNote.Text, loaded.Note.Text) << "a different text keeps its own buffer";
+
+    set.Queue(raftRecord, loaded.ID, 0);
+    EXPECT_EQ(set.WriteQueued(loaded, raftRecord, loaded.ID), body);
+
+    loaded.PlainText.Set("jiný");
+    EXPECT_EQ(loaded.Text.View(), record.Text.View());
+    EXPECT_EQ(loaded.SearchablePlainText.View(), record.Text.View());
+}
+
 TEST(TNPIMRecord, LoadsEveryKnownStoredVersion)
 {
     model_test::Environment environment;
