@@ -344,14 +344,13 @@ void TNPIMRecord::Update_recordsLastRequestTime()
         if (organizer == nullptr) {
             return;
         }
-        if (Changed > organizer->recordsLastRequestTime) {
+        // A pending edit carries the local clock's stamp, not the service's.
+        if (!PleaseSync && Changed > organizer->recordsLastRequestTime) {
             organizer->recordsLastRequestTime = Changed;
         }
         if (TNPIMLastRequests* lastRequests = LastRequestsOf(ParentPIM)) {
-            uint32_t higher = lastRequests->GetHigher(raftRecord, organizer->ID, Changed);
-            if (higher > organizer->recordsLastRequestTime) {
-                organizer->recordsLastRequestTime = higher;
-            }
+            organizer->recordsLastRequestTime =
+                lastRequests->GetHigher(raftRecord, organizer->ID, organizer->recordsLastRequestTime);
         }
     });
 }

@@ -626,6 +626,21 @@ void TNPIMRecords::ForgetDuplicate(uint32_t id)
     });
 }
 
+// An edit is stamped by the local clock, and a data set loaded again takes
+// its records' newest stamps as the download positions: a confirmed edit
+// keeping its stamp would pass over what another party changed before it
+// and this client has not downloaded yet. The service's own stamp of the
+// upload comes with the next download.
+void TNPIMRecords::KeepBelowDownloadPosition(TNPIMRecord& record) const
+{
+    const TNPIMOrganizer* organizer =
+        ParentPIM != nullptr ? ParentPIM->Organizers.GetOrganizerByID(record.OrganizerID) : nullptr;
+    const uint32_t position = organizer != nullptr ? organizer->recordsLastRequestTime : 0;
+    if (record.Changed > position) {
+        record.Changed = position;
+    }
+}
+
 void TNPIMRecords::DataUpSynced(uint32_t oldID, uint32_t newID, uint32_t changed)
 {
     Guarded("[TNPIMRecords::DataUpSynced]", [&] {
@@ -666,6 +681,8 @@ void TNPIMRecords::DataUpSynced(uint32_t oldID, uint32_t newID, uint32_t changed
             record.ID = newID;
             if (changed > 0) {
                 record.Changed = changed;
+            } else {
+                KeepBelowDownloadPosition(record);
             }
             NoteIDChanged(pos);
             // Queued even without a new time: the stored record must stop

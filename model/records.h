@@ -140,6 +140,7 @@ public:
     void DestroyImages();
 
 private:
+    void KeepBelowDownloadPosition(TNPIMRecord& record) const;
     std::vector<uint32_t> arrivals_;
     // Positions of each ID and of each temporary OldID, and what the index
     // holds for each slot.

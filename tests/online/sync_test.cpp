@@ -396,7 +396,7 @@ TEST_F(SyncTest, ARecordAnsweredJustBeforeACrashMakesNoCopy)
 TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
 {
     SignIn();
-    const std::string text = "Pozd\xEC ulo\x9Eeno";
+    const std::string text = "Pozd\xEC ulo\x9E" "eno";
     const uint32_t fresh = NewRecord(501, text.c_str());
     PIM[0]->Save(false, false);
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
@@ -735,14 +735,26 @@ TEST_F(SyncTest, AnAssignmentWaitsForItsNewRecordWhoseTemporaryIdWasUsedBefore)
 
 // An upload's stamp is newer than another party's change that was not
 // downloaded yet. After a crash right after the confirmation, the data set
-// loaded again must still download that change.
-TEST_F(SyncTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterACrash)
+// loaded again must still download that change. The edit keeps the stamp of
+// its download, or is stamped as the program's editors stamp it, by the
+// local clock: here five minutes after the other party's change.
+class UploadStampTest : public SyncWorld, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UploadStampTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterACrash)
 {
+    const bool stampedLocally = GetParam();
     uint32_t mine = sync_.SeedRecord(501, "M\xF9j");
     uint32_t theirs = sync_.SeedRecord(501, "Jejich");
     SignIn();
     ASSERT_TRUE(sync_.Change(test_service::kRecords, theirs, {{"Text", "Zm\xECn\xECno jinde"}}));
-    EditRecord(mine, [](TNPIMRecord& r) { r.Text.Set("Upraveno"); });
+    const std::vector<StoredItem> stored = sync_.Items(test_service::kRecords);
+    const auto changed = std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
+    ASSERT_NE(changed, stored.end());
+    EditRecord(mine, [&](TNPIMRecord& r) {
+        r.Text.Set("Upraveno");
+        if (stampedLocally)
+            r.Changed = static_cast<uint32_t>(changed->Changed + 300);
+    });
     // Every download fails until the crash, so that it comes before any.
     accounts_.ArmApiFault("get-records", test_service::ApiFault::WithStatus(503), test_service::kAlways);
     g.FastSync("test");
@@ -761,6 +773,39 @@ TEST_F(SyncTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterACrash)
     EXPECT_EQ(std::string(Record(theirs)->Text.View()), "Zm\xECn\xECno jinde");
     EXPECT_EQ(std::string(Record(mine)->Text.View()), "Upraveno");
 }
+
+// The same for an edit still waiting for its upload when the program ends:
+// its local stamp is no download position either.
+TEST_F(SyncTest, AnEditWaitingForUploadHidesNoChangeOfAnotherPartyAfterARestart)
+{
+    uint32_t mine = sync_.SeedRecord(501, "M\xF9j");
+    uint32_t theirs = sync_.SeedRecord(501, "Jejich");
+    SignIn();
+    ASSERT_TRUE(sync_.Change(test_service::kRecords, theirs, {{"Text", "Zm\xECn\xECno jinde"}}));
+    const std::vector<StoredItem> stored = sync_.Items(test_service::kRecords);
+    const auto changed = std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
+    ASSERT_NE(changed, stored.end());
+    EditRecord(mine, [&](TNPIMRecord& r) {
+        r.Text.Set("Upraveno");
+        r.Changed = static_cast<uint32_t>(changed->Changed + 300);
+    });
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_EQ(std::string(Record(theirs)->Text.View()), "Zm\xECn\xECno jinde");
+    EXPECT_EQ(sync_.Items(test_service::kRecords).size(), 2u);
+    for (const StoredItem& item : sync_.Items(test_service::kRecords)) {
+        if (item.ID == mine) {
+            EXPECT_EQ(item.Field("Text"), "Upraveno");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, UploadStampTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LocalClock" : "Downloaded";
+                         });
 
 // A record deleted by another party takes its tag assignment with it; the
 // download of both tombstones is cut in the middle of its save, after the
