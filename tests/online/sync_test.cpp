@@ -396,7 +396,8 @@ TEST_F(SyncTest, ARecordAnsweredJustBeforeACrashMakesNoCopy)
 TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
 {
     SignIn();
-    const std::string text = "Pozd\xEC ulo\x9E" "eno";
+    const std::string text = "Pozd\xEC ulo\x9E"
+                             "eno";
     const uint32_t fresh = NewRecord(501, text.c_str());
     PIM[0]->Save(false, false);
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
@@ -748,7 +749,8 @@ TEST_P(UploadStampTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterAC
     SignIn();
     ASSERT_TRUE(sync_.Change(test_service::kRecords, theirs, {{"Text", "Zm\xECn\xECno jinde"}}));
     const std::vector<StoredItem> stored = sync_.Items(test_service::kRecords);
-    const auto changed = std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
+    const auto changed =
+        std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
     ASSERT_NE(changed, stored.end());
     EditRecord(mine, [&](TNPIMRecord& r) {
         r.Text.Set("Upraveno");
@@ -783,7 +785,8 @@ TEST_F(SyncTest, AnEditWaitingForUploadHidesNoChangeOfAnotherPartyAfterARestart)
     SignIn();
     ASSERT_TRUE(sync_.Change(test_service::kRecords, theirs, {{"Text", "Zm\xECn\xECno jinde"}}));
     const std::vector<StoredItem> stored = sync_.Items(test_service::kRecords);
-    const auto changed = std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
+    const auto changed =
+        std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
     ASSERT_NE(changed, stored.end());
     EditRecord(mine, [&](TNPIMRecord& r) {
         r.Text.Set("Upraveno");
