@@ -379,6 +379,12 @@ void TfrmMainDLMR1::OnHpTasksChange(int32_t recordPos)
         const TNPIMRecord* record = records->Items[recordPos];
         if (record->Type != rtTask)
             return;
+        // The data set was loaded again: the list's rows point into the old
+        // one and are filled again anyway.
+        if (inner->DataGeneration != TNView::ShownDataGeneration()) {
+            g.SetUpdateUiTag(__uiUpdateHpTasks, 0);
+            return;
+        }
         const int32_t shown = std::min(inner->ListItemsCount, inner->Records->Count);
         for (int32_t i = 0; i < shown; ++i) {
             const TNPIMRecord* listed = inner->Records->Items[i];

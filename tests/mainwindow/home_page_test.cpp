@@ -8,6 +8,7 @@
 #include "foundation/users.h"
 #include "mainwindow/home_page.h"
 #include "mainwindow/page_lists.h"
+#include "model/hooks.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/records.h"
@@ -420,6 +421,11 @@ TEST_F(HomePage, TheTaskListIsNotFilledOnTheLoginPageAndATaskChangeRefreshesOnly
     Main().OnHpTasksChange(9999);
     EXPECT_TRUE(TakeUiTags().empty());
     EXPECT_EQ(LogCount("[OnHpTasksChange][ERROR][RETURN]"), 1);
+    // After the data set was loaded again the rows are not read: they point
+    // into the old one. The list is filled again.
+    NotifyShownDataReplaced();
+    Main().OnHpTasksChange(other);
+    EXPECT_EQ(TakeUiTags(), (std::vector<int16_t>{__uiUpdateHpTasks}));
 }
 
 TEST_F(HomePage, ThePinnedNoteFollowsItsNoteAndIsNeverSavedForNothing)
