@@ -7,6 +7,7 @@
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/page_services.h"
+#include "mainwindow/zentor_rules.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/record.h"
@@ -135,7 +136,7 @@ void BM_RebuildOrganizerList(benchmark::State& state)
     for (auto _ : state) {
         // A different list: the shown one forgotten, so every button goes
         // and comes back.
-        main.zentorShownOrganizers.push_back(1);
+        main.zentorShownOrganizers.push_back({0, 1});
         main.UpdateZentor(true);
         plat::testing::Flush();
     }

@@ -14,6 +14,7 @@
 #include "mainwindow/page_services.h"
 #include "mainwindow/sound_table.h"
 #include "mainwindow/window_pages.h"
+#include "mainwindow/zentor_rules.h"
 #include "online/global.h"
 #include "online/hooks.h"
 #include "online/login.h"

@@ -48,8 +48,8 @@ class TNUniDialogForm;
 class TfrmHint;
 class TfrmNotDLMR1;
 struct TNZentorMenuItem;
-struct TNZentorOrganizerRef;
 struct TNZentorListedOrganizer;
+struct TNZentorOrganizerRef;
 
 // What the postpone command hands to the job thread (job 8).
 struct TNPostponeJob {
@@ -1082,8 +1082,9 @@ public:
     bool zentorListBuilt = false;
     // The record ids the event rows show (0 none); the first two are used.
     uint32_t zentorShownEvents[5] = {};
-    // The organizers the list shows, in order.
-    std::vector<uint32_t> zentorShownOrganizers;
+    // The organizers the list shows, in order, each with its account: two
+    // accounts may hold one id.
+    std::vector<TNZentorOrganizerRef> zentorShownOrganizers;
     // When the list last asked the online pass for the organizer check.
     int64_t zentorCheckAskedTime = 0;
     // The last pop-up menu of the panel, freed before the next.

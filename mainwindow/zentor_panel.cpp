@@ -632,7 +632,7 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
 
     bool same = listed.size() == zentorShownOrganizers.size();
     for (size_t i = 0; same && i < listed.size(); ++i)
-        same = listed[i].Ref.ID == zentorShownOrganizers[i];
+        same = listed[i].Ref == zentorShownOrganizers[i];
     bool changed = true;
     if (same) {
         LogTextInt("[TfrmMainDLMR1::UpdateZentor] st_changed; shown_organizers_count = ",
@@ -642,9 +642,11 @@ void TfrmMainDLMR1::UpdateZentorOrganizers(bool forceOrganizerList)
         RebuildZentorOrganizers(listed);
     }
     std::vector<uint32_t> ids;
-    for (const TNZentorListedOrganizer& shown : listed)
+    zentorShownOrganizers.clear();
+    for (const TNZentorListedOrganizer& shown : listed) {
         ids.push_back(shown.Ref.ID);
-    zentorShownOrganizers = ids;
+        zentorShownOrganizers.push_back(shown.Ref);
+    }
     // Only a change needs the day boxes built anew.
     if (changed)
         g.SetUpdateUiTag(12, 0);

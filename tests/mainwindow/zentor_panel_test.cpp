@@ -111,6 +111,14 @@ protected:
         return organizer;
     }
 
+    std::vector<uint32_t> ShownIds()
+    {
+        std::vector<uint32_t> ids;
+        for (const TNZentorOrganizerRef& shown : Main().zentorShownOrganizers)
+            ids.push_back(shown.ID);
+        return ids;
+    }
+
     int Count(const std::vector<int16_t>& tags, int16_t tag)
     {
         return static_cast<int>(std::count(tags.begin(), tags.end(), tag));
@@ -294,8 +302,8 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     TakeUiTags();
     Main().zentorForceOrganizerList = true;
     Build();
-    EXPECT_EQ(Main().zentorShownOrganizers, (std::vector<uint32_t>{kOrganizerID, 502}));
-    EXPECT_EQ(Main().zentorShownOrganizers, g.OrganizersToCheck());
+    EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID, 502}));
+    EXPECT_EQ(ShownIds(), g.OrganizersToCheck());
     EXPECT_EQ(Count(TakeUiTags(), 12), 1);
     EXPECT_FALSE(Main().zentorForceOrganizerList);
     TNViewItem* alice = View.GetComponent("btnZentorOrganizers0");
@@ -337,7 +345,7 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     Main().Pages().ClearSignedInPageState();
     AddListed(506, "Rodina");
     Main().UpdateZentor(true);
-    EXPECT_EQ(Main().zentorShownOrganizers, (std::vector<uint32_t>{kOrganizerID, 502, 506}));
+    EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID, 502, 506}));
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::UpdateZentor][ORGANIZER]"), rebuilds + 3);
     EXPECT_EQ(Count(TakeUiTags(), 12), 1);
     EXPECT_EQ(Account(0).Organizers.GetOrganizerByID(506)->ColorCombination, 7);
@@ -351,6 +359,29 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     EXPECT_NE(View.GetComponent("btnZentorOrganizers2"), nullptr);
 }
 
+// Two accounts may hold one organizer id: the list that takes the other
+// account's organizer in the same place is a new list, and its button and
+// menu item act on that account.
+TEST_F(ZentorPanel, TheSameIdOfAnotherAccountRebuildsTheList)
+{
+    Build();
+    ASSERT_EQ(Main().zentorShownOrganizers, (std::vector<TNZentorOrganizerRef>{{0, kOrganizerID}}));
+    Account(0).Organizers.GetOrganizerByID(kOrganizerID)->Subscribe = 0;
+    TNPIMOrganizer& second = *SecondAccount().Organizers.GetOrganizerByID(kOrganizerID);
+    second.Subscribe = 1;
+    second.ReadableTitle.Set("Druhý");
+    Main().UpdateZentor(true);
+
+    EXPECT_EQ(Main().zentorShownOrganizers, (std::vector<TNZentorOrganizerRef>{{1, kOrganizerID}}));
+    TNViewItem* button = View.GetComponent("btnZentorOrganizers0");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->pimSrvPos, 1);
+    ASSERT_NE(Main().mnuCalendars, nullptr);
+    EXPECT_NE(Main().mnuCalendars->FindByName("mnuCalendars_OrganizerId" + std::to_string(kOrganizerID) + "_1"),
+              nullptr);
+    EXPECT_EQ(Main().mnuCalendars->FindByName("mnuCalendars_OrganizerId" + std::to_string(kOrganizerID) + "_0"),
+              nullptr);
+}
 TEST_F(ZentorPanel, OrganizerListCapsEachAccountAt256)
 {
     for (uint32_t id = 1000; id < 1300; ++id)
@@ -367,7 +398,7 @@ TEST_F(ZentorPanel, OrganizerListCapsEachAccountAt256)
 TEST_F(ZentorPanel, OrganizerWalkWaitsForTheOnlinePassChangingOrganizers)
 {
     Build();
-    ASSERT_EQ(Main().zentorShownOrganizers, (std::vector<uint32_t>{kOrganizerID}));
+    ASSERT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID}));
     // A writer (as the pass applying a download) holds the model while it
     // grows the organizer list; the update started meanwhile must wait, give
     // the new organizers their readable titles and list them. The pause
@@ -386,7 +417,7 @@ TEST_F(ZentorPanel, OrganizerWalkWaitsForTheOnlinePassChangingOrganizers)
     Main().UpdateZentor(true);
     pass.join();
     ASSERT_EQ(Main().zentorShownOrganizers.size(), 65u);
-    EXPECT_EQ(Main().zentorShownOrganizers.back(), 663u);
+    EXPECT_EQ(ShownIds().back(), 663u);
     EXPECT_NE(View.GetComponent("btnZentorOrganizers64"), nullptr);
 }
 
@@ -464,7 +495,7 @@ TEST_F(ZentorStats, SentOnAWorkerOncePerTwelveHoursAndOnlyWhenSwitchedOn)
 
     // The update returns while the service holds the first report.
     Build();
-    EXPECT_EQ(Main().zentorShownOrganizers, (std::vector<uint32_t>{kOrganizerID, 502, kOrganizerID}));
+    EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID, 502, kOrganizerID}));
     for (int i = 0; i < 1000 && accounts_.Held() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(accounts_.Held(), 1);
