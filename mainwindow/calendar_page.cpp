@@ -353,6 +353,9 @@ void TfrmMainDLMR1::ClearCalendarPageState()
     for (int64_t& key : calendarViewDeskKey_)
         key = -1;
     calendarFilterDeskKey_ = -1;
+    // The next account's calendar starts with every author shown, whatever
+    // the last one left ticked.
+    calendarFilterAllSelected = 1;
 }
 
 void TfrmMainDLMR1::DestroyCalendarComponents()

@@ -316,8 +316,10 @@ TEST_F(CalendarPage, SecondSignInBuildsTheToolbarAndViewsAgain)
     for (const char* name : {"toolbarCalendar", "scrollCalendar_MonthDaybox", "scrollCalendar_Month"})
         View.DeleteComponent(name, false);
     ASSERT_NE(PagesHooks.DestroyCalendarComponents, nullptr);
+    Main().calendarFilterAllSelected = 0;
     PagesHooks.DestroyCalendarComponents();
     Main().Pages().ClearSignedInPageState();
+    EXPECT_EQ(Main().calendarFilterAllSelected, 1) << "the author filter of the last sign-in";
 
     Main().CreateCalendarComponents();
     EXPECT_NE(View.GetComponent("toolbarCalendar"), nullptr);
