@@ -380,6 +380,12 @@ TEST(TNPIMRecord, LoadRaisesTheOrganizersRecordsTime)
     plat::ByteReader in(bytes);
     TNPIMRecord loaded(&set.Pim());
     ASSERT_TRUE(loaded.Load(in));
+    // The fixture waits for upload: its stamp is the local clock's, not a
+    // download position.
+    ASSERT_TRUE(loaded.PleaseSync);
+    EXPECT_EQ(organizers.Items[0]->recordsLastRequestTime, 0u);
+    loaded.PleaseSync = false;
+    loaded.Update_recordsLastRequestTime();
     EXPECT_EQ(organizers.Items[0]->recordsLastRequestTime, 1700000500u);
 
     set.Pim().LastRequests.SetItem(raftRecord, 512, 1800000000);
