@@ -8,15 +8,16 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/sharing.h"
 #include "online/global.h"
 #include "online/ui_tags.h"
-#include "platform/gui/flat_button.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
+#include "platform/gui/flat_button.h"
 #include "platform/gui/label.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/panel.h"
@@ -115,6 +116,7 @@ void TfrmUnidlgDLMR1::PrepareShareWithGroups(const TNPIMSharing* sharing)
     TNPIM* account = Account(recordAccount);
     if (account == nullptr)
         return;
+    TNModelReadGuard hold;
     FillShareGroups(shareGroups, *account, sharing != nullptr ? *sharing : account->Sharing, EditedRecordId());
 }
 
@@ -123,6 +125,7 @@ void TfrmUnidlgDLMR1::PrepareShareWithContacts(const TNPIMSharing* sharing)
     TNPIM* account = Account(recordAccount);
     if (account == nullptr)
         return;
+    TNModelReadGuard hold;
     FillShareContacts(shareContacts, *account, sharing != nullptr ? *sharing : account->Sharing, EditedRecordId());
 }
 
@@ -155,11 +158,19 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditRecord()
         if (account == nullptr || account->Records == nullptr)
             return false;
 
-        // 2. - 5.
-        TNPIMRecord* found = isNew ? nullptr : account->Records->GetRecordByID(static_cast<uint32_t>(i1()));
+        // 2. - 5. A copy taken under the lock: a download may move the live
+        // record once it lets go, and the box below must not run under it.
+        std::unique_ptr<TNPIMRecord> stored;
         int32_t rightsLevel = 100;
-        if (found != nullptr)
-            rightsLevel = found->GetUsersRights("[TfrmUnidlgDLMR1::AktivujDialog_EditRecord]")->Role;
+        if (!isNew) {
+            TNModelReadGuard hold;
+            if (const TNPIMRecord* live = account->Records->GetRecordByID(static_cast<uint32_t>(i1()))) {
+                rightsLevel = live->GetUsersRights("[TfrmUnidlgDLMR1::AktivujDialog_EditRecord]")->Role;
+                stored = std::make_unique<TNPIMRecord>();
+                stored->Copy(live);
+            }
+        }
+        const TNPIMRecord* found = stored.get();
 
         // 7. Before anything is made or fetched.
         if (rightsLevel == 0) {
@@ -223,9 +234,8 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
     if (caller->Type == cmpDaybox) {
         const int32_t group = caller->DayboxModeGroup(-1);
         if (group == 4 || group == 2 || group == 3) {
-            const bool mapped = group == 4
-                                    ? caller->GetTimeFromClickPos_MonthView(&hour, &minute, &day, &month, &year)
-                                    : caller->GetTimeFromClickPos_WeekView(&hour, &minute, &day, &month, &year);
+            const bool mapped = group == 4 ? caller->GetTimeFromClickPos_MonthView(&hour, &minute, &day, &month, &year)
+                                           : caller->GetTimeFromClickPos_WeekView(&hour, &minute, &day, &month, &year);
             // Outside the grid's days (a padding cell): no day to take.
             if (!mapped || day <= 0)
                 return;
@@ -271,8 +281,12 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
     const int32_t type = workingRecord->Type;
     const bool full = type != 7 && type != 8;
     Make(*this, cmpImage, "img3Picture", 1, "Obrázek");
-    TNPIM* account = Account(recordAccount);
-    if (parentRecordId != 0 && account->Records->GetRecordByID(parentRecordId) != nullptr) {
+    bool parentFound = false;
+    if (parentRecordId != 0) {
+        TNModelReadGuard hold;
+        parentFound = Account(recordAccount)->Records->GetRecordByID(parentRecordId) != nullptr;
+    }
+    if (parentFound) {
         TNViewItem* parent = Make(*this, cmpButton, "btn3ParentRecord", 1, "");
         parent->UIntValue = parentRecordId;
         parent->OnButtonClick = [](TNViewItem* item) {
@@ -679,6 +693,7 @@ std::vector<std::string> TfrmUnidlgDLMR1::TagRows(std::vector<uint32_t>& ids) co
     ids.assign(1, 0);
     std::vector<std::string> names{kNoTag};
     TNPIM* account = Account(recordAccount);
+    TNModelReadGuard hold;
     for (int32_t i = 0; account != nullptr && i < account->Tags.Count; ++i) {
         const TNPIMTag* tag = account->Tags.Items[i];
         if (tag != nullptr && tag->Deleted == 0) {
@@ -708,7 +723,11 @@ void TfrmUnidlgDLMR1::FillTagCombo()
     if (combo == nullptr || account == nullptr)
         return;
     const std::vector<std::string> names = TagRows(tagIds);
-    uint32_t tagId = editExisting ? account->TagsAssign.GetTagID(workingRecord->ID) : 0;
+    uint32_t tagId = 0;
+    if (editExisting) {
+        TNModelReadGuard hold;
+        tagId = account->TagsAssign.GetTagID(workingRecord->ID);
+    }
     TNViewItem* caller = CallerItem();
     if (tagId == 0 && caller != nullptr && caller->Type == cmpScrollbox)
         tagId = caller->UIntValue;
@@ -724,12 +743,15 @@ void TfrmUnidlgDLMR1::FillEventTypeCombo()
         return;
     eventTypeIds.assign(1, 0);
     std::vector<std::string> names{"Other"};
-    for (int32_t i = 0; i < first->EventTypes.Count; ++i) {
-        const TNPIMEventType* type = first->EventTypes.Items[i];
-        if (type == nullptr)
-            continue;
-        names.push_back(Str(type->DisplayTitle.Length > 0 ? type->DisplayTitle : type->TitleLngString));
-        eventTypeIds.push_back(type->ID);
+    {
+        TNModelReadGuard hold;
+        for (int32_t i = 0; i < first->EventTypes.Count; ++i) {
+            const TNPIMEventType* type = first->EventTypes.Items[i];
+            if (type == nullptr)
+                continue;
+            names.push_back(Str(type->DisplayTitle.Length > 0 ? type->DisplayTitle : type->TitleLngString));
+            eventTypeIds.push_back(type->ID);
+        }
     }
     const auto found =
         std::find(eventTypeIds.begin(), eventTypeIds.end(), static_cast<uint32_t>(workingRecord->EventType));
@@ -744,21 +766,25 @@ void TfrmUnidlgDLMR1::FillOrganizerCombo()
         return;
     organizerIds.clear();
     std::vector<std::string> names;
-    for (int32_t i = 0; i < account->Organizers.Count; ++i) {
-        TNPIMOrganizer* organizer = account->Organizers.Items[i];
-        bool writable = false;
-        if (organizer != nullptr && organizer->ID > 0 && frmMainDLMR1 != nullptr)
-            frmMainDLMR1->GetAccessibleOrganizer(organizer, writable);
-        if (!writable)
-            continue;
-        names.push_back(Str(organizer->ReadableTitle.Length > 0 ? organizer->ReadableTitle : organizer->Title));
-        organizerIds.push_back(organizer->ID);
-    }
     uint32_t wanted = workingRecord->OrganizerID;
     if (wanted == 0 && editExisting == 0 && i7() > 0)
         wanted = static_cast<uint32_t>(i7());
-    if (wanted == 0)
-        wanted = account->Records->UserOrganizerID;
+    {
+        // The look fills the organizers' title cache: held alone.
+        TNModelWriteGuard hold;
+        for (int32_t i = 0; i < account->Organizers.Count; ++i) {
+            TNPIMOrganizer* organizer = account->Organizers.Items[i];
+            bool writable = false;
+            if (organizer != nullptr && organizer->ID > 0 && frmMainDLMR1 != nullptr)
+                frmMainDLMR1->GetAccessibleOrganizer(organizer, writable);
+            if (!writable)
+                continue;
+            names.push_back(Str(organizer->ReadableTitle.Length > 0 ? organizer->ReadableTitle : organizer->Title));
+            organizerIds.push_back(organizer->ID);
+        }
+        if (wanted == 0)
+            wanted = account->Records->UserOrganizerID;
+    }
     const auto found = std::find(organizerIds.begin(), organizerIds.end(), wanted);
     const int32_t index = found != organizerIds.end() ? static_cast<int32_t>(found - organizerIds.begin()) : -1;
     FillCombo(combo, names, index);
@@ -819,7 +845,8 @@ void TfrmUnidlgDLMR1::FormResize_EditRecord()
     }
     // A page taller than the screen's work area scrolls nowhere: the
     // dialog grows with its fields as far as the screen lets it.
-    const int32_t height = std::clamp(bottom + kMargin, kPageHeight, std::max(kPageHeight, plat::Screen::Height() - 80));
+    const int32_t height =
+        std::clamp(bottom + kMargin, kPageHeight, std::max(kPageHeight, plat::Screen::Height() - 80));
     if (panel->Height() != height) {
         // The heading and the bottom bar keep their room.
         const int32_t grown = height - panel->Height();

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -100,12 +101,15 @@ int32_t TfrmUnidlgDLMR1::AskBeforeSave(TNPIMRecords& records, int32_t saveMode, 
 {
     TNPIMRecord stored;
     bool exists = false;
+    std::string targetTitle;
     {
         TNModelReadGuard hold;
         if (const TNPIMRecord* live = i1() != 0 ? records.GetRecordByID(static_cast<uint32_t>(i1())) : nullptr) {
             stored.Copy(live);
             exists = true;
         }
+        if (const TNPIMOrganizer* organizer = PIM[recordAccount]->Organizers.GetOrganizerByID(organizerId))
+            targetTitle = std::string(organizer->Title.View());
     }
     insertAsNew = i1() == 0;
     if (i1() != 0 && !exists) {
@@ -127,11 +131,8 @@ int32_t TfrmUnidlgDLMR1::AskBeforeSave(TNPIMRecords& records, int32_t saveMode, 
         return kCancelled;
     }
     if (stored.OrganizerID != organizerId) {
-        TNPIM* account = PIM[recordAccount];
-        const TNPIMOrganizer* organizer = account->Organizers.GetOrganizerByID(organizerId);
-        const std::string name = organizer != nullptr ? std::string(organizer->Title.View()) : "";
         char text[1024];
-        std::snprintf(text, sizeof text, kMoveQuestion, name.c_str());
+        std::snprintf(text, sizeof text, kMoveQuestion, targetTitle.c_str());
         if (!Yes(text, "Přesunout záznam?"))
             return kCancelled;
     }
@@ -361,19 +362,24 @@ void TfrmUnidlgDLMR1::labelOdkazClick()
         AddSomethingElse(2);
         return;
     }
-    for (int32_t i = 0; i < PIM.Count(); ++i) {
-        TNPIM* account = PIM[i];
+    // The editor's own account: ids of two services may be equal.
+    TNPIM* account = PIM[recordAccount];
+    uint32_t organizerId = 0;
+    uint32_t recordId = 0;
+    {
+        TNModelReadGuard hold;
         const TNPIMRecord* record = account != nullptr && account->Records != nullptr
                                         ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
                                         : nullptr;
         if (record == nullptr)
-            continue;
-        const std::string address =
-            EditorRecordWebAddress(App.WebProtocol[i], App.WebDomain[i], record->OrganizerID, record->ID);
-        if (!address.empty())
-            g.StartOpenWebPageLoggedIn(TNString(address.c_str()));
-        return;
+            return;
+        organizerId = record->OrganizerID;
+        recordId = record->ID;
     }
+    const std::string address =
+        EditorRecordWebAddress(App.WebProtocol[recordAccount], App.WebDomain[recordAccount], organizerId, recordId);
+    if (!address.empty())
+        g.StartOpenWebPageLoggedIn(TNString(address.c_str()));
 }
 
 void TfrmUnidlgDLMR1::labelKlonovatClick()
@@ -391,13 +397,18 @@ void TfrmUnidlgDLMR1::labelCreatedClick()
         return;
     }
     TNPIM* account = PIM[recordAccount];
-    const TNPIMRecord* record = account != nullptr && account->Records != nullptr
-                                    ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
-                                    : nullptr;
-    if (record == nullptr)
-        return;
+    uint32_t changedAt = 0;
+    {
+        TNModelReadGuard hold;
+        const TNPIMRecord* record = account != nullptr && account->Records != nullptr
+                                        ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
+                                        : nullptr;
+        if (record == nullptr)
+            return;
+        changedAt = record->Changed;
+    }
     TNTime changed;
-    changed.SetTimestamp(record->Changed);
+    changed.SetTimestamp(changedAt);
     TNString at;
     changed.ToStringAt(&at);
     const std::string text = "Změněno " + std::string(at.View());

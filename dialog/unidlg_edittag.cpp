@@ -7,6 +7,7 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
+#include "model/model_lock.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/records.h"
@@ -20,6 +21,7 @@
 #include "view/view_item.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,9 +76,38 @@ int32_t WriteTag(TNPIMTags& tags, bool asNew, uint32_t id, uint32_t organizerId,
 bool TfrmUnidlgDLMR1::AktivujDialog_EditTag()
 {
     const int32_t account = TagAccount(i2());
-    const TNPIMTag* tag =
-        i1() != 0 && PIM[account] != nullptr ? PIM[account]->Tags.GetTagByID(static_cast<uint32_t>(i1())) : nullptr;
     const bool existing = i1() != 0;
+    // Copied out under the lock, which lets go before the page is built: a
+    // download may grow the tags and organizers. The chooser's look fills
+    // the organizers' title cache, so the lock is held alone.
+    bool tagFound = false;
+    std::string tagTitle;
+    uint32_t wanted = 0;
+    std::vector<std::string> rows;
+    std::vector<uint32_t> rowIds;
+    {
+        TNModelWriteGuard hold;
+        const TNPIMTag* tag =
+            existing && PIM[account] != nullptr ? PIM[account]->Tags.GetTagByID(static_cast<uint32_t>(i1())) : nullptr;
+        if (tag != nullptr) {
+            tagFound = true;
+            tagTitle = std::string(tag->Title.View());
+            wanted = tag->OrganizerID;
+        } else if (!existing && PIM[account] != nullptr && PIM[account]->Records != nullptr) {
+            wanted = PIM[account]->Records->UserOrganizerID;
+        }
+        TNPIM* first = PIM[0];
+        for (int32_t i = 0; first != nullptr && i < first->Organizers.Count; ++i) {
+            TNPIMOrganizer* organizer = first->Organizers.Items[i];
+            bool accessible = false;
+            if (organizer != nullptr && frmMainDLMR1 != nullptr)
+                frmMainDLMR1->GetAccessibleOrganizer(organizer, accessible);
+            if (!accessible || organizer->Title.Length == 0)
+                continue;
+            rows.emplace_back(organizer->Title.View());
+            rowIds.push_back(organizer->ID);
+        }
+    }
     SetCaption(existing ? "Upravit štítek" : "Přidat nový štítek");
     NastavNadpis(existing ? "Upravit štítek" : "Nový štítek",
                  existing ? "Upravte název štítku" : "Zadejte název štítku", true);
@@ -87,22 +118,9 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditTag()
     organizerIds.clear();
     if (chooser != nullptr) {
         chooser->ClearComboItems();
-        TNPIM* first = PIM[0];
-        for (int32_t i = 0; first != nullptr && i < first->Organizers.Count; ++i) {
-            TNPIMOrganizer* organizer = first->Organizers.Items[i];
-            bool accessible = false;
-            if (organizer != nullptr && frmMainDLMR1 != nullptr)
-                frmMainDLMR1->GetAccessibleOrganizer(organizer, accessible);
-            if (!accessible || organizer->Title.Length == 0)
-                continue;
-            chooser->AddComboItem(organizer->Title.Text);
-            organizerIds.push_back(organizer->ID);
-        }
-        uint32_t wanted = 0;
-        if (tag != nullptr)
-            wanted = tag->OrganizerID;
-        else if (!existing && PIM[account] != nullptr && PIM[account]->Records != nullptr)
-            wanted = PIM[account]->Records->UserOrganizerID;
+        for (const std::string& row : rows)
+            chooser->AddComboItem(row.c_str());
+        organizerIds = rowIds;
         for (size_t i = 0; i < organizerIds.size(); ++i) {
             if (organizerIds[i] == wanted && wanted != 0)
                 chooser->SetSafeItemIndex(static_cast<int32_t>(i));
@@ -113,8 +131,8 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditTag()
     if (TNViewItem* edit = Make(*this, cmpEdit, "edit4Title", "Název")) {
         if (plat::TEdit* control = edit->Edits[0].Get())
             control->SetMaxLength(static_cast<int>(kTagTitleMax));
-        if (tag != nullptr)
-            View.SetText("edit4Title", tag->Title.Text, false, 0);
+        if (tagFound)
+            View.SetText("edit4Title", tagTitle.c_str(), false, 0);
     }
     pageReady = 1;
     FormResize_EditTag();
@@ -153,16 +171,23 @@ bool TfrmUnidlgDLMR1::Save_EditTag()
             return false;
         TNPIMTags& tags = account->Tags;
         const uint32_t id = static_cast<uint32_t>(i1());
-        // An existing tag keeps its organizer, shown or not in the chooser.
-        const TNPIMTag* existing = id != 0 ? tags.GetTagByID(id) : nullptr;
         const int32_t chosen = ComboIndex("select4Organizer");
         uint32_t organizerId = chosen >= 0 && static_cast<size_t>(chosen) < organizerIds.size()
                                    ? organizerIds[static_cast<size_t>(chosen)]
                                    : 0;
-        if (existing != nullptr)
-            organizerId = existing->OrganizerID;
         std::string title = View.GetText("edit4Title");
-        const TNPageCheck check = CheckEditTag(organizerId, title, tags);
+        bool found = false;
+        TNPageCheck check;
+        {
+            // Let go before any box: nothing of the tags is kept past it.
+            TNModelReadGuard hold;
+            const TNPIMTag* existing = id != 0 ? tags.GetTagByID(id) : nullptr;
+            found = existing != nullptr;
+            // An existing tag keeps its organizer, shown or not in the chooser.
+            if (existing != nullptr)
+                organizerId = existing->OrganizerID;
+            check = CheckEditTag(organizerId, title, tags);
+        }
         if (organizerId != 0)
             View.SetText("edit4Title", title.c_str(), false, 0);
         if (!check.Ok()) {
@@ -172,7 +197,7 @@ bool TfrmUnidlgDLMR1::Save_EditTag()
         }
         // Asked before the wait: no box while the model is locked.
         bool asNew = id == 0;
-        if (!asNew && existing == nullptr) {
+        if (!asNew && !found) {
             if (plat::MessageBox("Upravovaný štítek se nepodařilo najít!\nJe možné, že byl vymazán jiným "
                                  "uživatelem, který k tomu měl oprávnění.\nPřejete si štítek vložit jako nový?",
                                  "Štítek nenalezen", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {

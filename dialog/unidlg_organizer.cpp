@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/pages_page.h"
+#include "model/model_lock.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "online/download.h"
@@ -74,10 +75,32 @@ TNOrganizerFacts Facts(const TNPIMOrganizer* organizer)
     return facts;
 }
 
-std::string ReadableTitle(int32_t account, uint32_t id)
+// What the pages show of an organizer, copied out under the lock: a
+// download may grow or drop the organizers once it lets go. The readable
+// title fills the organizers' title cache, so the lock is held alone.
+struct TNOrganizerCopy {
+    TNOrganizerFacts Facts;
+    uint32_t Type = 0;
+    uint32_t Visibility = 0;
+    std::string ReadableTitle;
+    std::string Note;
+    std::string Name;
+};
+
+TNOrganizerCopy CopyOrganizer(int32_t account, uint32_t id)
 {
-    TNPIM* set = PIM[account];
-    return set != nullptr ? std::string(set->Organizers.GetReadableTitleByID(id).View()) : std::string();
+    TNOrganizerCopy copy;
+    TNModelWriteGuard hold;
+    const TNPIMOrganizer* organizer = FindOrganizer(account, id);
+    copy.Facts = Facts(organizer);
+    if (organizer == nullptr)
+        return copy;
+    copy.Type = organizer->Type;
+    copy.Visibility = organizer->Visibility;
+    copy.ReadableTitle = std::string(PIM[account]->Organizers.GetReadableTitleByID(organizer->ID).View());
+    copy.Note = std::string(organizer->Note.View());
+    copy.Name = std::string(organizer->Name.View());
+    return copy;
 }
 
 uint32_t OwnOrganizerId()
@@ -118,10 +141,9 @@ int32_t Place(const char* name, int32_t top, int32_t width)
     return panel != nullptr ? panel->Height() : 0;
 }
 
-std::string WebAddressOf(int32_t account, const TNPIMOrganizer& organizer)
+std::string WebAddressOf(int32_t account, const TNOrganizerCopy& organizer)
 {
-    return OrganizerWebAddress(App.WebProtocol[account], App.WebDomain[account], std::string(organizer.Name.View()),
-                               organizer.ID);
+    return OrganizerWebAddress(App.WebProtocol[account], App.WebDomain[account], organizer.Name, organizer.Facts.ID);
 }
 
 // Posts a request body to the dialog's account and reads the answer by the
@@ -169,13 +191,13 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
 {
     organizerId = static_cast<uint32_t>(i1());
     organizerAccount = AccountPosition(i2());
-    TNPIMOrganizer* organizer = FindOrganizer(organizerAccount, organizerId);
+    const TNOrganizerCopy organizer = CopyOrganizer(organizerAccount, organizerId);
     if (organizerId == 0) {
         SetCaption("Vytvořit nový kalendář nebo stránku");
         NastavNadpis("Vytvořit nový kalendář nebo stránku",
                      "Vytvořte soukromý kalendář, veřejnou stránku a nebo cokoli mezi tím...", true);
     } else {
-        const std::string refusal = EditOrganizerRefusal(Facts(organizer));
+        const std::string refusal = EditOrganizerRefusal(organizer.Facts);
         if (!refusal.empty()) {
             MB(refusal.c_str(), "Chyba", plat::MB_ICONWARNING);
             return false;
@@ -201,7 +223,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
         type->ClearComboItems();
         for (const char* entry : kTypes)
             type->AddComboItem(entry);
-        type->SetSafeItemIndex(organizer != nullptr ? static_cast<int32_t>(organizer->Type) + 1 : 0);
+        type->SetSafeItemIndex(organizer.Facts.Found ? static_cast<int32_t>(organizer.Type) + 1 : 0);
         if (type->Combos[0].Get() != nullptr)
             type->Combos[0]->SetEnabled(OrganizerTypeEditable(OwnOrganizerId(), organizerId));
     }
@@ -210,24 +232,25 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
               "obsah. Toto nastavení může být kdykoli změněno.",
               true);
     if (TNViewItem* visibility = Make(*this, cmpVisibility, "vis13Visibility", "Viditelnost");
-        visibility != nullptr && organizer != nullptr) {
-        TNView::UpdateVisibilityButtons(View, visibility, static_cast<int32_t>(organizer->Visibility));
+        visibility != nullptr && organizer.Facts.Found) {
+        TNView::UpdateVisibilityButtons(View, visibility, static_cast<int32_t>(organizer.Visibility));
     }
     MakeLabel(*this, "label13Hint4",
               "Pokud vytváříte kalendář nebo stránku, jenž mohou vidět všichni ostatní uživatelé\nDalmora (a "
               "případně se přihlásit k odběru), nastavte viditelnost na \"Veřejné\".\nŽádný jiný uživatel nemůže "
               "provádět změny ani ve veřejném kalendáři/stránce,\npokud mu k tomu nenastavíte oprávnění.",
               true);
-    if (organizer != nullptr) {
-        View.SetText("edit13Title", ReadableTitle(organizerAccount, organizer->ID).c_str(), false, 0);
-        View.SetText("memo13Note", organizer->Note.Length > 0 ? organizer->Note.Text : "", false, 0);
+    if (organizer.Facts.Found) {
+        View.SetText("edit13Title", organizer.ReadableTitle.c_str(), false, 0);
+        View.SetText("memo13Note", organizer.Note.c_str(), false, 0);
         if (TNViewItem* name = Make(*this, cmpEdit, "edit13Name", "Hypertextový odkaz")) {
             if (plat::TEdit* edit = name->Edits[0].Get())
                 edit->SetReadOnly(true);
-            View.SetText("edit13Name", organizer->Name.Length > 0 ? organizer->Name.Text : "[Nenastaveno]", false, 0);
-            View.SetHint("edit13Name", true, ("ID číslo kalendáře/stránky: " + std::to_string(organizer->ID)).c_str());
+            View.SetText("edit13Name", !organizer.Name.empty() ? organizer.Name.c_str() : "[Nenastaveno]", false, 0);
+            View.SetHint("edit13Name", true,
+                         ("ID číslo kalendáře/stránky: " + std::to_string(organizer.Facts.ID)).c_str());
         }
-        if (TNViewItem* link = MakeLabel(*this, "label13Hint5", WebAddressOf(organizerAccount, *organizer), false))
+        if (TNViewItem* link = MakeLabel(*this, "label13Hint5", WebAddressOf(organizerAccount, organizer), false))
             if (plat::TLabel* label = link->Label(4)) {
                 label->Font().SetColor(kLinkBlue);
                 label->Font().SetStyle(plat::fsUnderline);
@@ -243,7 +266,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditOrganizer()
         labelOdkaz->SetCaption("Odkaz na web");
         labelOdkaz->SetHint("Kliknutím otevřete tento kalendář/stránku ve webovém prohlížeči");
         labelOdkaz->OnClick = [this](plat::TComponent*) { OrganizerWebClick(); };
-        if (OrganizerDeleteLinkShown(OwnOrganizerId(), Facts(organizer))) {
+        if (OrganizerDeleteLinkShown(OwnOrganizerId(), organizer.Facts)) {
             labelKlonovat->SetCaption("Smazat kalendář/stránku");
             labelKlonovat->Font().SetColor(kHintGrey);
             labelKlonovat->OnClick = [this](plat::TComponent*) { DeleteOrganizerClick(); };
@@ -330,7 +353,12 @@ bool TfrmUnidlgDLMR1::Save_OrganizerSettings()
 void TfrmUnidlgDLMR1::DeleteOrganizerClick()
 {
     Guarded("[TfrmUnidlgDLMR1::DeleteOrganizerClick]", [&] {
-        if (FindOrganizer(organizerAccount, organizerId) == nullptr)
+        bool found = false;
+        {
+            TNModelReadGuard hold;
+            found = FindOrganizer(organizerAccount, organizerId) != nullptr;
+        }
+        if (!found)
             MB("Organizér nebyl nalezen.", "Chyba", plat::MB_ICONWARNING);
         else
             UniDialog("DeleteOrganizer", static_cast<int32_t>(organizerId), organizerAccount, 0, 0, 0, 0, 0, 0);
@@ -341,13 +369,23 @@ void TfrmUnidlgDLMR1::DeleteOrganizerClick()
 void TfrmUnidlgDLMR1::OrganizerWebClick()
 {
     Guarded("[TfrmUnidlgDLMR1::OrganizerWebClick]", [&] {
-        const TNPIMOrganizer* organizer = FindOrganizer(organizerAccount, organizerId);
-        if (organizer == nullptr) {
+        bool found = false;
+        uint32_t id = 0;
+        std::string name;
+        {
+            TNModelReadGuard hold;
+            if (const TNPIMOrganizer* organizer = FindOrganizer(organizerAccount, organizerId)) {
+                found = true;
+                id = organizer->ID;
+                name = std::string(organizer->Name.View());
+            }
+        }
+        if (!found) {
             MB("Organizér nebyl nalezen.", "Chyba", plat::MB_ICONWARNING);
             return;
         }
         if (frmMainDLMR1 != nullptr)
-            frmMainDLMR1->OpenOrganizerWeb(organizerAccount, organizer->ID, std::string(organizer->Name.View()));
+            frmMainDLMR1->OpenOrganizerWeb(organizerAccount, id, name);
     });
 }
 
@@ -355,8 +393,8 @@ bool TfrmUnidlgDLMR1::AktivujDialog_DeleteOrganizer()
 {
     organizerId = static_cast<uint32_t>(i1());
     organizerAccount = AccountPosition(i2());
-    TNPIMOrganizer* organizer = FindOrganizer(organizerAccount, organizerId);
-    const std::string refusal = DeleteOrganizerRefusal(OwnOrganizerId(), Facts(organizer));
+    const TNOrganizerCopy organizer = CopyOrganizer(organizerAccount, organizerId);
+    const std::string refusal = DeleteOrganizerRefusal(OwnOrganizerId(), organizer.Facts);
     if (OwnOrganizerId() != 0 && organizerId != 0) {
         SetCaption("Smazat organizér");
         NastavNadpis("Smazat organizér", "Úplné vymazání kalendáře nebo stránky", true);
@@ -366,10 +404,10 @@ bool TfrmUnidlgDLMR1::AktivujDialog_DeleteOrganizer()
         MB(refusal.c_str(), "Chyba", plat::MB_ICONWARNING);
         return false;
     }
-    const std::string title = ReadableTitle(organizerAccount, organizer->ID);
+    const std::string& title = organizer.ReadableTitle;
     MakeLabel(*this, "label14Info1", "Úplné vymazání organizéru a všech záznamů v něm", false);
     MakeLabel(*this, "label14Info2",
-              "Pokud si přejete úplně vymazat organizér \"" + title + "\" s ID " + std::to_string(organizer->ID) +
+              "Pokud si přejete úplně vymazat organizér \"" + title + "\" s ID " + std::to_string(organizer.Facts.ID) +
                   ", zadejte heslo, kterým se prihlašujete do Dalmora, a stikněte tlačítko Smazat organizér.",
               false);
     MakeLabel(*this, "label14Info3",

@@ -8,6 +8,7 @@
 
 #include "dialog/share_with_page.h"
 #include "foundation/guard.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/image.h"
@@ -72,15 +73,19 @@ std::string ContactLine(const TNPIM* account, uint32_t userId, bool& found)
     return std::string(contact->FirstName.View()) + " " + std::string(contact->LastName.View());
 }
 
-// Fills a list from the copy through its line map.
+// Fills a list from the copy through its line map. The texts are taken
+// under the lock, which lets go before the list is drawn.
 void FillList(plat::TListBox* list, const TNShareList& copy, TNShareLines& lines, const TNPIM* account,
               std::string (*text)(const TNPIM*, uint32_t, bool&))
 {
-    lines.Build(copy.Ids(), [&](uint32_t id, std::string& line) {
-        bool found = false;
-        line = text(account, id, found);
-        return found;
-    });
+    {
+        TNModelReadGuard hold;
+        lines.Build(copy.Ids(), [&](uint32_t id, std::string& line) {
+            bool found = false;
+            line = text(account, id, found);
+            return found;
+        });
+    }
     std::vector<std::string> items;
     items.reserve(static_cast<size_t>(lines.Count()));
     for (int32_t i = 0; i < lines.Count(); ++i)

@@ -2,24 +2,26 @@
 // organizer choice, the time logic through its handlers, the save with its
 // refusals and cancels, the share-with selection and the bottom bar.
 
+#include "dialog/share_with_page.h"
 #include "dialog/unidlg.h"
 #include "dialog/unidlg_pages.h"
+#include "foundation/app_info.h"
 #include "foundation/local_ids.h"
 #include "mainwindow/main_window.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/sharing.h"
-#include "platform/gui/edit.h"
 #include "online/hooks.h"
 #include "online/ui_tags.h"
-#include "foundation/app_info.h"
 #include "platform/gui/button.h"
-#include "platform/gui/combo_box.h"
 #include "platform/gui/check_box.h"
+#include "platform/gui/combo_box.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/edit.h"
 #include "platform/gui/flat_button.h"
 #include "platform/gui/label.h"
+#include "platform/gui/list_box.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -179,7 +182,7 @@ protected:
         if (item == nullptr)
             return false;
         plat::TWinControl* control = item->Type == cmpMemo ? static_cast<plat::TWinControl*>(item->Memo.Get())
-                                                            : static_cast<plat::TWinControl*>(item->Combos[0].Get());
+                                                           : static_cast<plat::TWinControl*>(item->Combos[0].Get());
         return control != nullptr && dialog.ActiveControl() == control;
     }
     static void SetDate(TfrmUnidlgDLMR1& dialog, const char* name, const TNEditorDate& value)
@@ -327,9 +330,9 @@ TEST_F(RecordEditorTest, OrganizerChoiceListsWritableOnesAndPreselects)
     shape.ID = 915;
     shape.OrganizerID = kTeamOrganizer;
     AddRecord(Account(0), shape);
-    for (const Row& row : {Row{"user's own", 0, "Můj kalendář"},
-                           Row{"preset", static_cast<int32_t>(kTeamOrganizer), "Tým"},
-                           Row{"the record's, over a preset", static_cast<int32_t>(kOrganizerID), "Tým"}}) {
+    for (const Row& row :
+         {Row{"user's own", 0, "Můj kalendář"}, Row{"preset", static_cast<int32_t>(kTeamOrganizer), "Tým"},
+          Row{"the record's, over a preset", static_cast<int32_t>(kOrganizerID), "Tým"}}) {
         const bool existing = std::string(row.name).find("record") != std::string::npos;
         Edit(
             existing ? 915 : 0, 3,
@@ -721,13 +724,14 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
          TNEditorDate::At(2026, 5, 20, 8, 0)},
         {"week view", cmpDaybox, 34, 200, 160, TNEditorDate::At(2026, 5, 19, 2, 0),
          TNEditorDate::At(2026, 5, 19, 2, 0)},
-        {"week tool bar", cmpToolbar, 0, 200, 0, TNEditorDate::DateOnly(2026, 5, 19), TNEditorDate::DateOnly(2026, 5, 19)},
+        {"week tool bar", cmpToolbar, 0, 200, 0, TNEditorDate::DateOnly(2026, 5, 19),
+         TNEditorDate::DateOnly(2026, 5, 19)},
         {"list", cmpScrollbox, 0, 0, 0, TNEditorDate{}, TNEditorDate{}},
     };
     for (const Row& row : rows) {
         model_test::LogCapture log;
-        TNViewItem* caller = View.CreateComponent(row.kind, "clicked", &Main(), Main().pDesk, 0, "", 1, 0, nullptr,
-                                                  nullptr, 3);
+        TNViewItem* caller =
+            View.CreateComponent(row.kind, "clicked", &Main(), Main().pDesk, 0, "", 1, 0, nullptr, nullptr, 3);
         ASSERT_NE(caller, nullptr) << row.name;
         caller->Panel->SetBounds(0, 0, 800, 600);
         caller->daybox_mode = row.mode;
@@ -902,6 +906,11 @@ TEST_F(RecordEditorTest, WebLinkOfAnExistingRecord)
     AddRecord(second, shape);
     shape.ID = kFirstLocalID + 5;
     AddRecord(second, shape);
+    // The first account holds the same id in another calendar: ids of two
+    // services may be equal, and the link is the editor's account's.
+    shape.ID = 912;
+    shape.OrganizerID = kTeamOrganizer;
+    AddRecord(Account(0), shape);
     bool linkShown = false;
     step = [&](TfrmUnidlgDLMR1& dialog) {
         linkShown = dialog.labelOdkaz->Visible();
@@ -971,9 +980,8 @@ TEST_F(RecordEditorTest, TheServicesSharingRebuildsTheRowsUnlessARowWasRemoved)
             copy->Copy(Account(0).Records->GetRecordByID(921));
             DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, copy, fromServer);
             dialog.timerUpdateUniDlgUiTimer();
-            EXPECT_EQ(dialog.shareContacts.Entries(),
-                      removed ? (std::vector<TNShareEntry>{{1001, 0}, {1002, 0}})
-                              : (std::vector<TNShareEntry>{{1001, 0}, {1002, 1}}))
+            EXPECT_EQ(dialog.shareContacts.Entries(), removed ? (std::vector<TNShareEntry>{{1001, 0}, {1002, 0}})
+                                                              : (std::vector<TNShareEntry>{{1001, 0}, {1002, 1}}))
                 << removed;
         });
     }
@@ -1072,6 +1080,91 @@ TEST_F(RecordEditorTest, ATagAddedFromThePageIsSavedById)
     });
     RemoveUniDialogPage("EditTag");
     EXPECT_EQ(Account(0).TagsAssign.GetTagID(917), 7301u);
+}
+
+// A download grows the account's records, tags, groups, contacts and
+// organizers (their arrays move, their tail items come and go) while the
+// editor and its share-with page open again and again: every look-up holds
+// the model lock, so the pages show the same and the sanitizers see no race.
+TEST_F(RecordEditorTest, OpensWhileADownloadChangesTheAccount)
+{
+    constexpr int kRounds = 20;
+    constexpr int32_t kExtra = 300;
+    SeedEditorDataSet();
+    TNPIM& set = Account(0);
+    const int32_t records = set.Records->Count;
+    const int32_t tags = set.Tags.Count;
+    const int32_t groups = set.Groups.Count;
+    const int32_t contacts = set.Contacts.Count;
+    const int32_t organizers = set.Organizers.Count;
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> changes{0};
+    std::thread download([&] {
+        uint32_t next = 40000;
+        while (!stop) {
+            {
+                TNModelWriteGuard lock;
+                if (set.Records->Count >= records + kExtra) {
+                    set.Records->Resize(records);
+                    set.Tags.Resize(tags);
+                    set.Groups.Resize(groups);
+                    set.Contacts.Resize(contacts);
+                    set.Organizers.Resize(organizers);
+                } else {
+                    // Deleted or out of reach: what the pages show stays.
+                    ++next;
+                    set.Records->Resize(set.Records->Count + 1);
+                    set.Records->Items[set.Records->Count - 1]->ID = next;
+                    set.Records->NoteIDChanged(set.Records->Count - 1);
+                    set.Tags.Resize(set.Tags.Count + 1);
+                    set.Tags.Items[set.Tags.Count - 1]->ID = next;
+                    set.Tags.Items[set.Tags.Count - 1]->Deleted = 1;
+                    set.Groups.Resize(set.Groups.Count + 1);
+                    set.Groups.Items[set.Groups.Count - 1]->ID = next;
+                    set.Groups.Items[set.Groups.Count - 1]->Deleted = 1;
+                    set.Contacts.Resize(set.Contacts.Count + 1);
+                    set.Contacts.Items[set.Contacts.Count - 1]->ContactUserID = next;
+                    set.Contacts.Items[set.Contacts.Count - 1]->Deleted = 1;
+                    set.Organizers.Resize(set.Organizers.Count + 1);
+                    set.Organizers.Items[set.Organizers.Count - 1]->ID = next;
+                }
+            }
+            ++changes;
+            std::this_thread::yield();
+        }
+    });
+    int unchanged = 0;
+    std::vector<std::string> groupLines;
+    std::vector<std::string> contactLines;
+    step = [&](TfrmUnidlgDLMR1& dialog) {
+        if (dialog.Key == "ShareWith") {
+            groupLines = dialog.shareWithPage->list5Skupiny->Items();
+            contactLines = dialog.shareWithPage->list5Kontakty->Items();
+            return;
+        }
+        groupLines.clear();
+        contactLines.clear();
+        dialog.UniDialog("ShareWith", static_cast<int32_t>(dialog.EditedRecordId()), 0, 0, 0, 0, 0, 0, 0);
+        dialog.labelCreatedClick();
+        if (View.GetText("memo3Text") == "Týdenní porada" && View.GetComboValue("select3Tag") == "Práce" &&
+            ComboEntries("select3Tag") == std::vector<std::string>{"Bez štítku", "Práce", "Práce", "Domov"} &&
+            groupLines == std::vector<std::string>{"Kolegové", "Rodina"} &&
+            contactLines == std::vector<std::string>{"Jan Novák", "Eva Svobodová"})
+            ++unchanged;
+    };
+    while (changes == 0)
+        std::this_thread::yield();
+    const int64_t before = changes;
+    for (int round = 0; round < kRounds; ++round)
+        Main().UniDialog("EditRecord", nullptr, 921, 1, 0, 0, 0, 0, 0, 0);
+    const int64_t during = changes - before;
+    stop = true;
+    download.join();
+    step = nullptr;
+    EXPECT_EQ(unchanged, kRounds);
+    EXPECT_EQ(boxes.size(), static_cast<size_t>(kRounds));
+    // The download ran alongside, not only between the openings.
+    EXPECT_GT(during, kRounds);
 }
 
 const std::string kGoldens = DALMORA_TEST_DATA_DIR;
