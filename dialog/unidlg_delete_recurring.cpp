@@ -5,6 +5,7 @@
 
 #include "foundation/guard.h"
 #include "mainwindow/main_window.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/users_rights.h"
@@ -64,12 +65,18 @@ bool TfrmUnidlgDLMR1::AktivujDialog_DeleteRecurringRecord()
         FitClientToPage(*panel);
 
         // 2.
-        TNPIM* account = PIM[AccountIndex()];
-        TNPIMRecord* found = account != nullptr && account->Records != nullptr
-                                 ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
-                                 : nullptr;
-        if (found != nullptr &&
-            found->GetUsersRights("[TfrmUnidlgDLMR1::AktivujDialog_DeleteRecurringRecord]")->Role == 0) {
+        // Read under the lock, which the box below must not hold.
+        bool refused = false;
+        {
+            TNModelReadGuard hold;
+            TNPIM* account = PIM[AccountIndex()];
+            const TNPIMRecord* found = account != nullptr && account->Records != nullptr
+                                           ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
+                                           : nullptr;
+            refused = found != nullptr &&
+                      found->GetUsersRights("[TfrmUnidlgDLMR1::AktivujDialog_DeleteRecurringRecord]")->Role == 0;
+        }
+        if (refused) {
             MB("K editaci tohoto záznamu nemáte dostatečná oprávnění", "Chyba", plat::MB_ICONERROR);
             return false;
         }

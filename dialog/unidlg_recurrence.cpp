@@ -9,6 +9,7 @@
 #include "foundation/common.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/users_rights.h"
@@ -200,22 +201,29 @@ bool TfrmUnidlgDLMR1::AktivujDialog_RecordRecurrence()
         // 2.
         recordAccount = PIM[AccountIndex()] != nullptr ? AccountIndex() : 0;
         TNPIM* account = PIM[recordAccount];
-        TNPIMRecord* found = account != nullptr && account->Records != nullptr && i1() != 0
-                                 ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
-                                 : nullptr;
-        if (found != nullptr && found->GetUsersRights("[TfrmUnidlgDLMR1::AktivujDialog_RecordRecurrence]")->Role == 0) {
+        // A copy taken under the lock, which the box below must not hold.
+        std::unique_ptr<TNPIMRecord> stored;
+        int32_t role = 100;
+        if (account != nullptr && account->Records != nullptr && i1() != 0) {
+            TNModelReadGuard hold;
+            if (const TNPIMRecord* live = account->Records->GetRecordByID(static_cast<uint32_t>(i1()))) {
+                role = live->GetUsersRights("[TfrmUnidlgDLMR1::AktivujDialog_RecordRecurrence]")->Role;
+                stored = std::make_unique<TNPIMRecord>(account);
+                stored->Copy(live);
+            }
+        }
+        if (role == 0) {
             MB("K editaci tohoto záznamu nemáte dostatečná oprávnění", "Chyba", plat::MB_ICONERROR);
             return false;
         }
 
         // 3.
         workingRecord.reset();
-        const TNPIMRecord* source = ParentWorkingRecord();
-        if (source == nullptr)
-            source = found;
-        if (source != nullptr) {
+        if (const TNPIMRecord* parent = ParentWorkingRecord()) {
             workingRecord = std::make_unique<TNPIMRecord>(account);
-            workingRecord->Copy(source);
+            workingRecord->Copy(parent);
+        } else {
+            workingRecord = std::move(stored);
         }
 
         // 4. - 6.
@@ -487,8 +495,13 @@ bool TfrmUnidlgDLMR1::SaveRecordRecurrence(bool save)
             return false;
         };
         TNPIM* account = PIM[recordAccount];
-        if (i1() != 0 && (account == nullptr || account->Records == nullptr ||
-                          account->Records->GetRecordByID(static_cast<uint32_t>(i1())) == nullptr))
+        bool gone = false;
+        if (i1() != 0) {
+            TNModelReadGuard hold;
+            gone = account == nullptr || account->Records == nullptr ||
+                   account->Records->GetRecordByID(static_cast<uint32_t>(i1())) == nullptr;
+        }
+        if (gone)
             return refuse();
         TNPIMRecord* parentRecord = RecurrenceParentRecord();
         if (parentRecord == nullptr)

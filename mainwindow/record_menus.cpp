@@ -17,6 +17,7 @@
 #include "mainwindow/page_services.h"
 #include "mainwindow/record_rules.h"
 #include "model/item_helpers.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/users_rights.h"
@@ -360,6 +361,7 @@ struct TagRow {
 std::vector<TagRow> TagRows(const TNPIM* set)
 {
     std::vector<TagRow> rows{{0, "Bez štítku"}};
+    TNModelReadGuard hold;
     for (int32_t i = 0; set != nullptr && i < set->Tags.Count; ++i) {
         const TNPIMTag* tag = set->Tags.Items[i];
         if (tag != nullptr && tag->Deleted == 0)

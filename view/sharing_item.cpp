@@ -4,6 +4,7 @@
 #include "foundation/pim_array.h"
 #include "model/contacts.h"
 #include "model/groups.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/flat_button.h"
@@ -25,6 +26,8 @@ constexpr int kPictureSide = 16;
 // for an id the data no longer holds.
 std::string NameOf(uint32_t id, int32_t kind)
 {
+    // A download may be changing the groups and contacts meanwhile.
+    TNModelReadGuard hold;
     TNPIM* data = PIM[0];
     if (data == nullptr)
         return "";
