@@ -108,7 +108,9 @@ protected:
     int RunMeasured(const std::string& server, std::string& output, long& peakKb)
     {
         Write("password.txt", "p&ss +1%=\xC5\xBE\n");
-        pid_t child = Start("--server " + server + " --timeout 15", "password.txt");
+        // The endless answer is read up to its 64 MiB bound: under the thread
+        // sanitizer on a loaded machine that alone may take longer than 15 s.
+        pid_t child = Start("--server " + server + " --timeout 60", "password.txt");
         int status = 0;
         rusage usage{};
         if (child <= 0 || wait4(child, &status, 0, &usage) != child)

@@ -353,9 +353,11 @@ TEST_F(UpdateTest, FailedChunksAreRetriedAtTheSameOffsetWithGrowingPauses)
         EXPECT_EQ(seen[i].first, 250000u);
         int64_t gap = seen[i].second - seen[i - 1].second;
         EXPECT_GE(gap, expected[i - 1]) << "attempt " << i;
-        // Below the next, doubled pause: a loaded machine adds real time to
-        // every gap, so a tighter bound only measures the machine.
-        EXPECT_LT(gap, 2 * expected[i - 1]) << "attempt " << i;
+        // Below a pause doubled twice: the clock runs four times as fast as
+        // real time, so a loaded machine (the thread sanitizer beside other
+        // runs) adds a second of the clock to a gap; a tighter bound only
+        // measures the machine.
+        EXPECT_LT(gap, 4 * expected[i - 1]) << "attempt " << i;
     }
     EXPECT_EQ(seen[5].first, 500000u);
     EXPECT_EQ(windows.Notices, 3);
