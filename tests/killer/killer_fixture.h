@@ -59,7 +59,10 @@ protected:
     }
 
     // Runs the utility, installed as `path`, to its end; its wait status.
-    int RunUtility(const std::string& path, int ms = 10000)
+    // The bound only catches a hang: the utility waits up to about 7 s for a
+    // copy that will not close, and a loaded machine under the sanitizers
+    // adds seconds to that.
+    int RunUtility(const std::string& path, int ms = 20000)
     {
         testenv::Child utility;
         EXPECT_TRUE(utility.Spawn({path, programName_}));

@@ -91,7 +91,9 @@ TEST_F(KillerRun, ARunningCopyEndsOnTheEndOfTheSession)
     EXPECT_EQ(plat::SendBusMessage(windows[0], plat::kWmEndSession, 1, 0, 2000, result), plat::BusSendResult::Answered);
     EXPECT_EQ(result, 1);
     int status = -1;
-    ASSERT_TRUE(copy.Wait(status, 2000));
+    // It saves before it ends; under the sanitizers on a loaded machine that
+    // took more than 2 s.
+    ASSERT_TRUE(copy.Wait(status, 6000));
     EXPECT_TRUE(ExitedWithZero(status));
     std::string log = ProgramLog();
     EXPECT_NE(log.find("[EndSession] WM_ENDSESSION received."), std::string::npos) << log;
