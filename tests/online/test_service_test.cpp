@@ -234,7 +234,12 @@ std::string PostApi(const std::string& base, const std::string& body)
 
 TEST(TestServiceProgram, TheDemoServesEveryRequestOfTheClientAsTheTestsServiceDoes)
 {
-    online_test::ScopedTransportConfig config(online_test::ShortTimeouts());
+    // The answers are compared, not their speed: a loaded machine under the
+    // thread sanitizer took longer than the short time-outs for some.
+    TNTransportConfig patient = online_test::ShortTimeouts();
+    patient.TotalTimeoutMs = 30000;
+    patient.LowSpeedSeconds = 30;
+    online_test::ScopedTransportConfig config(patient);
     ServiceProcess process({"--demo", "--password", "heslo-123"});
     const std::string handRun = AfterPrefix(process.ReadLine(), "listening on ");
     ASSERT_FALSE(handRun.empty());
