@@ -22,6 +22,7 @@
 #include "platform/core/paths.h"
 #include "platform/testing/fake_clock.h"
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -229,13 +230,20 @@ TEST_F(UpdateTest, DownloadsEveryFileInChunksAndInstallsThemAtTheClose)
     // running process executes.
     ASSERT_TRUE(plat::CopyFile("/bin/sleep", program_ + "readme.txt"));
     ASSERT_EQ(::chmod((program_ + "readme.txt").c_str(), 0755), 0);
+    // The pipe's end closes with the child's exec: the file is running
+    // before the install, however slow the machine.
+    int execed[2];
+    ASSERT_EQ(::pipe2(execed, O_CLOEXEC), 0);
     pid_t running = ::fork();
     if (running == 0) {
         ::execl((program_ + "readme.txt").c_str(), "readme.txt", "30", static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(execed[1]);
     ASSERT_GT(running, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char none = 0;
+    EXPECT_EQ(::read(execed[0], &none, 1), 0);
+    ::close(execed[0]);
 
     StopAutoUpdateForClose();
     EXPECT_EQ(AutoUpdate.DoNotUpdate, 0);
