@@ -156,11 +156,23 @@ std::string AfterPrefix(const std::string& line, const std::string& prefix)
     return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : std::string();
 }
 
+// The service runs as a process of its own beside the test: on a loaded
+// machine under the thread sanitizer its answers, a TLS handshake first of
+// all, outran the short time-outs. What is checked is what it answers.
+TNTransportConfig PatientTimeouts(const std::string& caFile = "")
+{
+    TNTransportConfig patient = online_test::ShortTimeouts(caFile);
+    patient.TotalTimeoutMs = 30000;
+    patient.LowSpeedSeconds = 30;
+    patient.ConnectTimeoutMs = 10000;
+    return patient;
+}
+
 } // namespace
 
 TEST(TestServiceProgram, ServesUntilSigterm)
 {
-    online_test::ScopedTransportConfig config(online_test::ShortTimeouts());
+    online_test::ScopedTransportConfig config(PatientTimeouts());
     ServiceProcess process({});
     std::string base = AfterPrefix(process.ReadLine(), "listening on ");
     ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base;
@@ -185,7 +197,7 @@ TEST(TestServiceProgram, PrintsTheCaFileInTlsMode)
     std::string caFile = AfterPrefix(process.ReadLine(), "CA file: ");
     ASSERT_EQ(base.rfind("https://127.0.0.1:", 0), 0u) << base;
     ASSERT_FALSE(caFile.empty());
-    online_test::ScopedTransportConfig config(online_test::ShortTimeouts(caFile));
+    online_test::ScopedTransportConfig config(PatientTimeouts(caFile));
     EXPECT_EQ(HttpSend((base + "/test.php").c_str(), nullptr, false).View(), "[ServerCheck:1:]");
     EXPECT_EQ(process.Terminate(), 0);
     EXPECT_FALSE(access(caFile.c_str(), F_OK) == 0) << "the CA file outlived the service";
@@ -234,12 +246,7 @@ std::string PostApi(const std::string& base, const std::string& body)
 
 TEST(TestServiceProgram, TheDemoServesEveryRequestOfTheClientAsTheTestsServiceDoes)
 {
-    // The answers are compared, not their speed: a loaded machine under the
-    // thread sanitizer took longer than the short time-outs for some.
-    TNTransportConfig patient = online_test::ShortTimeouts();
-    patient.TotalTimeoutMs = 30000;
-    patient.LowSpeedSeconds = 30;
-    online_test::ScopedTransportConfig config(patient);
+    online_test::ScopedTransportConfig config(PatientTimeouts());
     ServiceProcess process({"--demo", "--password", "heslo-123"});
     const std::string handRun = AfterPrefix(process.ReadLine(), "listening on ");
     ASSERT_FALSE(handRun.empty());
