@@ -121,7 +121,22 @@ bool PressKeys(const std::string& keys)
 
 bool TypeText(const std::string& utf8)
 {
-    return Xdotool({"type", "--clearmodifiers", "--delay", "20", utf8}).has_value();
+    // A letter the keyboard map lacks (the Czech ones) is bound to a spare
+    // key for its press alone, for half the delay: a loaded program read the
+    // key after the binding was gone and lost the letter. Such letters go one
+    // by one with a long delay; runs of plain ASCII keep the short one.
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const bool plain = static_cast<unsigned char>(utf8[at]) < 0x80;
+        size_t end = at + 1;
+        while (end < utf8.size() && (plain ? static_cast<unsigned char>(utf8[end]) < 0x80
+                                           : (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80))
+            ++end;
+        if (!Xdotool({"type", "--clearmodifiers", "--delay", plain ? "20" : "400", utf8.substr(at, end - at)}))
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 bool MovePointer(int x, int y)

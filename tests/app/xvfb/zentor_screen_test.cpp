@@ -204,8 +204,9 @@ TEST_F(ZentorOnScreen, CalendarsTickedWeekMenuAndTheChoiceKept)
     const int refreshes = Count(ProgramLog(), kRefreshed);
     ASSERT_TRUE(Untick(main, kAliceRowY));
     EXPECT_TRUE(WaitForRows(main, workEventToday ? 1 : 0)) << ShownRows(main);
-    if (workEventToday)
+    if (workEventToday) {
         EXPECT_EQ(LastRow(0), kWorkMeeting);
+    }
     ASSERT_TRUE(Untick(main, kWorkRowY));
     EXPECT_TRUE(WaitForLog(kRefreshed, refreshes + 2));
     EXPECT_TRUE(WaitForRows(main, 0)) << ShownRows(main);
