@@ -5,6 +5,7 @@
 #include "foundation/globals.h"
 #include "foundation/log.h"
 #include "foundation/users.h"
+#include "mainwindow/restart_brake.h"
 #include "online/global.h"
 #include "online/window_state.h"
 #include "platform/core/codepage.h"
@@ -17,6 +18,8 @@
 #include "view/hooks.h"
 #include "view/view.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,27 @@
 #include <fstream>
 
 namespace shell_test {
+
+namespace {
+
+bool StartNothing(const std::vector<std::string>&)
+{
+    return true;
+}
+
+class NoRestartEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { KeepTheProgramFromStartingAgain(); }
+};
+
+const ::testing::Environment* const kNoRestart = ::testing::AddGlobalTestEnvironment(new NoRestartEnvironment);
+
+} // namespace
+
+void KeepTheProgramFromStartingAgain()
+{
+    TNRestartBrake::SetStarterForTest(&StartNothing);
+}
 
 int ShellTest::picturesJobs = 0;
 void (*ShellTest::windowPicturesJob)() = nullptr;

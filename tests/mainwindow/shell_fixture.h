@@ -186,4 +186,11 @@ private:
     std::string logFolder_;
 };
 
+// The program's restart after a fatal error or for an update starts the
+// program file again, which in a test is the test binary itself: a copy
+// that would run every test once more behind the run's back. Every test of
+// the binary gets a starter that starts nothing; a test that records the
+// starts puts this one back after it.
+void KeepTheProgramFromStartingAgain();
+
 } // namespace shell_test

@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        TNRestartBrake::SetStarterForTest(nullptr);
+        KeepTheProgramFromStartingAgain();
         AutoUpdate.runningStahniSoubor = 0;
         App.IsDev = 1;
         g.CloseForUpdate = 0;
