@@ -24,11 +24,30 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr int32_t kCancelled = 4;
+
+// What the bottom bar's links show of the stored record, copied under the
+// model lock (a download may move it meanwhile); nothing when it is gone.
+struct TNStoredRecordFacts {
+    uint32_t OrganizerID = 0;
+    uint32_t ID = 0;
+    uint32_t Changed = 0;
+};
+
+std::optional<TNStoredRecordFacts> StoredRecordFacts(TNPIM* account, uint32_t id)
+{
+    TNModelReadGuard hold;
+    const TNPIMRecord* record =
+        account != nullptr && account->Records != nullptr ? account->Records->GetRecordByID(id) : nullptr;
+    if (record == nullptr)
+        return std::nullopt;
+    return TNStoredRecordFacts{record->OrganizerID, record->ID, record->Changed};
+}
 constexpr int32_t kCancelledQuietly = 99;
 
 const char* FocusName(TNEditorFocus focus)
@@ -363,21 +382,11 @@ void TfrmUnidlgDLMR1::labelOdkazClick()
         return;
     }
     // The editor's own account: ids of two services may be equal.
-    TNPIM* account = PIM[recordAccount];
-    uint32_t organizerId = 0;
-    uint32_t recordId = 0;
-    {
-        TNModelReadGuard hold;
-        const TNPIMRecord* record = account != nullptr && account->Records != nullptr
-                                        ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
-                                        : nullptr;
-        if (record == nullptr)
-            return;
-        organizerId = record->OrganizerID;
-        recordId = record->ID;
-    }
-    const std::string address =
-        EditorRecordWebAddress(App.WebProtocol[recordAccount], App.WebDomain[recordAccount], organizerId, recordId);
+    const auto stored = StoredRecordFacts(PIM[recordAccount], static_cast<uint32_t>(i1()));
+    if (!stored)
+        return;
+    const std::string address = EditorRecordWebAddress(App.WebProtocol[recordAccount], App.WebDomain[recordAccount],
+                                                       stored->OrganizerID, stored->ID);
     if (!address.empty())
         g.StartOpenWebPageLoggedIn(TNString(address.c_str()));
 }
@@ -396,19 +405,11 @@ void TfrmUnidlgDLMR1::labelCreatedClick()
         AddSomethingElse(8);
         return;
     }
-    TNPIM* account = PIM[recordAccount];
-    uint32_t changedAt = 0;
-    {
-        TNModelReadGuard hold;
-        const TNPIMRecord* record = account != nullptr && account->Records != nullptr
-                                        ? account->Records->GetRecordByID(static_cast<uint32_t>(i1()))
-                                        : nullptr;
-        if (record == nullptr)
-            return;
-        changedAt = record->Changed;
-    }
+    const auto stored = StoredRecordFacts(PIM[recordAccount], static_cast<uint32_t>(i1()));
+    if (!stored)
+        return;
     TNTime changed;
-    changed.SetTimestamp(changedAt);
+    changed.SetTimestamp(stored->Changed);
     TNString at;
     changed.ToStringAt(&at);
     const std::string text = "Změněno " + std::string(at.View());

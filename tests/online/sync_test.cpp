@@ -741,6 +741,15 @@ TEST_F(SyncTest, AnAssignmentWaitsForItsNewRecordWhoseTemporaryIdWasUsedBefore)
 // local clock: here five minutes after the other party's change.
 class UploadStampTest : public SyncWorld, public ::testing::WithParamInterface<bool> {};
 
+// The service's stamp of a record, 0 when it holds none.
+int64_t ServiceStamp(const test_service::SyncService& sync, uint32_t id)
+{
+    for (const StoredItem& item : sync.Items(test_service::kRecords))
+        if (item.ID == id)
+            return item.Changed;
+    return 0;
+}
+
 TEST_P(UploadStampTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterACrash)
 {
     const bool stampedLocally = GetParam();
@@ -748,14 +757,12 @@ TEST_P(UploadStampTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterAC
     uint32_t theirs = sync_.SeedRecord(501, "Jejich");
     SignIn();
     ASSERT_TRUE(sync_.Change(test_service::kRecords, theirs, {{"Text", "Zm\xECn\xECno jinde"}}));
-    const std::vector<StoredItem> stored = sync_.Items(test_service::kRecords);
-    const auto changed =
-        std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
-    ASSERT_NE(changed, stored.end());
+    const int64_t theirStamp = ServiceStamp(sync_, theirs);
+    ASSERT_GT(theirStamp, 0);
     EditRecord(mine, [&](TNPIMRecord& r) {
         r.Text.Set("Upraveno");
         if (stampedLocally)
-            r.Changed = static_cast<uint32_t>(changed->Changed + 300);
+            r.Changed = static_cast<uint32_t>(theirStamp + 300);
     });
     // Every download fails until the crash, so that it comes before any.
     accounts_.ArmApiFault("get-records", test_service::ApiFault::WithStatus(503), test_service::kAlways);
@@ -784,13 +791,11 @@ TEST_F(SyncTest, AnEditWaitingForUploadHidesNoChangeOfAnotherPartyAfterARestart)
     uint32_t theirs = sync_.SeedRecord(501, "Jejich");
     SignIn();
     ASSERT_TRUE(sync_.Change(test_service::kRecords, theirs, {{"Text", "Zm\xECn\xECno jinde"}}));
-    const std::vector<StoredItem> stored = sync_.Items(test_service::kRecords);
-    const auto changed =
-        std::find_if(stored.begin(), stored.end(), [&](const StoredItem& i) { return i.ID == theirs; });
-    ASSERT_NE(changed, stored.end());
+    const int64_t theirStamp = ServiceStamp(sync_, theirs);
+    ASSERT_GT(theirStamp, 0);
     EditRecord(mine, [&](TNPIMRecord& r) {
         r.Text.Set("Upraveno");
-        r.Changed = static_cast<uint32_t>(changed->Changed + 300);
+        r.Changed = static_cast<uint32_t>(theirStamp + 300);
     });
     Restart(true);
     ASSERT_FALSE(HasFatalFailure());
