@@ -100,6 +100,16 @@ uint32_t RealProgram::ServiceRecordWithText(const std::string& text)
     return 0;
 }
 
+std::string RealProgram::UploadDiagnosis() const
+{
+    const std::string log = ProgramLog();
+    size_t from = log.size();
+    for (int lines = 0; lines < 60 && from > 0; ++lines)
+        from = log.rfind('\n', from - 1);
+    return "the service's tasks:\n" + Get(baseUrl_ + "/__test/sync/items?type=1") + "\nthe log's end:\n" +
+           log.substr(from == std::string::npos ? 0 : from);
+}
+
 void RealProgram::SetUp()
 {
     KillerFixture::SetUp();

@@ -81,6 +81,9 @@ protected:
     std::string ServiceField(uint32_t id, const std::string& field);
     // The service's id of the record with this text; 0 while it has none.
     uint32_t ServiceRecordWithText(const std::string& text);
+    // What a wait for an upload that never came should show: the service's
+    // tasks and the end of the program's log.
+    std::string UploadDiagnosis() const;
 
     // Loads the data file the program left for a user (Alice unless named)
     // with the model's own loader and hands it to `read`; call it only once

@@ -211,6 +211,10 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     before = IdsOf(VisibleWindowsOf(pid));
     if (!PressKeys("Down") || !PressKeys("Return") || !WaitForNewWindow(pid, before, editor, "Nov"))
         return ::testing::AssertionFailure() << "no record editor opened";
+    // Mapped is not yet focused: keys typed in between went to the main
+    // window and the task lost its first letters.
+    if (!FocusWindow(editor.id))
+        return ::testing::AssertionFailure() << "the record editor took no focus";
     return ::testing::AssertionSuccess();
 }
 

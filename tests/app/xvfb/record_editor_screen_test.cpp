@@ -45,7 +45,7 @@ TEST_F(RecordEditorOnScreen, ATaskAddedByTheKeyboardReachesTheServiceAndTheDataF
     // The next pass takes the task to the service, into Alice's calendar.
     uint32_t id = 0;
     ASSERT_TRUE(testenv::WaitUntil([&] { return (id = ServiceRecordWithText(kTaskText)) != 0; }, 60000))
-        << "the task never reached the service";
+        << "the task never reached the service\n" << UploadDiagnosis();
     EXPECT_EQ(ServiceField(id, "OrganizerID"), kAliceOrganizer);
     EXPECT_EQ(ServiceField(id, "Type"), "1");
     // One more pass: the service's id is in the data set by then.

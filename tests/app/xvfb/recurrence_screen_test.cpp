@@ -82,7 +82,7 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     // The next pass takes the task and its rule to the service.
     uint32_t id = 0;
     ASSERT_TRUE(testenv::WaitUntil([&] { return (id = ServiceRecordWithText(kTaskText)) != 0; }, 60000))
-        << "the task never reached the service";
+        << "the task never reached the service\n" << UploadDiagnosis();
     ASSERT_TRUE(testenv::WaitUntil([&] { return ServiceField(id, "RecurrenceFrequency") == "3"; }, 30000))
         << ServiceField(id, "RecurrenceFrequency");
     const std::string rule = ServiceField(id, "RecurrenceSettings");
