@@ -304,6 +304,12 @@ int Run(const Options& options, const std::string& password, const std::vector<E
             if (!editsApplied) {
                 std::printf("applied %d local edits\n", ApplyEdits(edits));
                 editsApplied = true;
+                // On disk before they go up, as the editor leaves a user's
+                // changes: the upload's figure counts the uploads alone.
+                auto saveStart = std::chrono::steady_clock::now();
+                PIM[0]->Save(false, false);
+                std::printf("saved them in %.3f s\n",
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - saveStart).count());
                 uploadStart = std::chrono::steady_clock::now();
                 uploadedBefore = UploadedItems();
                 g.FastSync("dalmora-sync");
