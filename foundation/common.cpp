@@ -120,12 +120,10 @@ int32_t TNCommon::GetYearPos(int32_t year)
             if (AllYears[i] == year)
                 return static_cast<int32_t>(i);
         try {
-            auto dates = std::make_unique<YearDates>();
-            FillYearDates(year, *dates);
             AllYears.reserve(AllYears.size() + 1);
             AllDates.reserve(AllDates.size() + 1);
+            FillYearDates(year, AllDates.emplace_back());
             AllYears.push_back(year);
-            AllDates.push_back(std::move(dates));
         } catch (const std::bad_alloc&) {
             LogTextInt("[TNCommon::GetYearPos] FATAL ERROR! year = ", year);
             return -1;
@@ -158,7 +156,7 @@ bool TNCommon::GetYearDates(int32_t year, YearDates& out)
             std::lock_guard<std::mutex> lock(yearsMutex);
             for (size_t i = 0; i < AllYears.size(); ++i) {
                 if (AllYears[i] == year) {
-                    out = *AllDates[i];
+                    out = AllDates[i];
                     return true;
                 }
             }

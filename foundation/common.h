@@ -250,7 +250,8 @@ private:
     // Guards AllYears and AllDates. Never held while a hook runs.
     mutable std::mutex yearsMutex;
     std::vector<int32_t> AllYears;
-    std::vector<std::unique_ptr<YearDates>> AllDates;
+    // One block for all years: the end of the program frees it at once.
+    std::vector<YearDates> AllDates;
 };
 
 // Built and destroyed by the ordered table of globals (foundation/globals.h).

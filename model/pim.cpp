@@ -726,5 +726,12 @@ void LeaveDataSetsToProcessEnd()
         kept.push_back(PIM[i]);
     }
     PIM.Clear([](TNPIM*) {});
+    // The record files' indexes, a map entry per record, go with them; the
+    // files are closed by then.
+    static std::vector<TNRAFile*> keptFiles;
+    for (std::unique_ptr<TNRAFile>& file : raf.Items) {
+        keptFiles.push_back(file.release());
+    }
+    raf.Resize(0);
 #endif
 }

@@ -305,7 +305,7 @@ extern std::atomic<bool> pimDataReceived;
 void InstallPIMFactory();
 
 // The end of the program, once everything is saved and the files are closed:
-// the data sets stay with the process, which gives their memory back at
-// once, instead of being freed record by record. A sanitizer build frees
+// the data sets and the record files' indexes stay with the process, which
+// gives their memory back at once, instead of being freed record by record. A sanitizer build frees
 // them as before, so that its leak check still sees everything else.
 void LeaveDataSetsToProcessEnd();
