@@ -52,11 +52,16 @@ void HeadlessMainLoop::Quit()
 
 void HeadlessMainLoop::Post(Task task)
 {
+    bool first;
     {
         std::lock_guard<std::mutex> guard(tasksMutex_);
+        first = tasks_.empty();
         tasks_.push_back(std::move(task));
     }
-    Wake();
+    // A queue that held tasks already has its wake-up: the loop looks at
+    // the queue before every wait.
+    if (first)
+        Wake();
 }
 
 int HeadlessMainLoop::WatchReadable(int fd, Task onReady)

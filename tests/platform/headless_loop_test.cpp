@@ -119,6 +119,27 @@ TEST(HeadlessMainLoop, LetsAThrowingTaskLeaveRunAndRunsOnAfterwards)
     EXPECT_TRUE(later);
 }
 
+TEST(HeadlessMainLoop, AManualPumpFindsATaskPostedBehindAnotherWithoutItsOwnWakeUp)
+{
+    plat::HeadlessMainLoop loop;
+    std::vector<char> ran;
+    // The second task comes while the first waits: only the first woke
+    // the loop. The third is posted by a task of the same turn, behind the
+    // second, and waits for the next turn.
+    loop.Post([&] {
+        ran.push_back('a');
+        loop.Post([&] { ran.push_back('c'); });
+    });
+    loop.Post([&] { ran.push_back('b'); });
+    ASSERT_TRUE(loop.WaitForWork(5000));
+    loop.RunPendingTasks();
+    EXPECT_EQ(ran, (std::vector<char>{'a', 'b'}));
+    EXPECT_TRUE(loop.WaitForWork(5000)) << "the waiting task woke nobody";
+    loop.RunPendingTasks();
+    EXPECT_EQ(ran, (std::vector<char>{'a', 'b', 'c'}));
+    EXPECT_FALSE(loop.WaitForWork(0));
+}
+
 TEST(HeadlessMainLoop, PostToMainThreadReachesOnlyAnInstalledLoop)
 {
     bool ran = false;
