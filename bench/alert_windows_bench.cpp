@@ -55,7 +55,8 @@ TfrmMainDLMR1& Main()
             alert.Type = 1;
             pim.Alerts.NoteIDChanged(i);
         }
-        new plat::testing::ManualTimers();
+        // Kept to the end of the run, reachable.
+        [[maybe_unused]] static auto* timers = new plat::testing::ManualTimers();
         auto* window = new TfrmMainDLMR1(nullptr);
         window->WakeMonitor = [] {};
         window->timerNotTimer();

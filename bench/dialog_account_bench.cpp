@@ -42,7 +42,8 @@ TfrmMainDLMR1& Ready()
     static TfrmMainDLMR1* main = [] {
         StartWindowBenchGlobals("dialog-account-bench");
         InstallUniversalDialog();
-        new plat::testing::ScopedModalScript([](plat::TForm& form) {
+        // Kept to the end of the run, reachable.
+        [[maybe_unused]] static auto* script = new plat::testing::ScopedModalScript([](plat::TForm& form) {
             auto* dialog = dynamic_cast<TfrmUnidlgDLMR1*>(&form);
             if (dialog != nullptr && pageStep)
                 pageStep(*dialog);

@@ -77,7 +77,8 @@ Fixture& Ready()
             }
         }
         InstallUniversalDialog();
-        new plat::testing::ScopedModalScript([](plat::TForm& form) {
+        // Kept to the end of the run, reachable.
+        [[maybe_unused]] static auto* script = new plat::testing::ScopedModalScript([](plat::TForm& form) {
             auto* dialog = dynamic_cast<TfrmUnidlgDLMR1*>(&form);
             if (dialog != nullptr && dialog->Key == "EditRecord" && editorStep)
                 editorStep(*dialog);

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <string>
 
 namespace {
@@ -26,15 +28,17 @@ test_service::TestService& Service(bool tls)
     static auto make = [](bool secure) {
         test_service::Options options;
         options.Tls = secure;
-        auto* service = new test_service::TestService(options);
+        auto service = std::make_unique<test_service::TestService>(options);
         service->Start();
         service->Route("/index.php", [](const test_service::Request&) {
             return test_service::Response::Text("<handshake>1</handshake>");
         });
         return service;
     };
-    static test_service::TestService* plain = make(false);
-    static test_service::TestService* secure = make(true);
+    // Stopped at the end of the run: a connection thread still in its TLS
+    // session then was a leak to the sanitizers.
+    static std::unique_ptr<test_service::TestService> plain = make(false);
+    static std::unique_ptr<test_service::TestService> secure = make(true);
     return tls ? *secure : *plain;
 }
 

@@ -219,11 +219,11 @@ std::vector<int32_t> ContactWidths(int32_t position)
     return std::vector<int32_t>(pim->Contacts.ImageWidths, pim->Contacts.ImageWidths + pim->Contacts.ImageWidthsCount);
 }
 
-const std::vector<int32_t>& OrganizerWidths()
+// A copy for each fetch: a shared one, destroyed by the process's end, was
+// freed under a fetch that outlived the program's wait for its threads.
+std::vector<int32_t> OrganizerWidths()
 {
-    static const std::vector<int32_t> widths(std::begin(TNPIMOrganizers::kPictureWidths),
-                                             std::end(TNPIMOrganizers::kPictureWidths));
-    return widths;
+    return std::vector<int32_t>(std::begin(TNPIMOrganizers::kPictureWidths), std::end(TNPIMOrganizers::kPictureWidths));
 }
 
 // A record's picture, as the fetch needs it; false when there is no such
@@ -382,7 +382,8 @@ bool FetchOrganizerPictures(const char* member, const std::function<TNPIMOrganiz
     }
     if (pictures.empty())
         return false;
-    PictureFetcher fetcher(member, "get-organizer-picture", &OrganizerWidths());
+    const std::vector<int32_t> widths = OrganizerWidths();
+    PictureFetcher fetcher(member, "get-organizer-picture", &widths);
     if (!fetcher.MakeHead())
         return false;
     bool saved = false;
