@@ -55,8 +55,7 @@ TfrmMainDLMR1& Main()
             alert.Type = 1;
             pim.Alerts.NoteIDChanged(i);
         }
-        // Kept to the end of the run, reachable.
-        [[maybe_unused]] static auto* timers = new plat::testing::ManualTimers();
+        static plat::testing::ManualTimers timers;
         auto* window = new TfrmMainDLMR1(nullptr);
         window->WakeMonitor = [] {};
         window->timerNotTimer();

@@ -42,8 +42,7 @@ TfrmMainDLMR1& Ready()
     static TfrmMainDLMR1* main = [] {
         StartWindowBenchGlobals("dialog-account-bench");
         InstallUniversalDialog();
-        // Kept to the end of the run, reachable.
-        [[maybe_unused]] static auto* script = new plat::testing::ScopedModalScript([](plat::TForm& form) {
+        static plat::testing::ScopedModalScript script([](plat::TForm& form) {
             auto* dialog = dynamic_cast<TfrmUnidlgDLMR1*>(&form);
             if (dialog != nullptr && pageStep)
                 pageStep(*dialog);

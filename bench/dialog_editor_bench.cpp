@@ -77,8 +77,7 @@ Fixture& Ready()
             }
         }
         InstallUniversalDialog();
-        // Kept to the end of the run, reachable.
-        [[maybe_unused]] static auto* script = new plat::testing::ScopedModalScript([](plat::TForm& form) {
+        static plat::testing::ScopedModalScript script([](plat::TForm& form) {
             auto* dialog = dynamic_cast<TfrmUnidlgDLMR1*>(&form);
             if (dialog != nullptr && dialog->Key == "EditRecord" && editorStep)
                 editorStep(*dialog);

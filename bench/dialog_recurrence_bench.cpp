@@ -48,8 +48,7 @@ TfrmMainDLMR1& Ready()
         };
         page.Close = {"Zavřít", 93};
         AddUniDialogPage(page);
-        // Kept to the end of the run, reachable.
-        [[maybe_unused]] static auto* script = new plat::testing::ScopedModalScript([](plat::TForm& form) {
+        static plat::testing::ScopedModalScript script([](plat::TForm& form) {
             auto* dialog = dynamic_cast<TfrmUnidlgDLMR1*>(&form);
             if (dialog != nullptr && dialog->Key == "BenchOpener" && openerStep)
                 openerStep(*dialog);

@@ -62,8 +62,7 @@ Fixture& Ready()
         }
         pim.Records->UserOrganizerID = model_test::kFirstOrganizerID;
         InstallUniversalDialog();
-        // Kept to the end of the run, reachable.
-        [[maybe_unused]] static auto* script = new plat::testing::ScopedModalScript([](plat::TForm& form) {
+        static plat::testing::ScopedModalScript script([](plat::TForm& form) {
             auto* dialog = dynamic_cast<TfrmUnidlgDLMR1*>(&form);
             if (dialog != nullptr && steps.count(dialog->Key) != 0 && steps[dialog->Key])
                 steps[dialog->Key](*dialog);
