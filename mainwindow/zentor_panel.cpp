@@ -818,9 +818,15 @@ void TfrmMainDLMR1::zentorGetUpcomingEvents(bool resize)
     Guarded("[TfrmMainDLMR1::zentorGetUpcomingEvents]", [&] {
         // The clock calls this every minute: the card's time goes first.
         WriteZentorClock(false);
+        TNPIM* first = PIM[0];
+        // A load holds the data set for its whole length, and waiting for it
+        // here froze the window; the signed-in panel asks again afterwards.
+        if (first != nullptr && first->LoadingPimNow) {
+            LogText("[TfrmMainDLMR1::zentorGetUpcomingEvents][RETURN] PIM[0]->LoadingPimNow = 1");
+            return;
+        }
         for (uint32_t& id : zentorShownEvents)
             id = 0;
-        TNPIM* first = PIM[0];
         TNTime now;
         now.SetTimestamp(TNLocalClock::Now());
         {

@@ -421,6 +421,37 @@ TEST_F(ZentorPanel, OrganizerWalkWaitsForTheOnlinePassChangingOrganizers)
     EXPECT_NE(View.GetComponent("btnZentorOrganizers64"), nullptr);
 }
 
+TEST_F(ZentorPanel, UpcomingEventsLeaveALoadingDataSetAloneAndCountAfterIt)
+{
+    Build();
+    AddRecord(Account(0), {900, 0, kOrganizerID, 2025, 3, 12, 11, "Schůzka"});
+    // A load holds the data set until the refresh came back: a refresh that
+    // waited for the lock would only return once the load let go.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> refreshed{false};
+    std::atomic<bool> releasedFirst{false};
+    std::thread load([&] {
+        Account(0).LoadingPimNow = true;
+        {
+            TNModelWriteGuard lock;
+            holding = true;
+            for (int waited = 0; waited < 1000 && !refreshed; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            releasedFirst = !refreshed;
+        }
+        Account(0).LoadingPimNow = false;
+    });
+    while (!holding)
+        std::this_thread::yield();
+    Main().zentorGetUpcomingEvents(false);
+    refreshed = true;
+    load.join();
+    EXPECT_FALSE(releasedFirst) << "the refresh waited for the load";
+    EXPECT_EQ(Main().zentorShownEvents[0], 0u);
+    Main().zentorGetUpcomingEvents(false);
+    EXPECT_EQ(Main().zentorShownEvents[0], 900u);
+}
+
 // The extended statistics against the loopback service.
 class ZentorStats : public ZentorPanel {
 protected:
