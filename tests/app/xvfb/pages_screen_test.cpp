@@ -74,7 +74,12 @@ TEST_F(PagesPageOnScreen, APublicPageOpensFromItsListAndIsSubscribed)
     // The lists: Alice and Práce own, the theatre subscribed, the
     // invitation above the public page offered.
     Click(main, kPagesControl);
+    ASSERT_TRUE(WaitForLog("[gDeskPageChanged][END] gDesk->ActivePage = Pages", 1)) << "the Pages page was not chosen";
     ASSERT_TRUE(WaitForLog("[UpdatePages][END]", 1));
+    // The screen settles on the home page too, before the page's paint: a
+    // slow build grabbed the home page. The first list's row shows it came.
+    ASSERT_TRUE(testenv::WaitUntil([&] { return Probe(main, kMineFirst) == kWhite; }, 10000))
+        << "the Pages page was not painted";
     const plat::TRect heads = plat::Rect(left + kColumnHeads.Left, top + kColumnHeads.Top, left + kColumnHeads.Right,
                                          top + kColumnHeads.Bottom);
     EXPECT_TRUE(plat::testing::PngMatchesGoldenOutside(SettledScreenPng(heads), {},
