@@ -726,8 +726,8 @@ void LeaveDataSetsToProcessEnd()
         kept.push_back(PIM[i]);
     }
     PIM.Clear([](TNPIM*) {});
-    // The record files' indexes, a map entry per record, go with them; the
-    // files are closed by then.
+    // The record files' indexes, a map entry per record, go with them;
+    // their last pass is written by then, and the process end closes them.
     static std::vector<TNRAFile*> keptFiles;
     for (std::unique_ptr<TNRAFile>& file : raf.Items) {
         keptFiles.push_back(file.release());

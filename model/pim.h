@@ -304,8 +304,8 @@ extern std::atomic<bool> pimDataReceived;
 // the globals are built.
 void InstallPIMFactory();
 
-// The end of the program, once everything is saved and the files are closed:
-// the data sets and the record files' indexes stay with the process, which
-// gives their memory back at once, instead of being freed record by record. A sanitizer build frees
+// The end of the program, once everything is saved: the data sets and the
+// record files' indexes stay with the process, which gives their memory back
+// at once, instead of being freed record by record. A sanitizer build frees
 // them as before, so that its leak check still sees everything else.
 void LeaveDataSetsToProcessEnd();
