@@ -25,7 +25,7 @@ void BM_ExpandDailyRule(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(record.CreateRecurrenceArray(false, 0));
     }
-    state.counters["occurrences"] = static_cast<double>(record.RecurrenceArray.size());
+    state.counters["occurrences"] = static_cast<double>(record.Rule().RecurrenceArray.size());
 }
 BENCHMARK(BM_ExpandDailyRule)->Unit(benchmark::kMicrosecond);
 
@@ -36,9 +36,9 @@ void BM_ExpandDailyRuleWithRequests(benchmark::State& state)
     for (auto _ : state) {
         int32_t counted = record.CreateRecurrenceArray(true, 0);
         benchmark::DoNotOptimize(counted);
-        benchmark::DoNotOptimize(record.RecurrenceDates[9].Text);
+        benchmark::DoNotOptimize(record.Rule().RecurrenceDates[9].Text);
     }
-    state.counters["occurrences"] = static_cast<double>(record.RecurrenceArray.size());
+    state.counters["occurrences"] = static_cast<double>(record.Rule().RecurrenceArray.size());
 }
 BENCHMARK(BM_ExpandDailyRuleWithRequests)->Unit(benchmark::kMicrosecond);
 

@@ -174,12 +174,14 @@ TNRecurrenceComponents RecurrencePresets(const TNPIMRecord* record, const TNRecu
 
     const TNPIMRecord& r = *record;
     c.Frequency = InRange(r.RecurrenceFrequency, 0, 5) ? r.RecurrenceFrequency : 0;
-    c.Range = InRange(r.Range, 0, 2) ? r.Range : 0;
-    if (r.Count > 0)
-        c.Count = Number(r.Count);
+    c.Range = InRange(r.Rule().Range, 0, 2) ? r.Rule().Range : 0;
+    if (r.Rule().Count > 0)
+        c.Count = Number(r.Rule().Count);
     // Up to 1 January 1980 the date was never set.
-    const TNEditorDate stored = TNEditorDate::DateOnly(r.EndDate.Rok, r.EndDate.Mesic, r.EndDate.Den);
-    if (r.EndDate.Rok > 1980 || (r.EndDate.Rok == 1980 && (r.EndDate.Mesic > 1 || r.EndDate.Den > 1))) {
+    const TNEditorDate stored =
+        TNEditorDate::DateOnly(r.Rule().EndDate.Rok, r.Rule().EndDate.Mesic, r.Rule().EndDate.Den);
+    if (r.Rule().EndDate.Rok > 1980 ||
+        (r.Rule().EndDate.Rok == 1980 && (r.Rule().EndDate.Mesic > 1 || r.Rule().EndDate.Den > 1))) {
         c.EndDate = stored;
     } else {
         TNTime week;
@@ -187,42 +189,43 @@ TNRecurrenceComponents RecurrencePresets(const TNPIMRecord* record, const TNRecu
         week.AddDays(7);
         c.EndDate = TNEditorDate::DateOnly(week.Rok, week.Mesic, week.Den);
     }
-    if (r.RecurrenceFrequency == rfHourly && (r.RepeatHourly.Hodina != 0 || r.RepeatHourly.Minuta != 0)) {
-        c.HourlyHours = Number(r.RepeatHourly.Hodina);
-        c.HourlyMinutes = Number(r.RepeatHourly.Minuta);
+    if (r.RecurrenceFrequency == rfHourly && (r.Rule().RepeatHourly.Hodina != 0 || r.Rule().RepeatHourly.Minuta != 0)) {
+        c.HourlyHours = Number(r.Rule().RepeatHourly.Hodina);
+        c.HourlyMinutes = Number(r.Rule().RepeatHourly.Minuta);
     }
     const auto interval = [](int32_t value, std::string& text) {
         if (value > 0)
             text = Number(value);
     };
-    interval(r.RepeatDaily, c.Daily);
-    interval(r.RepeatWeekly, c.Weekly);
-    interval(r.RepeatMonthly, c.Monthly);
-    interval(r.RepeatAnnually, c.Annually);
+    interval(r.Rule().RepeatDaily, c.Daily);
+    interval(r.Rule().RepeatWeekly, c.Weekly);
+    interval(r.Rule().RepeatMonthly, c.Monthly);
+    interval(r.Rule().RepeatAnnually, c.Annually);
     if (r.RecurrenceFrequency == rfWeekly) {
-        const uint8_t days[7] = {r.RepeatWeeklyDay1, r.RepeatWeeklyDay2, r.RepeatWeeklyDay3, r.RepeatWeeklyDay4,
-                                 r.RepeatWeeklyDay5, r.RepeatWeeklyDay6, r.RepeatWeeklyDay7};
+        const uint8_t days[7] = {r.Rule().RepeatWeeklyDay1, r.Rule().RepeatWeeklyDay2, r.Rule().RepeatWeeklyDay3,
+                                 r.Rule().RepeatWeeklyDay4, r.Rule().RepeatWeeklyDay5, r.Rule().RepeatWeeklyDay6,
+                                 r.Rule().RepeatWeeklyDay7};
         for (int32_t d = 0; d < 7; ++d)
             c.WeeklyDays[d] = days[d] != 0;
     }
 
-    c.MonthlyWeek = RecurrenceWeekIndex(r.RepeatMonthlyDayOfWeekInMonth1);
-    c.MonthlyDay = RecurrenceDayIndex(r.RepeatMonthlyDayOfMonth);
+    c.MonthlyWeek = RecurrenceWeekIndex(r.Rule().RepeatMonthlyDayOfWeekInMonth1);
+    c.MonthlyDay = RecurrenceDayIndex(r.Rule().RepeatMonthlyDayOfMonth);
     if (c.MonthlyDay == 0 && c.MonthlyWeek == 0)
         c.MonthlyDay = todaysDay;
-    if (InRange(r.RepeatMonthlyDayOfWeekInMonth2, 1, 7))
-        c.MonthlyWeekday = r.RepeatMonthlyDayOfWeekInMonth2;
+    if (InRange(r.Rule().RepeatMonthlyDayOfWeekInMonth2, 1, 7))
+        c.MonthlyWeekday = r.Rule().RepeatMonthlyDayOfWeekInMonth2;
 
-    c.AnnualWeek = RecurrenceWeekIndex(r.RepeatAnnuallyDayOfWeekInMonth1);
-    c.AnnualDay = RecurrenceDayIndex(r.RepeatAnnuallyDayInMonth1);
+    c.AnnualWeek = RecurrenceWeekIndex(r.Rule().RepeatAnnuallyDayOfWeekInMonth1);
+    c.AnnualDay = RecurrenceDayIndex(r.Rule().RepeatAnnuallyDayInMonth1);
     if (c.AnnualDay == 0 && c.AnnualWeek == 0)
         c.AnnualDay = todaysDay;
-    if (InRange(r.RepeatAnnuallyDayInMonth2, 1, 12))
-        c.AnnualDayMonth = r.RepeatAnnuallyDayInMonth2 - 1;
-    if (InRange(r.RepeatAnnuallyDayOfWeekInMonth2, 1, 7))
-        c.AnnualWeekday = r.RepeatAnnuallyDayOfWeekInMonth2;
-    if (InRange(r.RepeatAnnuallyDayOfWeekInMonth3, 1, 12))
-        c.AnnualWeekMonth = r.RepeatAnnuallyDayOfWeekInMonth3 - 1;
+    if (InRange(r.Rule().RepeatAnnuallyDayInMonth2, 1, 12))
+        c.AnnualDayMonth = r.Rule().RepeatAnnuallyDayInMonth2 - 1;
+    if (InRange(r.Rule().RepeatAnnuallyDayOfWeekInMonth2, 1, 7))
+        c.AnnualWeekday = r.Rule().RepeatAnnuallyDayOfWeekInMonth2;
+    if (InRange(r.Rule().RepeatAnnuallyDayOfWeekInMonth3, 1, 12))
+        c.AnnualWeekMonth = r.Rule().RepeatAnnuallyDayOfWeekInMonth3 - 1;
     return c;
 }
 
@@ -305,71 +308,73 @@ TNRecurrenceShown RecurrenceShownComponents(int32_t frequency, int32_t range)
 
 void WriteRecurrenceRule(TNPIMRecord& r, const TNRecurrenceComponents& c)
 {
+    TNRecurrenceRule& rule = r.MutableRule();
     // The rule cleared.
     r.RecurrenceMasterID = 0;
     r.RecurrenceFrequency = 0;
-    r.Range = 0;
-    r.Count = 0;
+    rule.Range = 0;
+    rule.Count = 0;
     r.RecurrenceSettings.Set("");
-    r.EndDate.SetDate(1, 1, 2000);
-    r.EndDate.NastavCas(0, 0);
-    r.RepeatHourly.Hodina = 0;
-    r.RepeatHourly.Minuta = 0;
-    r.RepeatHourly.Sekunda = 0;
-    r.RepeatDaily = 0;
-    r.RepeatWeekly = 0;
-    for (uint8_t* day : {&r.RepeatWeeklyDay1, &r.RepeatWeeklyDay2, &r.RepeatWeeklyDay3, &r.RepeatWeeklyDay4,
-                         &r.RepeatWeeklyDay5, &r.RepeatWeeklyDay6, &r.RepeatWeeklyDay7})
+    rule.EndDate.SetDate(1, 1, 2000);
+    rule.EndDate.NastavCas(0, 0);
+    rule.RepeatHourly.Hodina = 0;
+    rule.RepeatHourly.Minuta = 0;
+    rule.RepeatHourly.Sekunda = 0;
+    rule.RepeatDaily = 0;
+    rule.RepeatWeekly = 0;
+    for (uint8_t* day : {&rule.RepeatWeeklyDay1, &rule.RepeatWeeklyDay2, &rule.RepeatWeeklyDay3, &rule.RepeatWeeklyDay4,
+                         &rule.RepeatWeeklyDay5, &rule.RepeatWeeklyDay6, &rule.RepeatWeeklyDay7})
         *day = 0;
-    r.RepeatMonthly = 0;
-    r.RepeatMonthlyDayOfMonth = 0;
-    r.RepeatMonthlyDayOfWeekInMonth1 = 0;
-    r.RepeatMonthlyDayOfWeekInMonth2 = 0;
-    r.RepeatAnnually = 0;
-    r.RepeatAnnuallyDayInMonth1 = 0;
-    r.RepeatAnnuallyDayInMonth2 = 0;
-    r.RepeatAnnuallyDayOfWeekInMonth1 = 0;
-    r.RepeatAnnuallyDayOfWeekInMonth2 = 0;
-    r.RepeatAnnuallyDayOfWeekInMonth3 = 0;
+    rule.RepeatMonthly = 0;
+    rule.RepeatMonthlyDayOfMonth = 0;
+    rule.RepeatMonthlyDayOfWeekInMonth1 = 0;
+    rule.RepeatMonthlyDayOfWeekInMonth2 = 0;
+    rule.RepeatAnnually = 0;
+    rule.RepeatAnnuallyDayInMonth1 = 0;
+    rule.RepeatAnnuallyDayInMonth2 = 0;
+    rule.RepeatAnnuallyDayOfWeekInMonth1 = 0;
+    rule.RepeatAnnuallyDayOfWeekInMonth2 = 0;
+    rule.RepeatAnnuallyDayOfWeekInMonth3 = 0;
 
     r.RecurrenceFrequency = c.Frequency;
     if (c.Frequency != rfNone) {
-        r.Range = c.Range;
+        rule.Range = c.Range;
         if (c.Range == 1)
-            r.Count = ToInt(c.Count);
+            rule.Count = ToInt(c.Count);
         if (c.Range == 2 && c.EndDate.HasDate) {
-            r.EndDate.SetDate(c.EndDate.Day, c.EndDate.Month, c.EndDate.Year);
-            r.EndDate.NastavCas(0, 0);
+            rule.EndDate.SetDate(c.EndDate.Day, c.EndDate.Month, c.EndDate.Year);
+            rule.EndDate.NastavCas(0, 0);
         }
         switch (c.Frequency) {
         case rfHourly:
-            r.RepeatHourly.Hodina = static_cast<uint16_t>(ToInt(c.HourlyHours));
-            r.RepeatHourly.Minuta = static_cast<uint16_t>(ToInt(c.HourlyMinutes));
+            rule.RepeatHourly.Hodina = static_cast<uint16_t>(ToInt(c.HourlyHours));
+            rule.RepeatHourly.Minuta = static_cast<uint16_t>(ToInt(c.HourlyMinutes));
             break;
         case rfDaily:
-            r.RepeatDaily = ToInt(c.Daily);
+            rule.RepeatDaily = ToInt(c.Daily);
             break;
         case rfWeekly: {
-            r.RepeatWeekly = ToInt(c.Weekly);
-            uint8_t* days[7] = {&r.RepeatWeeklyDay1, &r.RepeatWeeklyDay2, &r.RepeatWeeklyDay3, &r.RepeatWeeklyDay4,
-                                &r.RepeatWeeklyDay5, &r.RepeatWeeklyDay6, &r.RepeatWeeklyDay7};
+            rule.RepeatWeekly = ToInt(c.Weekly);
+            uint8_t* days[7] = {&rule.RepeatWeeklyDay1, &rule.RepeatWeeklyDay2, &rule.RepeatWeeklyDay3,
+                                &rule.RepeatWeeklyDay4, &rule.RepeatWeeklyDay5, &rule.RepeatWeeklyDay6,
+                                &rule.RepeatWeeklyDay7};
             for (int32_t d = 0; d < 7; ++d)
                 *days[d] = c.WeeklyDays[d] ? 1 : 0;
             break;
         }
         case rfMonthly:
-            r.RepeatMonthly = ToInt(c.Monthly);
-            r.RepeatMonthlyDayOfMonth = RecurrenceDayValue(c.MonthlyDay);
-            r.RepeatMonthlyDayOfWeekInMonth1 = RecurrenceWeekValue(c.MonthlyWeek);
-            r.RepeatMonthlyDayOfWeekInMonth2 = c.MonthlyWeekday;
+            rule.RepeatMonthly = ToInt(c.Monthly);
+            rule.RepeatMonthlyDayOfMonth = RecurrenceDayValue(c.MonthlyDay);
+            rule.RepeatMonthlyDayOfWeekInMonth1 = RecurrenceWeekValue(c.MonthlyWeek);
+            rule.RepeatMonthlyDayOfWeekInMonth2 = c.MonthlyWeekday;
             break;
         case rfAnnually:
-            r.RepeatAnnually = ToInt(c.Annually);
-            r.RepeatAnnuallyDayInMonth1 = RecurrenceDayValue(c.AnnualDay);
-            r.RepeatAnnuallyDayInMonth2 = c.AnnualDayMonth + 1;
-            r.RepeatAnnuallyDayOfWeekInMonth1 = RecurrenceWeekValue(c.AnnualWeek);
-            r.RepeatAnnuallyDayOfWeekInMonth2 = c.AnnualWeekday;
-            r.RepeatAnnuallyDayOfWeekInMonth3 = c.AnnualWeekMonth + 1;
+            rule.RepeatAnnually = ToInt(c.Annually);
+            rule.RepeatAnnuallyDayInMonth1 = RecurrenceDayValue(c.AnnualDay);
+            rule.RepeatAnnuallyDayInMonth2 = c.AnnualDayMonth + 1;
+            rule.RepeatAnnuallyDayOfWeekInMonth1 = RecurrenceWeekValue(c.AnnualWeek);
+            rule.RepeatAnnuallyDayOfWeekInMonth2 = c.AnnualWeekday;
+            rule.RepeatAnnuallyDayOfWeekInMonth3 = c.AnnualWeekMonth + 1;
             break;
         default:
             break;

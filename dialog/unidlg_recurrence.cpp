@@ -381,7 +381,7 @@ void TfrmUnidlgDLMR1::RecurrenceFrequencyOrRangeChange(TNViewItem* sender)
         // 2.
         if (workingRecord != nullptr) {
             workingRecord->RecurrenceFrequency = frequency;
-            workingRecord->Range = range;
+            workingRecord->MutableRule().Range = range;
         }
 
         // 3. - 6.
@@ -566,7 +566,7 @@ void TfrmUnidlgDLMR1::ShowRecurrencePreview()
         std::string text;
         if (workingRecord != nullptr) {
             workingRecord->CreateRecurrenceArray(true, 11);
-            text = RecurrencePreviewText(workingRecord->Begin, workingRecord->RecurrenceArray);
+            text = RecurrencePreviewText(workingRecord->Begin, workingRecord->Rule().RecurrenceArray);
         }
         // 4. - 5.
         View.SetText("label8Preview", text.empty() ? "---" : text.c_str(), false, 0);

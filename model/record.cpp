@@ -110,6 +110,16 @@ void TNPIMRecord::ParseFromXML(TNString* element)
     });
 }
 
+const TNRecurrenceRule TNPIMRecord::kNoRule;
+
+TNRecurrenceRule& TNPIMRecord::MutableRule()
+{
+    if (rule_ == nullptr) {
+        rule_ = std::make_unique<TNRecurrenceRule>();
+    }
+    return *rule_;
+}
+
 void TNPIMRecord::CopyRecurrence(const TNPIMRecord* source)
 {
     Guarded("[TNPIMRecord::CopyRecurrence]", [&] {

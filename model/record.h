@@ -66,6 +66,43 @@ struct TNIndexedDays {
     civil::Date Day(int32_t i) const { return civil::CivilFromDays(int64_t{FirstDay} + i); }
 };
 
+// The values of a record's repeat rule (read from its RecurrenceSettings)
+// and the occurrences of its last expansion. Most records repeat nothing,
+// so a record makes this part only when something writes to it.
+struct TNRecurrenceRule {
+    int32_t Range = 0;
+    int32_t Count = 0;
+    TNTime EndDate;
+    // Hour and minute are the hourly step; the hour may exceed 24.
+    TNTime RepeatHourly;
+    int32_t RepeatDaily = 0;
+    int32_t RepeatWeekly = 0;
+    uint8_t RepeatWeeklyDay1 = 0;
+    uint8_t RepeatWeeklyDay2 = 0;
+    uint8_t RepeatWeeklyDay3 = 0;
+    uint8_t RepeatWeeklyDay4 = 0;
+    uint8_t RepeatWeeklyDay5 = 0;
+    uint8_t RepeatWeeklyDay6 = 0;
+    uint8_t RepeatWeeklyDay7 = 0;
+    int32_t RepeatMonthly = 0;
+    int32_t RepeatMonthlyDayOfMonth = 0;
+    int32_t RepeatMonthlyDayOfWeekInMonth1 = 0;
+    int32_t RepeatMonthlyDayOfWeekInMonth2 = 0;
+    int32_t RepeatAnnually = 0;
+    int32_t RepeatAnnuallyDayInMonth1 = 0;
+    int32_t RepeatAnnuallyDayInMonth2 = 0;
+    int32_t RepeatAnnuallyDayOfWeekInMonth1 = 0;
+    int32_t RepeatAnnuallyDayOfWeekInMonth2 = 0;
+    int32_t RepeatAnnuallyDayOfWeekInMonth3 = 0;
+    // Occurrences of the last expansion, and its request strings.
+    std::vector<TNRecurrenceEntry> RecurrenceArray;
+    TNRequestStrings RecurrenceDates;
+    TNRequestStrings RecurrenceTimes;
+
+    uint8_t* WeeklyDay(int32_t weekday);
+    const uint8_t* WeeklyDay(int32_t weekday) const;
+};
+
 // One event, task or note of an organizer.
 class TNPIMRecord {
 public:
@@ -119,35 +156,6 @@ public:
     uint32_t RecurrenceMasterID = 0;
     int32_t RecurrenceFrequency = 0;
     TNString RecurrenceSettings;
-    // Values of RecurrenceSettings.
-    int32_t Range = 0;
-    int32_t Count = 0;
-    TNTime EndDate;
-    // Hour and minute are the hourly step; the hour may exceed 24.
-    TNTime RepeatHourly;
-    int32_t RepeatDaily = 0;
-    int32_t RepeatWeekly = 0;
-    uint8_t RepeatWeeklyDay1 = 0;
-    uint8_t RepeatWeeklyDay2 = 0;
-    uint8_t RepeatWeeklyDay3 = 0;
-    uint8_t RepeatWeeklyDay4 = 0;
-    uint8_t RepeatWeeklyDay5 = 0;
-    uint8_t RepeatWeeklyDay6 = 0;
-    uint8_t RepeatWeeklyDay7 = 0;
-    int32_t RepeatMonthly = 0;
-    int32_t RepeatMonthlyDayOfMonth = 0;
-    int32_t RepeatMonthlyDayOfWeekInMonth1 = 0;
-    int32_t RepeatMonthlyDayOfWeekInMonth2 = 0;
-    int32_t RepeatAnnually = 0;
-    int32_t RepeatAnnuallyDayInMonth1 = 0;
-    int32_t RepeatAnnuallyDayInMonth2 = 0;
-    int32_t RepeatAnnuallyDayOfWeekInMonth1 = 0;
-    int32_t RepeatAnnuallyDayOfWeekInMonth2 = 0;
-    int32_t RepeatAnnuallyDayOfWeekInMonth3 = 0;
-    // Occurrences of the last expansion, and its request strings.
-    std::vector<TNRecurrenceEntry> RecurrenceArray;
-    TNRequestStrings RecurrenceDates;
-    TNRequestStrings RecurrenceTimes;
 
     TNString Settings;
     TNString SharingRequest;
@@ -171,6 +179,12 @@ public:
     TNIndexedDays IndexedDays;
     uint32_t LocalChanged = 0;
     uint32_t lastMainPicture = 0;
+
+    // The repeat rule's values; a record without them reads the defaults.
+    const TNRecurrenceRule& Rule() const { return rule_ != nullptr ? *rule_ : kNoRule; }
+    // The repeat rule's values to change, made on first use.
+    TNRecurrenceRule& MutableRule();
+    bool HasRule() const { return rule_ != nullptr; }
 
     TNPIMRecord() = default;
     explicit TNPIMRecord(TNPIM* parent) : ParentPIM(parent) {}
@@ -256,10 +270,11 @@ public:
     static void SetYearlyCopyDate(TNTime& copy, const TNTime& master, int32_t year);
 
 private:
+    static const TNRecurrenceRule kNoRule;
+    std::unique_ptr<TNRecurrenceRule> rule_;
+
     // Copy's fields; with shareTextsOf, the texts share that record's buffers.
     void CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf);
-    uint8_t* WeeklyDay(int32_t weekday);
-    const uint8_t* WeeklyDay(int32_t weekday) const;
     // The stored body after its version byte, in the order of the file.
     void WriteFieldsTo(TNBodyWriter& w) const;
     bool ReadFieldsFrom(TNBodyReader& r, uint32_t version);

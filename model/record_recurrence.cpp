@@ -133,7 +133,7 @@ TNRecurrenceEntry EntryOf(const TNTime& time)
 // Weekday flags of a weekly rule: [1] Monday .. [7] Sunday.
 using WeekdayFlags = std::array<bool, 8>;
 
-WeekdayFlags WeekdaysOf(const TNPIMRecord& rule)
+WeekdayFlags WeekdaysOf(const TNRecurrenceRule& rule)
 {
     const uint8_t flags[] = {rule.RepeatWeeklyDay1, rule.RepeatWeeklyDay2, rule.RepeatWeeklyDay3, rule.RepeatWeeklyDay4,
                              rule.RepeatWeeklyDay5, rule.RepeatWeeklyDay6, rule.RepeatWeeklyDay7};
@@ -201,7 +201,7 @@ const char* Ordinal(int32_t ordinal, int32_t weekday)
 
 } // namespace
 
-uint8_t* TNPIMRecord::WeeklyDay(int32_t weekday)
+uint8_t* TNRecurrenceRule::WeeklyDay(int32_t weekday)
 {
     switch (weekday) {
     case 1:
@@ -223,48 +223,52 @@ uint8_t* TNPIMRecord::WeeklyDay(int32_t weekday)
     }
 }
 
-const uint8_t* TNPIMRecord::WeeklyDay(int32_t weekday) const
+const uint8_t* TNRecurrenceRule::WeeklyDay(int32_t weekday) const
 {
-    return const_cast<TNPIMRecord*>(this)->WeeklyDay(weekday);
+    return const_cast<TNRecurrenceRule*>(this)->WeeklyDay(weekday);
 }
 
 void TNPIMRecord::ParseRecurrenceSettingsFromJSON()
 {
     Guarded("[TNPIMRecord::ParseRecurrenceSettingsFromJSON]", [&] {
         TNString* text = &RecurrenceSettings;
+        // Most records hold no rule at all: they keep no part to reset.
+        if (text->IsEmpty() && !HasRule()) {
+            return;
+        }
+        TNRecurrenceRule& rule = MutableRule();
 
         // Every number is reset, whether its key is there or not.
-        Range = 0;
-        Count = 0;
-        RepeatDaily = 0;
-        RepeatWeekly = 0;
+        rule.Range = 0;
+        rule.Count = 0;
+        rule.RepeatDaily = 0;
+        rule.RepeatWeekly = 0;
         for (int32_t d = 1; d <= 7; ++d) {
-            *WeeklyDay(d) = 0;
+            *rule.WeeklyDay(d) = 0;
         }
-        RepeatMonthly = 0;
-        RepeatMonthlyDayOfMonth = 0;
-        RepeatMonthlyDayOfWeekInMonth1 = 0;
-        RepeatMonthlyDayOfWeekInMonth2 = 0;
-        RepeatAnnually = 0;
-        RepeatAnnuallyDayInMonth1 = 0;
-        RepeatAnnuallyDayInMonth2 = 0;
-        RepeatAnnuallyDayOfWeekInMonth1 = 0;
-        RepeatAnnuallyDayOfWeekInMonth2 = 0;
-        RepeatAnnuallyDayOfWeekInMonth3 = 0;
-        // Most records hold no rule at all.
+        rule.RepeatMonthly = 0;
+        rule.RepeatMonthlyDayOfMonth = 0;
+        rule.RepeatMonthlyDayOfWeekInMonth1 = 0;
+        rule.RepeatMonthlyDayOfWeekInMonth2 = 0;
+        rule.RepeatAnnually = 0;
+        rule.RepeatAnnuallyDayInMonth1 = 0;
+        rule.RepeatAnnuallyDayInMonth2 = 0;
+        rule.RepeatAnnuallyDayOfWeekInMonth1 = 0;
+        rule.RepeatAnnuallyDayOfWeekInMonth2 = 0;
+        rule.RepeatAnnuallyDayOfWeekInMonth3 = 0;
         if (text->IsEmpty()) {
             return;
         }
 
         TNString value;
-        ReadJsonNumber(text, "Range", Range);
-        ReadJsonNumber(text, "Count", Count);
+        ReadJsonNumber(text, "Range", rule.Range);
+        ReadJsonNumber(text, "Count", rule.Count);
 
         // The service's key first; this program writes "EndDate", which must
         // read back the same.
         if (text->View().find("EndDate") != std::string_view::npos &&
             (TNString::GetJsonValue(text, "EndDate_Date", &value) || TNString::GetJsonValue(text, "EndDate", &value))) {
-            EndDate.SetDateFromString(&value);
+            rule.EndDate.SetDateFromString(&value);
         }
 
         if (text->View().find("RepeatHourly") != std::string_view::npos &&
@@ -273,69 +277,70 @@ void TNPIMRecord::ParseRecurrenceSettingsFromJSON()
             uint16_t minutes = 0;
             uint16_t seconds = 0;
             if (ParseHourlyStep(value, hours, minutes, seconds)) {
-                RepeatHourly.Hodina = hours;
-                RepeatHourly.Minuta = minutes;
-                RepeatHourly.Sekunda = seconds;
+                rule.RepeatHourly.Hodina = hours;
+                rule.RepeatHourly.Minuta = minutes;
+                rule.RepeatHourly.Sekunda = seconds;
             }
         }
 
-        ReadJsonNumber(text, "RepeatDaily", RepeatDaily);
+        ReadJsonNumber(text, "RepeatDaily", rule.RepeatDaily);
 
-        ReadJsonNumber(text, "RepeatWeekly", RepeatWeekly);
+        ReadJsonNumber(text, "RepeatWeekly", rule.RepeatWeekly);
         static const char* const weeklyKeys[] = {"RepeatWeeklyDay1", "RepeatWeeklyDay2", "RepeatWeeklyDay3",
                                                  "RepeatWeeklyDay4", "RepeatWeeklyDay5", "RepeatWeeklyDay6",
                                                  "RepeatWeeklyDay7"};
         for (int32_t d = 1; d <= 7; ++d) {
             int32_t flag = 0;
             ReadJsonNumber(text, weeklyKeys[d - 1], flag);
-            *WeeklyDay(d) = flag != 0 ? 1 : 0;
+            *rule.WeeklyDay(d) = flag != 0 ? 1 : 0;
         }
 
-        ReadJsonNumber(text, "RepeatMonthly", RepeatMonthly);
-        ReadJsonNumber(text, "RepeatMonthlyDayOfMonth", RepeatMonthlyDayOfMonth);
-        ReadJsonNumber(text, "RepeatMonthlyDayOfWeekInMonth1", RepeatMonthlyDayOfWeekInMonth1);
-        ReadJsonNumber(text, "RepeatMonthlyDayOfWeekInMonth2", RepeatMonthlyDayOfWeekInMonth2);
+        ReadJsonNumber(text, "RepeatMonthly", rule.RepeatMonthly);
+        ReadJsonNumber(text, "RepeatMonthlyDayOfMonth", rule.RepeatMonthlyDayOfMonth);
+        ReadJsonNumber(text, "RepeatMonthlyDayOfWeekInMonth1", rule.RepeatMonthlyDayOfWeekInMonth1);
+        ReadJsonNumber(text, "RepeatMonthlyDayOfWeekInMonth2", rule.RepeatMonthlyDayOfWeekInMonth2);
 
-        ReadJsonNumber(text, "RepeatAnnually", RepeatAnnually);
-        ReadJsonNumber(text, "RepeatAnnuallyDayInMonth1", RepeatAnnuallyDayInMonth1);
-        ReadJsonNumber(text, "RepeatAnnuallyDayInMonth2", RepeatAnnuallyDayInMonth2);
-        ReadJsonNumber(text, "RepeatAnnuallyDayOfWeekInMonth1", RepeatAnnuallyDayOfWeekInMonth1);
-        ReadJsonNumber(text, "RepeatAnnuallyDayOfWeekInMonth2", RepeatAnnuallyDayOfWeekInMonth2);
-        ReadJsonNumber(text, "RepeatAnnuallyDayOfWeekInMonth3", RepeatAnnuallyDayOfWeekInMonth3);
+        ReadJsonNumber(text, "RepeatAnnually", rule.RepeatAnnually);
+        ReadJsonNumber(text, "RepeatAnnuallyDayInMonth1", rule.RepeatAnnuallyDayInMonth1);
+        ReadJsonNumber(text, "RepeatAnnuallyDayInMonth2", rule.RepeatAnnuallyDayInMonth2);
+        ReadJsonNumber(text, "RepeatAnnuallyDayOfWeekInMonth1", rule.RepeatAnnuallyDayOfWeekInMonth1);
+        ReadJsonNumber(text, "RepeatAnnuallyDayOfWeekInMonth2", rule.RepeatAnnuallyDayOfWeekInMonth2);
+        ReadJsonNumber(text, "RepeatAnnuallyDayOfWeekInMonth3", rule.RepeatAnnuallyDayOfWeekInMonth3);
     });
 }
 
 void TNPIMRecord::StringifyRecurrenceSettingsToJSON()
 {
+    const TNRecurrenceRule& rule = Rule();
     Guarded("[TNPIMRecord::StringifyRecurrenceSettingsToJSON]", [&] {
         LogTextInt("[StringifyRecurrenceSettingsToJSON][BEGIN] RecurrenceFrequency = ", RecurrenceFrequency);
         char buffer[96];
         TNString text("{");
-        std::snprintf(buffer, sizeof buffer, "\"Range\":%d", Range);
+        std::snprintf(buffer, sizeof buffer, "\"Range\":%d", rule.Range);
         text.Append(buffer);
-        if (Range == 1) {
-            std::snprintf(buffer, sizeof buffer, ",\"Count\":%d", Count);
+        if (rule.Range == 1) {
+            std::snprintf(buffer, sizeof buffer, ",\"Count\":%d", rule.Count);
             text.Append(buffer);
-        } else if (Range == 2) {
-            std::snprintf(buffer, sizeof buffer, ",\"EndDate\":\"%04d-%02d-%02d\"", EndDate.Rok, EndDate.Mesic,
-                          EndDate.Den);
+        } else if (rule.Range == 2) {
+            std::snprintf(buffer, sizeof buffer, ",\"EndDate\":\"%04d-%02d-%02d\"", rule.EndDate.Rok,
+                          rule.EndDate.Mesic, rule.EndDate.Den);
             text.Append(buffer);
         }
         switch (RecurrenceFrequency) {
         case rfHourly:
-            std::snprintf(buffer, sizeof buffer, ",\"RepeatHourly\":\"%02d:%02d:%02d\"", RepeatHourly.Hodina,
-                          RepeatHourly.Minuta, RepeatHourly.Sekunda);
+            std::snprintf(buffer, sizeof buffer, ",\"RepeatHourly\":\"%02d:%02d:%02d\"", rule.RepeatHourly.Hodina,
+                          rule.RepeatHourly.Minuta, rule.RepeatHourly.Sekunda);
             text.Append(buffer);
             break;
         case rfDaily:
-            std::snprintf(buffer, sizeof buffer, ",\"RepeatDaily\":%d", RepeatDaily);
+            std::snprintf(buffer, sizeof buffer, ",\"RepeatDaily\":%d", rule.RepeatDaily);
             text.Append(buffer);
             break;
         case rfWeekly:
-            std::snprintf(buffer, sizeof buffer, ",\"RepeatWeekly\":%d", RepeatWeekly);
+            std::snprintf(buffer, sizeof buffer, ",\"RepeatWeekly\":%d", rule.RepeatWeekly);
             text.Append(buffer);
             for (int32_t d = 1; d <= 7; ++d) {
-                std::snprintf(buffer, sizeof buffer, ",\"RepeatWeeklyDay%d\":%d", d, *WeeklyDay(d) != 0 ? 1 : 0);
+                std::snprintf(buffer, sizeof buffer, ",\"RepeatWeeklyDay%d\":%d", d, *rule.WeeklyDay(d) != 0 ? 1 : 0);
                 text.Append(buffer);
             }
             break;
@@ -343,25 +348,25 @@ void TNPIMRecord::StringifyRecurrenceSettingsToJSON()
             std::snprintf(buffer, sizeof buffer,
                           ",\"RepeatMonthly\":%d,\"RepeatMonthlyDayOfMonth\":%d,"
                           "\"RepeatMonthlyDayOfWeekInMonth1\":%d",
-                          RepeatMonthly, RepeatMonthlyDayOfMonth, RepeatMonthlyDayOfWeekInMonth1);
+                          rule.RepeatMonthly, rule.RepeatMonthlyDayOfMonth, rule.RepeatMonthlyDayOfWeekInMonth1);
             text.Append(buffer);
             std::snprintf(buffer, sizeof buffer, ",\"RepeatMonthlyDayOfWeekInMonth2\":%d",
-                          RepeatMonthlyDayOfWeekInMonth2);
+                          rule.RepeatMonthlyDayOfWeekInMonth2);
             text.Append(buffer);
             break;
         case rfAnnually:
             std::snprintf(buffer, sizeof buffer,
                           ",\"RepeatAnnually\":%d,\"RepeatAnnuallyDayInMonth1\":%d,"
                           "\"RepeatAnnuallyDayInMonth2\":%d",
-                          RepeatAnnually, RepeatAnnuallyDayInMonth1, RepeatAnnuallyDayInMonth2);
+                          rule.RepeatAnnually, rule.RepeatAnnuallyDayInMonth1, rule.RepeatAnnuallyDayInMonth2);
             text.Append(buffer);
             std::snprintf(buffer, sizeof buffer,
                           ",\"RepeatAnnuallyDayOfWeekInMonth1\":%d,"
                           "\"RepeatAnnuallyDayOfWeekInMonth2\":%d",
-                          RepeatAnnuallyDayOfWeekInMonth1, RepeatAnnuallyDayOfWeekInMonth2);
+                          rule.RepeatAnnuallyDayOfWeekInMonth1, rule.RepeatAnnuallyDayOfWeekInMonth2);
             text.Append(buffer);
             std::snprintf(buffer, sizeof buffer, ",\"RepeatAnnuallyDayOfWeekInMonth3\":%d",
-                          RepeatAnnuallyDayOfWeekInMonth3);
+                          rule.RepeatAnnuallyDayOfWeekInMonth3);
             text.Append(buffer);
             break;
         default:
@@ -377,7 +382,7 @@ bool TNPIMRecord::ResizeRecurrenceArray(int32_t n)
 {
     return Guarded("[TNPIMRecord::ResizeRecurrenceArray]", false, [&] {
         try {
-            RecurrenceArray.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            MutableRule().RecurrenceArray.resize(n > 0 ? static_cast<size_t>(n) : 0);
         } catch (const std::bad_alloc&) {
             LogText("[TNPIMRecord::ResizeRecurrenceArray][ERROR]");
             return false;
@@ -388,10 +393,10 @@ bool TNPIMRecord::ResizeRecurrenceArray(int32_t n)
 
 bool TNPIMRecord::SetRecurrenceArrayValues(int32_t pos, const TNTime& time)
 {
-    if (pos < 0 || static_cast<size_t>(pos) >= RecurrenceArray.size()) {
+    if (pos < 0 || static_cast<size_t>(pos) >= Rule().RecurrenceArray.size()) {
         return false;
     }
-    RecurrenceArray[static_cast<size_t>(pos)] = EntryOf(time);
+    MutableRule().RecurrenceArray[static_cast<size_t>(pos)] = EntryOf(time);
     return true;
 }
 
@@ -475,15 +480,15 @@ bool TNPIMRecord::AddOneRecurrenceRequest(int32_t pos, int32_t& stringIndex, int
 {
     return Guarded("[TNPIMRecord::AddOneRecurrenceRequest]", false, [&] {
         LogText("[TNPIMRecord::AddOneRecurrenceRequest][BEGIN]");
-        if (pos < 0 || static_cast<size_t>(pos) >= RecurrenceArray.size() || stringIndex < 0 ||
+        if (pos < 0 || static_cast<size_t>(pos) >= Rule().RecurrenceArray.size() || stringIndex < 0 ||
             stringIndex >= kRequestStrings) {
             return false;
         }
-        const TNRecurrenceEntry& entry = RecurrenceArray[static_cast<size_t>(pos)];
+        const TNRecurrenceEntry& entry = Rule().RecurrenceArray[static_cast<size_t>(pos)];
         char date[kEncodedRoom];
         char time[kEncodedRoom];
-        if (!RecurrenceDates.Append(stringIndex, EncodedDate(entry, date)) ||
-            !RecurrenceTimes.Append(stringIndex, EncodedTime(entry, time))) {
+        if (!MutableRule().RecurrenceDates.Append(stringIndex, EncodedDate(entry, date)) ||
+            !MutableRule().RecurrenceTimes.Append(stringIndex, EncodedTime(entry, time))) {
             return false;
         }
         if (++countInString >= kOccurrencesPerRequest) {
@@ -494,7 +499,7 @@ bool TNPIMRecord::AddOneRecurrenceRequest(int32_t pos, int32_t& stringIndex, int
                            stringIndex * kOccurrencesPerRequest);
                 return false;
             }
-            BeginRequest(RecurrenceDates, RecurrenceTimes, stringIndex);
+            BeginRequest(MutableRule().RecurrenceDates, MutableRule().RecurrenceTimes, stringIndex);
         }
         LogText("[TNPIMRecord::AddOneRecurrenceRequest][END] true");
         return true;
@@ -505,79 +510,80 @@ bool TNPIMRecord::AddOneRecurrenceRequest(int32_t pos, int32_t& stringIndex, int
 // times or reach no date at all; such a rule lists nothing.
 bool TNPIMRecord::RuleIsInRange() const
 {
+    const TNRecurrenceRule& rule = Rule();
     switch (RecurrenceFrequency) {
     case rfHourly:
-        if (RepeatHourly.Hodina > 168) {
-            LogRuleError("RepeatHourly hours", RepeatHourly.Hodina);
+        if (rule.RepeatHourly.Hodina > 168) {
+            LogRuleError("RepeatHourly hours", rule.RepeatHourly.Hodina);
             return false;
         }
-        if (RepeatHourly.Minuta > 59) {
-            LogRuleError("RepeatHourly minutes", RepeatHourly.Minuta);
+        if (rule.RepeatHourly.Minuta > 59) {
+            LogRuleError("RepeatHourly minutes", rule.RepeatHourly.Minuta);
             return false;
         }
-        if (RepeatHourly.Hodina == 0 && RepeatHourly.Minuta == 0) {
+        if (rule.RepeatHourly.Hodina == 0 && rule.RepeatHourly.Minuta == 0) {
             LogRuleError("RepeatHourly minutes in all", 0);
             return false;
         }
         return true;
     case rfDaily:
-        if (!StepInRange(RepeatDaily)) {
-            LogRuleError("RepeatDaily", RepeatDaily);
+        if (!StepInRange(rule.RepeatDaily)) {
+            LogRuleError("RepeatDaily", rule.RepeatDaily);
             return false;
         }
         return true;
     case rfWeekly:
-        if (!StepInRange(RepeatWeekly)) {
-            LogRuleError("RepeatWeekly", RepeatWeekly);
+        if (!StepInRange(rule.RepeatWeekly)) {
+            LogRuleError("RepeatWeekly", rule.RepeatWeekly);
             return false;
         }
         return true;
     case rfMonthly:
-        if (!StepInRange(RepeatMonthly)) {
-            LogRuleError("RepeatMonthly", RepeatMonthly);
+        if (!StepInRange(rule.RepeatMonthly)) {
+            LogRuleError("RepeatMonthly", rule.RepeatMonthly);
             return false;
         }
-        if (RepeatMonthlyDayOfMonth != 0) {
-            if (!DayCodeInRange(RepeatMonthlyDayOfMonth)) {
-                LogRuleError("RepeatMonthlyDayOfMonth", RepeatMonthlyDayOfMonth);
+        if (rule.RepeatMonthlyDayOfMonth != 0) {
+            if (!DayCodeInRange(rule.RepeatMonthlyDayOfMonth)) {
+                LogRuleError("RepeatMonthlyDayOfMonth", rule.RepeatMonthlyDayOfMonth);
                 return false;
             }
-        } else if (RepeatMonthlyDayOfWeekInMonth1 != 0 || RepeatMonthlyDayOfWeekInMonth2 != 0) {
-            if (!OrdinalInRange(RepeatMonthlyDayOfWeekInMonth1)) {
-                LogRuleError("RepeatMonthlyDayOfWeekInMonth1", RepeatMonthlyDayOfWeekInMonth1);
+        } else if (rule.RepeatMonthlyDayOfWeekInMonth1 != 0 || rule.RepeatMonthlyDayOfWeekInMonth2 != 0) {
+            if (!OrdinalInRange(rule.RepeatMonthlyDayOfWeekInMonth1)) {
+                LogRuleError("RepeatMonthlyDayOfWeekInMonth1", rule.RepeatMonthlyDayOfWeekInMonth1);
                 return false;
             }
-            if (!WeekdayInRange(RepeatMonthlyDayOfWeekInMonth2)) {
-                LogRuleError("RepeatMonthlyDayOfWeekInMonth2", RepeatMonthlyDayOfWeekInMonth2);
+            if (!WeekdayInRange(rule.RepeatMonthlyDayOfWeekInMonth2)) {
+                LogRuleError("RepeatMonthlyDayOfWeekInMonth2", rule.RepeatMonthlyDayOfWeekInMonth2);
                 return false;
             }
         }
         return true;
     case rfAnnually:
-        if (!StepInRange(RepeatAnnually)) {
-            LogRuleError("RepeatAnnually", RepeatAnnually);
+        if (!StepInRange(rule.RepeatAnnually)) {
+            LogRuleError("RepeatAnnually", rule.RepeatAnnually);
             return false;
         }
-        if (RepeatAnnuallyDayInMonth1 != 0) {
-            if (!DayCodeInRange(RepeatAnnuallyDayInMonth1)) {
-                LogRuleError("RepeatAnnuallyDayInMonth1", RepeatAnnuallyDayInMonth1);
+        if (rule.RepeatAnnuallyDayInMonth1 != 0) {
+            if (!DayCodeInRange(rule.RepeatAnnuallyDayInMonth1)) {
+                LogRuleError("RepeatAnnuallyDayInMonth1", rule.RepeatAnnuallyDayInMonth1);
                 return false;
             }
-            if (!MonthInRange(RepeatAnnuallyDayInMonth2)) {
-                LogRuleError("RepeatAnnuallyDayInMonth2", RepeatAnnuallyDayInMonth2);
+            if (!MonthInRange(rule.RepeatAnnuallyDayInMonth2)) {
+                LogRuleError("RepeatAnnuallyDayInMonth2", rule.RepeatAnnuallyDayInMonth2);
                 return false;
             }
-        } else if (RepeatAnnuallyDayOfWeekInMonth1 != 0 || RepeatAnnuallyDayOfWeekInMonth2 != 0) {
-            if (!OrdinalInRange(RepeatAnnuallyDayOfWeekInMonth1)) {
-                LogRuleError("RepeatAnnuallyDayOfWeekInMonth1", RepeatAnnuallyDayOfWeekInMonth1);
+        } else if (rule.RepeatAnnuallyDayOfWeekInMonth1 != 0 || rule.RepeatAnnuallyDayOfWeekInMonth2 != 0) {
+            if (!OrdinalInRange(rule.RepeatAnnuallyDayOfWeekInMonth1)) {
+                LogRuleError("RepeatAnnuallyDayOfWeekInMonth1", rule.RepeatAnnuallyDayOfWeekInMonth1);
                 return false;
             }
-            if (!WeekdayInRange(RepeatAnnuallyDayOfWeekInMonth2)) {
-                LogRuleError("RepeatAnnuallyDayOfWeekInMonth2", RepeatAnnuallyDayOfWeekInMonth2);
+            if (!WeekdayInRange(rule.RepeatAnnuallyDayOfWeekInMonth2)) {
+                LogRuleError("RepeatAnnuallyDayOfWeekInMonth2", rule.RepeatAnnuallyDayOfWeekInMonth2);
                 return false;
             }
-            if (!MonthInRange(RepeatAnnuallyDayOfWeekInMonth3)) {
-                LogRuleError("RepeatAnnuallyDayOfWeekInMonth3", RepeatAnnuallyDayOfWeekInMonth3);
+            if (!MonthInRange(rule.RepeatAnnuallyDayOfWeekInMonth3)) {
+                LogRuleError("RepeatAnnuallyDayOfWeekInMonth3", rule.RepeatAnnuallyDayOfWeekInMonth3);
                 return false;
             }
         }
@@ -598,11 +604,11 @@ public:
         : record_(record), makeRequests_(makeRequests), startHour_(static_cast<uint8_t>(start.Hodina)),
           startMinute_(static_cast<uint8_t>(start.Minuta))
     {
-        if (record.Range == 1) {
-            limit_ = record.Count;
-        } else if (record.Range == 2) {
+        if (record.Rule().Range == 1) {
+            limit_ = record.Rule().Count;
+        } else if (record.Rule().Range == 2) {
             TNTime end;
-            end.Copy(&record.EndDate);
+            end.Copy(&record.Rule().EndDate);
             end.NastavCas(0, 0);
             hasEnd_ = true;
             endInstant_ = end.Timestamp;
@@ -619,9 +625,9 @@ public:
             beginInstant_ = start.Timestamp;
         }
         if (makeRequests_) {
-            record.RecurrenceDates.Clear();
-            record.RecurrenceTimes.Clear();
-            BeginRequest(record.RecurrenceDates, record.RecurrenceTimes, 0);
+            record.MutableRule().RecurrenceDates.Clear();
+            record.MutableRule().RecurrenceTimes.Clear();
+            BeginRequest(record.MutableRule().RecurrenceDates, record.MutableRule().RecurrenceTimes, 0);
         }
     }
 
@@ -667,12 +673,12 @@ private:
         if (isBegin && counted_ == 0) {
             return true;
         }
-        const auto pos = static_cast<int32_t>(record_.RecurrenceArray.size());
+        const auto pos = static_cast<int32_t>(record_.Rule().RecurrenceArray.size());
         if (!record_.ResizeRecurrenceArray(pos + 1)) {
             done_ = true;
             return false;
         }
-        record_.RecurrenceArray.back() = candidate;
+        record_.MutableRule().RecurrenceArray.back() = candidate;
         if (makeRequests_ && !record_.AddOneRecurrenceRequest(pos, stringIndex_, countInString_)) {
             done_ = true;
             return false;
@@ -823,9 +829,9 @@ void ExpandAnnuallyOnWeekday(OccurrenceGate& gate, const TNTime& start, int32_t 
 
 // The generator of the rule's frequency and form; a monthly or annual rule
 // with neither form set and a weekly rule without days list nothing.
-void ExpandRule(OccurrenceGate& gate, const TNTime& start, const TNPIMRecord& rule)
+void ExpandRule(OccurrenceGate& gate, const TNTime& start, int32_t frequency, const TNRecurrenceRule& rule)
 {
-    switch (rule.RecurrenceFrequency) {
+    switch (frequency) {
     case rfHourly:
         ExpandHourly(gate, start, rule.RepeatHourly.Hodina, rule.RepeatHourly.Minuta);
         break;
@@ -872,14 +878,16 @@ int32_t TNPIMRecord::CreateRecurrenceArray(bool makeRequests, int32_t maximum)
         } else {
             start.GetTimestamp();
         }
-        RecurrenceArray.clear();
+        if (HasRule()) {
+            MutableRule().RecurrenceArray.clear();
+        }
         ParseRecurrenceSettingsFromJSON();
         LogTextInt("[TNPIMRecord::CreateRecurrenceArray] RecurrenceFrequency = ", RecurrenceFrequency);
 
         int32_t counted = 0;
         if (RuleIsInRange()) {
             OccurrenceGate gate(*this, start, makeRequests, maximum);
-            ExpandRule(gate, start, *this);
+            ExpandRule(gate, start, RecurrenceFrequency, Rule());
             counted = gate.Counted();
         }
         LogTextInt("[TNPIMRecord::CreateRecurrenceArray][END] real_recurrence_count = ", counted);
@@ -940,7 +948,7 @@ void AppendNthWeekday(TNString* out, int32_t ordinal, int32_t weekday)
     out->Append(WeekdayAccusative(weekday));
 }
 
-void AppendMonthlyTitle(TNString* out, const TNPIMRecord& rule)
+void AppendMonthlyTitle(TNString* out, const TNRecurrenceRule& rule)
 {
     if (rule.RepeatMonthly == 1) {
         out->Append("Každý měsíc");
@@ -973,7 +981,7 @@ void AppendMonthlyTitle(TNString* out, const TNPIMRecord& rule)
     }
 }
 
-void AppendAnnualTitle(TNString* out, const TNPIMRecord& rule)
+void AppendAnnualTitle(TNString* out, const TNRecurrenceRule& rule)
 {
     if (rule.RepeatAnnually == 1) {
         out->Append("Každý rok");
@@ -1016,6 +1024,7 @@ void AppendAnnualTitle(TNString* out, const TNPIMRecord& rule)
 
 void TNPIMRecord::GetRecurrenceTitleString(TNString* out) const
 {
+    const TNRecurrenceRule& rule = Rule();
     Guarded("[TNPIMRecord::GetRecurrenceTitleString]", [&] {
         if (out == nullptr) {
             return;
@@ -1028,19 +1037,19 @@ void TNPIMRecord::GetRecurrenceTitleString(TNString* out) const
         }
         switch (RecurrenceFrequency) {
         case rfHourly:
-            AppendHourlyTitle(out, RepeatHourly.Hodina, RepeatHourly.Minuta);
+            AppendHourlyTitle(out, rule.RepeatHourly.Hodina, rule.RepeatHourly.Minuta);
             break;
         case rfDaily:
-            AppendDailyTitle(out, RepeatDaily);
+            AppendDailyTitle(out, rule.RepeatDaily);
             break;
         case rfWeekly:
-            AppendWeeklyTitle(out, RepeatWeekly, WeekdaysOf(*this));
+            AppendWeeklyTitle(out, rule.RepeatWeekly, WeekdaysOf(rule));
             break;
         case rfMonthly:
-            AppendMonthlyTitle(out, *this);
+            AppendMonthlyTitle(out, rule);
             break;
         case rfAnnually:
-            AppendAnnualTitle(out, *this);
+            AppendAnnualTitle(out, rule);
             break;
         default:
             out->Append("Neopakuje se");

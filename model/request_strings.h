@@ -15,6 +15,8 @@ public:
     static constexpr int32_t kCount = 10;
 
     const TNString& operator[](int32_t i) { return Made().Items[i]; }
+    // Without making them: strings never begun read as empty.
+    const TNString& operator[](int32_t i) const { return strings_ != nullptr ? strings_->Items[i] : Empty(); }
 
     // Empties all ten; their buffers stay for the next expansion.
     void Clear();
@@ -29,6 +31,12 @@ private:
         // Characters each buffer holds, not counting the two zero bytes.
         int32_t Room[kCount] = {};
     };
+
+    static const TNString& Empty()
+    {
+        static const TNString empty;
+        return empty;
+    }
 
     Strings& Made()
     {

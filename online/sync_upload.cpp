@@ -452,8 +452,8 @@ bool TNGlobal::UpdateRecurrence(uint32_t oldId, uint32_t newId)
                 noDates = true;
             }
             for (int32_t i = 0; !noDates && i < TNRequestStrings::kCount; ++i) {
-                const TNString& dates = master->RecurrenceDates[i];
-                const TNString& times = master->RecurrenceTimes[i];
+                const TNString& dates = master->Rule().RecurrenceDates[i];
+                const TNString& times = master->Rule().RecurrenceTimes[i];
                 if (dates.Length <= 3 || times.Length <= 3)
                     break;
                 series.push_back(std::string(dates.View()) + std::string(times.View()));

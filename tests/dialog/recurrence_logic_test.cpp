@@ -62,17 +62,17 @@ TEST_F(RecurrenceLogicTest, PresetsFromTheRecordAndToday)
     };
     const auto nothing = [](TNPIMRecord&) {};
     const Row rows[] = {
-        {"monthly day 96", kToday, [](TNPIMRecord& r) { r.RepeatMonthlyDayOfMonth = 96; },
+        {"monthly day 96", kToday, [](TNPIMRecord& r) { r.MutableRule().RepeatMonthlyDayOfMonth = 96; },
          [](const TNRecurrenceComponents& c) { EXPECT_EQ(c.MonthlyDay, 29); }},
-        {"monthly day 97", kToday, [](TNPIMRecord& r) { r.RepeatMonthlyDayOfMonth = 97; },
+        {"monthly day 97", kToday, [](TNPIMRecord& r) { r.MutableRule().RepeatMonthlyDayOfMonth = 97; },
          [](const TNRecurrenceComponents& c) { EXPECT_EQ(c.MonthlyDay, 30); }},
-        {"monthly day 98", kToday, [](TNPIMRecord& r) { r.RepeatMonthlyDayOfMonth = 98; },
+        {"monthly day 98", kToday, [](TNPIMRecord& r) { r.MutableRule().RepeatMonthlyDayOfMonth = 98; },
          [](const TNRecurrenceComponents& c) { EXPECT_EQ(c.MonthlyDay, 31); }},
         {"monthly day 99, annual day 99", kToday,
          [](TNPIMRecord& r) {
-             r.RepeatMonthlyDayOfMonth = 99;
-             r.RepeatAnnuallyDayInMonth1 = 99;
-             r.RepeatAnnuallyDayInMonth2 = 2;
+             r.MutableRule().RepeatMonthlyDayOfMonth = 99;
+             r.MutableRule().RepeatAnnuallyDayInMonth1 = 99;
+             r.MutableRule().RepeatAnnuallyDayInMonth2 = 2;
          },
          [](const TNRecurrenceComponents& c) {
              EXPECT_EQ(c.MonthlyDay, 32);
@@ -81,9 +81,9 @@ TEST_F(RecurrenceLogicTest, PresetsFromTheRecordAndToday)
          }},
         {"week 99 is the last", kToday,
          [](TNPIMRecord& r) {
-             r.RepeatMonthlyDayOfWeekInMonth1 = 99;
-             r.RepeatMonthlyDayOfWeekInMonth2 = 5;
-             r.RepeatAnnuallyDayOfWeekInMonth1 = 99;
+             r.MutableRule().RepeatMonthlyDayOfWeekInMonth1 = 99;
+             r.MutableRule().RepeatMonthlyDayOfWeekInMonth2 = 5;
+             r.MutableRule().RepeatAnnuallyDayOfWeekInMonth1 = 99;
          },
          [](const TNRecurrenceComponents& c) {
              EXPECT_EQ(RecurrenceWeekEntries()[static_cast<size_t>(c.MonthlyWeek)], "Poslední");
@@ -96,8 +96,8 @@ TEST_F(RecurrenceLogicTest, PresetsFromTheRecordAndToday)
         {"weekly Tuesday and Friday", kToday,
          [](TNPIMRecord& r) {
              r.RecurrenceFrequency = rfWeekly;
-             r.RepeatWeeklyDay2 = 1;
-             r.RepeatWeeklyDay5 = 1;
+             r.MutableRule().RepeatWeeklyDay2 = 1;
+             r.MutableRule().RepeatWeeklyDay5 = 1;
          },
          [](const TNRecurrenceComponents& c) {
              EXPECT_EQ(c.Frequency, rfWeekly);
@@ -107,7 +107,7 @@ TEST_F(RecurrenceLogicTest, PresetsFromTheRecordAndToday)
         {"another frequency checks today's weekday only", kToday,
          [](TNPIMRecord& r) {
              r.RecurrenceFrequency = rfDaily;
-             r.RepeatWeeklyDay2 = 1;
+             r.MutableRule().RepeatWeeklyDay2 = 1;
          },
          [](const TNRecurrenceComponents& c) {
              EXPECT_EQ(std::vector<bool>(c.WeeklyDays, c.WeeklyDays + 7),
@@ -132,13 +132,13 @@ TEST_F(RecurrenceLogicTest, PresetsFromTheRecordAndToday)
              EXPECT_EQ(c.AnnualWeekday, 2);
              EXPECT_EQ(c.AnnualWeekMonth, 4);
          }},
-        {"end date at 1.1.1980", kToday, [](TNPIMRecord& r) { r.EndDate.SetDate(1, 1, 1980); },
+        {"end date at 1.1.1980", kToday, [](TNPIMRecord& r) { r.MutableRule().EndDate.SetDate(1, 1, 1980); },
          [](const TNRecurrenceComponents& c) { EXPECT_EQ(c.EndDate, TNEditorDate::DateOnly(2026, 6, 18)); }},
         {"end date before 1980",
          {2026, 12, 28, 1},
-         [](TNPIMRecord& r) { r.EndDate.SetDate(31, 12, 1979); },
+         [](TNPIMRecord& r) { r.MutableRule().EndDate.SetDate(31, 12, 1979); },
          [](const TNRecurrenceComponents& c) { EXPECT_EQ(c.EndDate, TNEditorDate::DateOnly(2027, 1, 4)); }},
-        {"a later end date is kept", kToday, [](TNPIMRecord& r) { r.EndDate.SetDate(2, 1, 1980); },
+        {"a later end date is kept", kToday, [](TNPIMRecord& r) { r.MutableRule().EndDate.SetDate(2, 1, 1980); },
          [](const TNRecurrenceComponents& c) { EXPECT_EQ(c.EndDate, TNEditorDate::DateOnly(1980, 1, 2)); }},
         {"nothing stored", kToday, nothing,
          [](const TNRecurrenceComponents& c) {
@@ -154,12 +154,12 @@ TEST_F(RecurrenceLogicTest, PresetsFromTheRecordAndToday)
         {"stored values", kToday,
          [](TNPIMRecord& r) {
              r.RecurrenceFrequency = rfHourly;
-             r.Range = 1;
-             r.Count = 12;
-             r.RepeatHourly.Hodina = 100;
-             r.RepeatHourly.Minuta = 15;
-             r.RepeatDaily = 4;
-             r.RepeatAnnually = 2;
+             r.MutableRule().Range = 1;
+             r.MutableRule().Count = 12;
+             r.MutableRule().RepeatHourly.Hodina = 100;
+             r.MutableRule().RepeatHourly.Minuta = 15;
+             r.MutableRule().RepeatDaily = 4;
+             r.MutableRule().RepeatAnnually = 2;
          },
          [](const TNRecurrenceComponents& c) {
              EXPECT_EQ(c.Frequency, rfHourly);
@@ -261,8 +261,8 @@ TEST_F(RecurrenceLogicTest, RuleFromTheComponents)
          },
          [](const TNPIMRecord& r) {
              EXPECT_EQ(r.RecurrenceFrequency, rfWeekly);
-             EXPECT_EQ(r.RepeatWeeklyDay1, 1);
-             EXPECT_EQ(r.RepeatWeeklyDay2, 0);
+             EXPECT_EQ(r.Rule().RepeatWeeklyDay1, 1);
+             EXPECT_EQ(r.Rule().RepeatWeeklyDay2, 0);
          },
          "{\"Range\":1,\"Count\":5,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1,\"RepeatWeeklyDay2\":0,"
          "\"RepeatWeeklyDay3\":0,\"RepeatWeeklyDay4\":0,\"RepeatWeeklyDay5\":0,\"RepeatWeeklyDay6\":0,"
@@ -273,7 +273,7 @@ TEST_F(RecurrenceLogicTest, RuleFromTheComponents)
              c.Monthly = "2";
              c.MonthlyDay = 32;
          },
-         [](const TNPIMRecord& r) { EXPECT_EQ(r.RepeatMonthlyDayOfMonth, 99); },
+         [](const TNPIMRecord& r) { EXPECT_EQ(r.Rule().RepeatMonthlyDayOfMonth, 99); },
          "{\"Range\":0,\"RepeatMonthly\":2,\"RepeatMonthlyDayOfMonth\":99,\"RepeatMonthlyDayOfWeekInMonth1\":0,"
          "\"RepeatMonthlyDayOfWeekInMonth2\":0}"},
         {"yearly last week in March",
@@ -285,8 +285,8 @@ TEST_F(RecurrenceLogicTest, RuleFromTheComponents)
              c.AnnualWeekMonth = 2;
          },
          [](const TNPIMRecord& r) {
-             EXPECT_EQ(r.RepeatAnnuallyDayOfWeekInMonth1, 99);
-             EXPECT_EQ(r.RepeatAnnuallyDayOfWeekInMonth3, 3);
+             EXPECT_EQ(r.Rule().RepeatAnnuallyDayOfWeekInMonth1, 99);
+             EXPECT_EQ(r.Rule().RepeatAnnuallyDayOfWeekInMonth3, 3);
          },
          "{\"Range\":0,\"RepeatAnnually\":1,\"RepeatAnnuallyDayInMonth1\":0,\"RepeatAnnuallyDayInMonth2\":1,"
          "\"RepeatAnnuallyDayOfWeekInMonth1\":99,\"RepeatAnnuallyDayOfWeekInMonth2\":5,"
@@ -300,10 +300,10 @@ TEST_F(RecurrenceLogicTest, RuleFromTheComponents)
              c.HourlyMinutes = "30";
          },
          [](const TNPIMRecord& r) {
-             EXPECT_EQ(r.RepeatHourly.Hodina, 2);
-             EXPECT_EQ(r.RepeatHourly.Minuta, 30);
-             EXPECT_EQ(r.EndDate.Den, 1);
-             EXPECT_EQ(r.EndDate.Mesic, 7);
+             EXPECT_EQ(r.Rule().RepeatHourly.Hodina, 2);
+             EXPECT_EQ(r.Rule().RepeatHourly.Minuta, 30);
+             EXPECT_EQ(r.Rule().EndDate.Den, 1);
+             EXPECT_EQ(r.Rule().EndDate.Mesic, 7);
          },
          "{\"Range\":2,\"EndDate\":\"2026-07-01\",\"RepeatHourly\":\"02:30:00\"}"},
         {"no repeat clears everything",
@@ -315,13 +315,13 @@ TEST_F(RecurrenceLogicTest, RuleFromTheComponents)
          },
          [](const TNPIMRecord& r) {
              EXPECT_EQ(r.RecurrenceFrequency, 0);
-             EXPECT_EQ(r.Range, 0);
-             EXPECT_EQ(r.Count, 0);
-             EXPECT_EQ(r.RepeatDaily, 0);
-             EXPECT_EQ(r.RepeatWeeklyDay3, 0);
-             EXPECT_EQ(r.RepeatMonthlyDayOfMonth, 0);
+             EXPECT_EQ(r.Rule().Range, 0);
+             EXPECT_EQ(r.Rule().Count, 0);
+             EXPECT_EQ(r.Rule().RepeatDaily, 0);
+             EXPECT_EQ(r.Rule().RepeatWeeklyDay3, 0);
+             EXPECT_EQ(r.Rule().RepeatMonthlyDayOfMonth, 0);
              EXPECT_EQ(r.RecurrenceMasterID, 0u);
-             EXPECT_EQ(r.EndDate.Rok, 2000);
+             EXPECT_EQ(r.Rule().EndDate.Rok, 2000);
          },
          "{\"Range\":0}"},
     };
@@ -332,8 +332,8 @@ TEST_F(RecurrenceLogicTest, RuleFromTheComponents)
         TNPIMRecord record;
         // A rule written before: every field of it goes.
         record.RecurrenceMasterID = 5;
-        record.RepeatWeeklyDay3 = 1;
-        record.RepeatMonthlyDayOfMonth = 4;
+        record.MutableRule().RepeatWeeklyDay3 = 1;
+        record.MutableRule().RepeatMonthlyDayOfMonth = 4;
         WriteRecurrenceRule(record, c);
         row.fields(record);
         EXPECT_EQ(record.RecurrenceSettings.View(), row.text);

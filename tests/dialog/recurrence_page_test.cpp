@@ -199,7 +199,7 @@ TEST_F(RecurrencePageTest, ShowsTheComponentsOfTheFrequencyAndRange)
                 // The choice is the working record's at once; the preview
                 // clears the range of a record that does not repeat.
                 EXPECT_EQ(page.workingRecord->RecurrenceFrequency, frequency);
-                EXPECT_EQ(page.workingRecord->Range, frequency == 0 ? 0 : range);
+                EXPECT_EQ(page.workingRecord->Rule().Range, frequency == 0 ? 0 : range);
                 EXPECT_EQ(Item("list8Frequency")->ListBox->Tag(), frequency);
             }
         }
@@ -455,9 +455,9 @@ TEST_F(RecurrencePageTest, OkHandsTheRuleToTheEditorWhichSendsIt)
         [&](TfrmUnidlgDLMR1& editor) {
             const TNPIMRecord& working = *editor.workingRecord;
             EXPECT_EQ(working.RecurrenceFrequency, rfWeekly);
-            EXPECT_EQ(working.Count, 5);
-            EXPECT_EQ(working.RepeatWeeklyDay1, 1);
-            EXPECT_EQ(working.RepeatWeeklyDay3, 1);
+            EXPECT_EQ(working.Rule().Count, 5);
+            EXPECT_EQ(working.Rule().RepeatWeeklyDay1, 1);
+            EXPECT_EQ(working.Rule().RepeatWeeklyDay3, 1);
             EXPECT_EQ(working.ID, 907u);
             EXPECT_EQ(std::string(working.Text.View()), "Porada týmu");
             EXPECT_EQ(editor.recurrenceChanged, 1);
@@ -468,7 +468,7 @@ TEST_F(RecurrencePageTest, OkHandsTheRuleToTheEditorWhichSendsIt)
     const TNPIMRecord& saved = RecordAt(Account(0), 0);
     EXPECT_EQ(saved.RecurrenceFrequency, rfWeekly);
     EXPECT_TRUE(saved.PleaseSyncRecurrence);
-    EXPECT_EQ(saved.Count, 5);
+    EXPECT_EQ(saved.Rule().Count, 5);
     bool queued = false;
     for (const QueueEntry& entry : QueuedItems())
         queued = queued || entry.ID == 907u;
@@ -530,7 +530,7 @@ TEST_F(RecurrencePageTest, AServiceCopyArrivingMeanwhileKeepsTheWriteBack)
             EXPECT_EQ(std::string(editor.workingRecord->Text.View()), "Porada týmu");
             EXPECT_EQ(editor.RecordFromServer, nullptr);
             EXPECT_EQ(editor.workingRecord->RecurrenceFrequency, rfWeekly);
-            EXPECT_EQ(editor.workingRecord->RepeatWeeklyDay3, 1);
+            EXPECT_EQ(editor.workingRecord->Rule().RepeatWeeklyDay3, 1);
             // A copy arriving after the page keeps the user's rule.
             auto late = std::make_shared<TNPIMRecord>();
             late->Copy(&RecordAt(Account(0), 0));
@@ -615,7 +615,7 @@ TEST_F(RecurrencePageTest, PreviewListsWhatTheModelExpands)
             char begin[64];
             std::snprintf(begin, sizeof begin, "%d. %d. %04d", row.day, row.month, row.year);
             expected.push_back(begin);
-            for (const TNRecurrenceEntry& entry : rule.RecurrenceArray) {
+            for (const TNRecurrenceEntry& entry : rule.Rule().RecurrenceArray) {
                 static const char* const days[] = {"Po", "Út", "St", "Čt", "Pá", "So", "Ne"};
                 char text[64];
                 if (withTime)

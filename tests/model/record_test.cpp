@@ -99,9 +99,9 @@ std::string Dump(const TNPIMRecord& r)
     num("RecurrenceMasterID", r.RecurrenceMasterID);
     num("RecurrenceFrequency", r.RecurrenceFrequency);
     text("RecurrenceSettings", r.RecurrenceSettings);
-    num("Range", r.Range);
-    num("Count", r.Count);
-    num("RepeatDaily", r.RepeatDaily);
+    num("Range", r.Rule().Range);
+    num("Count", r.Rule().Count);
+    num("RepeatDaily", r.Rule().RepeatDaily);
     text("Settings", r.Settings);
     num("Hidden", r.Hidden);
     num("AlertType0", r.AlertType0);
@@ -224,6 +224,47 @@ TEST(TNPIMRecord, EqualTextsShareOneBufferAfterLoad)
     loaded.PlainText.Set("jiný");
     EXPECT_EQ(loaded.Text.View(), record.Text.View());
     EXPECT_EQ(loaded.SearchablePlainText.View(), record.Text.View());
+}
+
+// A data set holds many records and few repeat rules: a record that has no
+// rule keeps no part for one through a load, a copy and an expansion, and
+// one with a rule reads it back whole.
+TEST(TNPIMRecord, OnlyARecordWithARepeatRuleHoldsItsPart)
+{
+    model_test::Environment environment;
+    model_test::DataSet set;
+    TNPIMRecord& once = set.NewRecord();
+    FillBaseline(once);
+    once.RecurrenceFrequency = rfNone;
+    once.RecurrenceSettings.Set("");
+    TNPIMRecord& daily = set.NewRecord();
+    FillBaseline(daily);
+    daily.ID = once.ID + 1;
+    for (TNPIMRecord* record : {&once, &daily}) {
+        set.Queue(raftRecord, record->ID, 0);
+        set.WriteQueued(*record, raftRecord, record->ID);
+    }
+
+    set.Reopen();
+    TNPIMRecord loadedOnce(&set.Pim());
+    TNPIMRecord loadedDaily(&set.Pim());
+    ASSERT_TRUE(set.ReadStored(raftRecord, once.ID, [&](plat::ByteReader& in) { return loadedOnce.Load(in); }));
+    ASSERT_TRUE(set.ReadStored(raftRecord, daily.ID, [&](plat::ByteReader& in) { return loadedDaily.Load(in); }));
+    EXPECT_FALSE(loadedOnce.HasRule());
+    EXPECT_EQ(loadedOnce.CreateRecurrenceArray(false, 0), 0);
+    TNPIMRecord copied(&set.Pim());
+    copied.Copy(&loadedOnce);
+    EXPECT_FALSE(loadedOnce.HasRule()) << "an expansion of no rule made a part";
+    EXPECT_FALSE(copied.HasRule()) << "a copy of no rule made a part";
+    EXPECT_EQ(loadedOnce.Rule().Range, 0);
+    EXPECT_TRUE(loadedOnce.Rule().RecurrenceArray.empty());
+
+    ASSERT_TRUE(loadedDaily.HasRule());
+    EXPECT_EQ(loadedDaily.Rule().Range, 1);
+    EXPECT_EQ(loadedDaily.Rule().Count, 3);
+    EXPECT_EQ(loadedDaily.Rule().RepeatDaily, 1);
+    EXPECT_EQ(loadedDaily.CreateRecurrenceArray(false, 0), 3);
+    EXPECT_EQ(loadedDaily.Rule().RecurrenceArray.size(), 3u);
 }
 
 TEST(TNPIMRecord, LoadsEveryKnownStoredVersion)
@@ -410,39 +451,40 @@ TEST(TNPIMRecord, RuleNumbersResetWhenTheRuleIsGone)
             "\"RepeatAnnuallyDayInMonth2\":5,\"RepeatAnnuallyDayOfWeekInMonth1\":6,"
             "\"RepeatAnnuallyDayOfWeekInMonth2\":7,\"RepeatAnnuallyDayOfWeekInMonth3\":8}");
         r.ParseRecurrenceSettingsFromJSON();
-        ASSERT_EQ(r.Range, 2);
-        ASSERT_EQ(r.RepeatAnnuallyDayOfWeekInMonth3, 8);
-        ASSERT_EQ(r.RepeatWeeklyDay7, 1);
-        ASSERT_EQ(r.RepeatHourly.Hodina, 2);
+        ASSERT_EQ(r.Rule().Range, 2);
+        ASSERT_EQ(r.Rule().RepeatAnnuallyDayOfWeekInMonth3, 8);
+        ASSERT_EQ(r.Rule().RepeatWeeklyDay7, 1);
+        ASSERT_EQ(r.Rule().RepeatHourly.Hodina, 2);
 
         r.RecurrenceSettings.Set(later);
         r.ParseRecurrenceSettingsFromJSON();
-        const int32_t numbers[] = {r.Range,
-                                   r.Count,
-                                   r.RepeatDaily,
-                                   r.RepeatWeekly,
-                                   r.RepeatMonthly,
-                                   r.RepeatMonthlyDayOfMonth,
-                                   r.RepeatMonthlyDayOfWeekInMonth1,
-                                   r.RepeatMonthlyDayOfWeekInMonth2,
-                                   r.RepeatAnnually,
-                                   r.RepeatAnnuallyDayInMonth1,
-                                   r.RepeatAnnuallyDayInMonth2,
-                                   r.RepeatAnnuallyDayOfWeekInMonth1,
-                                   r.RepeatAnnuallyDayOfWeekInMonth2,
-                                   r.RepeatAnnuallyDayOfWeekInMonth3};
+        const int32_t numbers[] = {r.Rule().Range,
+                                   r.Rule().Count,
+                                   r.Rule().RepeatDaily,
+                                   r.Rule().RepeatWeekly,
+                                   r.Rule().RepeatMonthly,
+                                   r.Rule().RepeatMonthlyDayOfMonth,
+                                   r.Rule().RepeatMonthlyDayOfWeekInMonth1,
+                                   r.Rule().RepeatMonthlyDayOfWeekInMonth2,
+                                   r.Rule().RepeatAnnually,
+                                   r.Rule().RepeatAnnuallyDayInMonth1,
+                                   r.Rule().RepeatAnnuallyDayInMonth2,
+                                   r.Rule().RepeatAnnuallyDayOfWeekInMonth1,
+                                   r.Rule().RepeatAnnuallyDayOfWeekInMonth2,
+                                   r.Rule().RepeatAnnuallyDayOfWeekInMonth3};
         for (size_t i = 0; i < std::size(numbers); ++i) {
             EXPECT_EQ(numbers[i], 0) << "\"" << later << "\", number " << i;
         }
-        const uint8_t days[] = {r.RepeatWeeklyDay1, r.RepeatWeeklyDay2, r.RepeatWeeklyDay3, r.RepeatWeeklyDay4,
-                                r.RepeatWeeklyDay5, r.RepeatWeeklyDay6, r.RepeatWeeklyDay7};
+        const uint8_t days[] = {r.Rule().RepeatWeeklyDay1, r.Rule().RepeatWeeklyDay2, r.Rule().RepeatWeeklyDay3,
+                                r.Rule().RepeatWeeklyDay4, r.Rule().RepeatWeeklyDay5, r.Rule().RepeatWeeklyDay6,
+                                r.Rule().RepeatWeeklyDay7};
         for (size_t d = 0; d < std::size(days); ++d) {
             EXPECT_EQ(days[d], 0) << "\"" << later << "\", day " << d + 1;
         }
-        EXPECT_EQ(r.EndDate.Rok, 2025) << later;
-        EXPECT_EQ(r.EndDate.Mesic, 6) << later;
-        EXPECT_EQ(r.RepeatHourly.Hodina, 2) << later;
-        EXPECT_EQ(r.RepeatHourly.Minuta, 30) << later;
+        EXPECT_EQ(r.Rule().EndDate.Rok, 2025) << later;
+        EXPECT_EQ(r.Rule().EndDate.Mesic, 6) << later;
+        EXPECT_EQ(r.Rule().RepeatHourly.Hodina, 2) << later;
+        EXPECT_EQ(r.Rule().RepeatHourly.Minuta, 30) << later;
     }
 }
 

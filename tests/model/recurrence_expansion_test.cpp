@@ -76,7 +76,7 @@ void SetUpRecord(TNPIMRecord& record, const reference::Begin& begin, const refer
 std::vector<std::string> Listed(const TNPIMRecord& record)
 {
     std::vector<std::string> out;
-    for (const TNRecurrenceEntry& e : record.RecurrenceArray) {
+    for (const TNRecurrenceEntry& e : record.Rule().RecurrenceArray) {
         out.push_back(reference::ToText({e.Year, e.Month, e.Day, e.Hour, e.Minute, e.Weekday}));
     }
     return out;
@@ -187,7 +187,7 @@ TEST(TNPIMRecord, RulesOutsideTheirRangesListNothingAndLogOnce)
         record.RecurrenceFrequency = c.frequency;
         record.RecurrenceSettings.Set(c.settings);
         EXPECT_EQ(record.CreateRecurrenceArray(true, 0), 0);
-        EXPECT_TRUE(record.RecurrenceArray.empty());
+        EXPECT_TRUE(record.Rule().RecurrenceArray.empty());
         EXPECT_EQ(log.CountContaining("[TNPIMRecord::CreateRecurrenceArray][ERROR] "), 1);
     }
 }
@@ -227,36 +227,36 @@ TEST(TNPIMRecord, RequestStringsHoldAHundredOccurrencesEach)
     record.RecurrenceSettings.Set("{\"Range\":1,\"Count\":250,\"RepeatDaily\":1}");
     ASSERT_EQ(record.CreateRecurrenceArray(true, 0), 250);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(std::string(record.RecurrenceDates[i].Text, 3), "&d=") << i;
-        EXPECT_EQ(std::string(record.RecurrenceTimes[i].Text, 3), "&t=") << i;
-        EXPECT_EQ(CountOf(record.RecurrenceDates[i], ';'), i < 2 ? 100 : 50) << i;
-        EXPECT_EQ(CountOf(record.RecurrenceTimes[i], ';'), i < 2 ? 100 : 50) << i;
+        EXPECT_EQ(std::string(record.Rule().RecurrenceDates[i].Text, 3), "&d=") << i;
+        EXPECT_EQ(std::string(record.Rule().RecurrenceTimes[i].Text, 3), "&t=") << i;
+        EXPECT_EQ(CountOf(record.Rule().RecurrenceDates[i], ';'), i < 2 ? 100 : 50) << i;
+        EXPECT_EQ(CountOf(record.Rule().RecurrenceTimes[i], ';'), i < 2 ? 100 : 50) << i;
     }
     for (int i = 3; i < TNPIMRecord::kRequestStrings; ++i) {
-        EXPECT_TRUE(record.RecurrenceDates[i].IsEmpty()) << i;
-        EXPECT_TRUE(record.RecurrenceTimes[i].IsEmpty()) << i;
+        EXPECT_TRUE(record.Rule().RecurrenceDates[i].IsEmpty()) << i;
+        EXPECT_TRUE(record.Rule().RecurrenceTimes[i].IsEmpty()) << i;
     }
-    EXPECT_EQ(std::string(record.RecurrenceDates[0].Text).substr(0, 32), "&d=2024%2D01%2D02;2024%2D01%2D03");
-    EXPECT_EQ(std::string(record.RecurrenceTimes[0].Text).substr(0, 17), "&t=08%3A30%3A00;0");
-    EXPECT_EQ(std::string(record.RecurrenceDates[2].Text).substr(0, 18), "&d=2024%2D07%2D20;");
+    EXPECT_EQ(std::string(record.Rule().RecurrenceDates[0].Text).substr(0, 32), "&d=2024%2D01%2D02;2024%2D01%2D03");
+    EXPECT_EQ(std::string(record.Rule().RecurrenceTimes[0].Text).substr(0, 17), "&t=08%3A30%3A00;0");
+    EXPECT_EQ(std::string(record.Rule().RecurrenceDates[2].Text).substr(0, 18), "&d=2024%2D07%2D20;");
 
     // A thousand candidates fill all ten; the last is sent but not counted.
     record.RecurrenceSettings.Set("{\"Range\":0,\"RepeatDaily\":1}");
     EXPECT_EQ(record.CreateRecurrenceArray(true, 0), 999);
-    EXPECT_EQ(record.RecurrenceArray.size(), 1000u);
+    EXPECT_EQ(record.Rule().RecurrenceArray.size(), 1000u);
     for (int i = 0; i < TNPIMRecord::kRequestStrings; ++i) {
-        EXPECT_EQ(CountOf(record.RecurrenceDates[i], ';'), 100) << i;
-        EXPECT_EQ(CountOf(record.RecurrenceTimes[i], ';'), 100) << i;
+        EXPECT_EQ(CountOf(record.Rule().RecurrenceDates[i], ';'), 100) << i;
+        EXPECT_EQ(CountOf(record.Rule().RecurrenceTimes[i], ';'), 100) << i;
     }
-    EXPECT_NE(std::string(record.RecurrenceDates[9].Text).find("2026%2D09%2D27;"), std::string::npos);
+    EXPECT_NE(std::string(record.Rule().RecurrenceDates[9].Text).find("2026%2D09%2D27;"), std::string::npos);
 
     // A shorter expansion after it keeps nothing of the longer one.
     record.RecurrenceSettings.Set("{\"Range\":1,\"Count\":2,\"RepeatDaily\":1}");
     ASSERT_EQ(record.CreateRecurrenceArray(true, 0), 2);
-    EXPECT_EQ(std::string(record.RecurrenceDates[0].Text), "&d=2024%2D01%2D02;2024%2D01%2D03;");
-    EXPECT_EQ(std::string(record.RecurrenceTimes[0].Text), "&t=08%3A30%3A00;08%3A30%3A00;");
+    EXPECT_EQ(std::string(record.Rule().RecurrenceDates[0].Text), "&d=2024%2D01%2D02;2024%2D01%2D03;");
+    EXPECT_EQ(std::string(record.Rule().RecurrenceTimes[0].Text), "&t=08%3A30%3A00;08%3A30%3A00;");
     for (int i = 1; i < TNPIMRecord::kRequestStrings; ++i) {
-        EXPECT_TRUE(record.RecurrenceDates[i].IsEmpty()) << i;
+        EXPECT_TRUE(record.Rule().RecurrenceDates[i].IsEmpty()) << i;
     }
 }
 
@@ -270,11 +270,11 @@ TEST(TNPIMRecord, SetsAnEntryFromATimeInsideTheArrayOnly)
     EXPECT_TRUE(record.SetRecurrenceArrayValues(1, time));
     EXPECT_FALSE(record.SetRecurrenceArrayValues(2, time));
     EXPECT_FALSE(record.SetRecurrenceArrayValues(-1, time));
-    const TNRecurrenceEntry& e = record.RecurrenceArray[1];
+    const TNRecurrenceEntry& e = record.Rule().RecurrenceArray[1];
     EXPECT_EQ(reference::ToText({e.Year, e.Month, e.Day, e.Hour, e.Minute, e.Weekday}), "2099-12-31 23:59 (4)");
-    EXPECT_EQ(record.RecurrenceArray[0].Year, 0);
+    EXPECT_EQ(record.Rule().RecurrenceArray[0].Year, 0);
     ASSERT_TRUE(record.ResizeRecurrenceArray(0));
-    EXPECT_TRUE(record.RecurrenceArray.empty());
+    EXPECT_TRUE(record.Rule().RecurrenceArray.empty());
 }
 
 TEST(TNPIMRecord, YearlyCopiesOfTheTwentyNinthOfFebruary)

@@ -16,13 +16,15 @@ std::string Values(const TNPIMRecord& r)
     std::snprintf(text, sizeof text,
                   "range %d count %d end %04u-%02u-%02u hourly %u:%02u daily %d weekly %d [%d%d%d%d%d%d%d] monthly %d "
                   "%d %d %d annually %d %d %d %d %d %d",
-                  r.Range, r.Count, r.EndDate.Rok, r.EndDate.Mesic, r.EndDate.Den, r.RepeatHourly.Hodina,
-                  r.RepeatHourly.Minuta, r.RepeatDaily, r.RepeatWeekly, r.RepeatWeeklyDay1, r.RepeatWeeklyDay2,
-                  r.RepeatWeeklyDay3, r.RepeatWeeklyDay4, r.RepeatWeeklyDay5, r.RepeatWeeklyDay6, r.RepeatWeeklyDay7,
-                  r.RepeatMonthly, r.RepeatMonthlyDayOfMonth, r.RepeatMonthlyDayOfWeekInMonth1,
-                  r.RepeatMonthlyDayOfWeekInMonth2, r.RepeatAnnually, r.RepeatAnnuallyDayInMonth1,
-                  r.RepeatAnnuallyDayInMonth2, r.RepeatAnnuallyDayOfWeekInMonth1, r.RepeatAnnuallyDayOfWeekInMonth2,
-                  r.RepeatAnnuallyDayOfWeekInMonth3);
+                  r.Rule().Range, r.Rule().Count, r.Rule().EndDate.Rok, r.Rule().EndDate.Mesic, r.Rule().EndDate.Den,
+                  r.Rule().RepeatHourly.Hodina, r.Rule().RepeatHourly.Minuta, r.Rule().RepeatDaily,
+                  r.Rule().RepeatWeekly, r.Rule().RepeatWeeklyDay1, r.Rule().RepeatWeeklyDay2,
+                  r.Rule().RepeatWeeklyDay3, r.Rule().RepeatWeeklyDay4, r.Rule().RepeatWeeklyDay5,
+                  r.Rule().RepeatWeeklyDay6, r.Rule().RepeatWeeklyDay7, r.Rule().RepeatMonthly,
+                  r.Rule().RepeatMonthlyDayOfMonth, r.Rule().RepeatMonthlyDayOfWeekInMonth1,
+                  r.Rule().RepeatMonthlyDayOfWeekInMonth2, r.Rule().RepeatAnnually, r.Rule().RepeatAnnuallyDayInMonth1,
+                  r.Rule().RepeatAnnuallyDayInMonth2, r.Rule().RepeatAnnuallyDayOfWeekInMonth1,
+                  r.Rule().RepeatAnnuallyDayOfWeekInMonth2, r.Rule().RepeatAnnuallyDayOfWeekInMonth3);
     return text;
 }
 
@@ -35,55 +37,55 @@ struct Rule {
 const Rule kRules[] = {
     {"HourlyHundredHours", rfHourly,
      [](TNPIMRecord& r) {
-         r.Range = 1;
-         r.Count = 5;
-         r.RepeatHourly.Hodina = 100;
-         r.RepeatHourly.Minuta = 30;
+         r.MutableRule().Range = 1;
+         r.MutableRule().Count = 5;
+         r.MutableRule().RepeatHourly.Hodina = 100;
+         r.MutableRule().RepeatHourly.Minuta = 30;
      }},
     {"DailyUntil", rfDaily,
      [](TNPIMRecord& r) {
-         r.Range = 2;
-         r.EndDate.SetDate(31, 12, 2024);
-         r.RepeatDaily = 3;
+         r.MutableRule().Range = 2;
+         r.MutableRule().EndDate.SetDate(31, 12, 2024);
+         r.MutableRule().RepeatDaily = 3;
      }},
     {"Weekly", rfWeekly,
      [](TNPIMRecord& r) {
-         r.Range = 0;
-         r.RepeatWeekly = 2;
-         r.RepeatWeeklyDay1 = 1;
-         r.RepeatWeeklyDay3 = 1;
-         r.RepeatWeeklyDay7 = 1;
+         r.MutableRule().Range = 0;
+         r.MutableRule().RepeatWeekly = 2;
+         r.MutableRule().RepeatWeeklyDay1 = 1;
+         r.MutableRule().RepeatWeeklyDay3 = 1;
+         r.MutableRule().RepeatWeeklyDay7 = 1;
      }},
     {"MonthlyDay", rfMonthly,
      [](TNPIMRecord& r) {
-         r.Range = 1;
-         r.Count = 12;
-         r.RepeatMonthly = 14;
-         r.RepeatMonthlyDayOfMonth = 99;
+         r.MutableRule().Range = 1;
+         r.MutableRule().Count = 12;
+         r.MutableRule().RepeatMonthly = 14;
+         r.MutableRule().RepeatMonthlyDayOfMonth = 99;
      }},
     {"MonthlyWeekday", rfMonthly,
      [](TNPIMRecord& r) {
-         r.Range = 2;
-         r.EndDate.SetDate(29, 2, 2028);
-         r.RepeatMonthly = 1;
-         r.RepeatMonthlyDayOfWeekInMonth1 = 99;
-         r.RepeatMonthlyDayOfWeekInMonth2 = 5;
+         r.MutableRule().Range = 2;
+         r.MutableRule().EndDate.SetDate(29, 2, 2028);
+         r.MutableRule().RepeatMonthly = 1;
+         r.MutableRule().RepeatMonthlyDayOfWeekInMonth1 = 99;
+         r.MutableRule().RepeatMonthlyDayOfWeekInMonth2 = 5;
      }},
     {"AnnualDay", rfAnnually,
      [](TNPIMRecord& r) {
-         r.Range = 1;
-         r.Count = 3;
-         r.RepeatAnnually = 1;
-         r.RepeatAnnuallyDayInMonth1 = 15;
-         r.RepeatAnnuallyDayInMonth2 = 8;
+         r.MutableRule().Range = 1;
+         r.MutableRule().Count = 3;
+         r.MutableRule().RepeatAnnually = 1;
+         r.MutableRule().RepeatAnnuallyDayInMonth1 = 15;
+         r.MutableRule().RepeatAnnuallyDayInMonth2 = 8;
      }},
     {"AnnualWeekday", rfAnnually,
      [](TNPIMRecord& r) {
-         r.Range = 0;
-         r.RepeatAnnually = 2;
-         r.RepeatAnnuallyDayOfWeekInMonth1 = 2;
-         r.RepeatAnnuallyDayOfWeekInMonth2 = 2;
-         r.RepeatAnnuallyDayOfWeekInMonth3 = 3;
+         r.MutableRule().Range = 0;
+         r.MutableRule().RepeatAnnually = 2;
+         r.MutableRule().RepeatAnnuallyDayOfWeekInMonth1 = 2;
+         r.MutableRule().RepeatAnnuallyDayOfWeekInMonth2 = 2;
+         r.MutableRule().RepeatAnnuallyDayOfWeekInMonth3 = 3;
      }},
 };
 
@@ -130,10 +132,10 @@ TEST(TNPIMRecord, RecurrenceTextWrittenInItsServiceForm)
 {
     TNPIMRecord record;
     record.RecurrenceFrequency = rfWeekly;
-    record.Range = 1;
-    record.Count = 5;
-    record.RepeatWeekly = 1;
-    record.RepeatWeeklyDay1 = 1;
+    record.MutableRule().Range = 1;
+    record.MutableRule().Count = 5;
+    record.MutableRule().RepeatWeekly = 1;
+    record.MutableRule().RepeatWeeklyDay1 = 1;
     record.StringifyRecurrenceSettingsToJSON();
     EXPECT_EQ(record.RecurrenceSettings.View(),
               std::string("{\"Range\":1,\"Count\":5,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1,\"RepeatWeeklyDay2\":0,"
@@ -141,9 +143,9 @@ TEST(TNPIMRecord, RecurrenceTextWrittenInItsServiceForm)
                           "\"RepeatWeeklyDay6\":0,\"RepeatWeeklyDay7\":0}"));
 
     record.RecurrenceFrequency = rfDaily;
-    record.Range = 2;
-    record.EndDate.SetDate(5, 3, 2024);
-    record.RepeatDaily = 2;
+    record.MutableRule().Range = 2;
+    record.MutableRule().EndDate.SetDate(5, 3, 2024);
+    record.MutableRule().RepeatDaily = 2;
     record.StringifyRecurrenceSettingsToJSON();
     EXPECT_EQ(record.RecurrenceSettings.View(),
               std::string("{\"Range\":2,\"EndDate\":\"2024-03-05\",\"RepeatDaily\":2}"));
@@ -164,9 +166,9 @@ TEST(TNPIMRecord, RecurrenceTextReadsEitherEndDateKey)
         TNPIMRecord record;
         record.RecurrenceSettings.Set(c.text);
         record.ParseRecurrenceSettingsFromJSON();
-        EXPECT_EQ(record.EndDate.Den, c.day) << c.text;
-        EXPECT_EQ(record.EndDate.Mesic, 3);
-        EXPECT_EQ(record.EndDate.Rok, 2025);
+        EXPECT_EQ(record.Rule().EndDate.Den, c.day) << c.text;
+        EXPECT_EQ(record.Rule().EndDate.Mesic, 3);
+        EXPECT_EQ(record.Rule().EndDate.Rok, 2025);
     }
 }
 
@@ -183,13 +185,13 @@ TEST(TNPIMRecord, HourlyStepsAreReadAsHoursAndMinutes)
     };
     for (const Case& c : cases) {
         TNPIMRecord record;
-        record.RepeatHourly.Hodina = 7;
-        record.RepeatHourly.Minuta = 7;
+        record.MutableRule().RepeatHourly.Hodina = 7;
+        record.MutableRule().RepeatHourly.Minuta = 7;
         std::string text = std::string("{\"RepeatHourly\":\"") + c.value + "\"}";
         record.RecurrenceSettings.Set(text.c_str());
         record.ParseRecurrenceSettingsFromJSON();
-        EXPECT_EQ(record.RepeatHourly.Hodina, c.hours) << c.value;
-        EXPECT_EQ(record.RepeatHourly.Minuta, c.minutes) << c.value;
+        EXPECT_EQ(record.Rule().RepeatHourly.Hodina, c.hours) << c.value;
+        EXPECT_EQ(record.Rule().RepeatHourly.Minuta, c.minutes) << c.value;
     }
 }
 

@@ -82,7 +82,8 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     // The next pass takes the task and its rule to the service.
     uint32_t id = 0;
     ASSERT_TRUE(testenv::WaitUntil([&] { return (id = ServiceRecordWithText(kTaskText)) != 0; }, 60000))
-        << "the task never reached the service\n" << UploadDiagnosis();
+        << "the task never reached the service\n"
+        << UploadDiagnosis();
     ASSERT_TRUE(testenv::WaitUntil([&] { return ServiceField(id, "RecurrenceFrequency") == "3"; }, 30000))
         << ServiceField(id, "RecurrenceFrequency");
     const std::string rule = ServiceField(id, "RecurrenceSettings");
@@ -104,10 +105,10 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
             found = true;
             EXPECT_EQ(record.Type, 1);
             EXPECT_EQ(record.RecurrenceFrequency, 3);
-            EXPECT_EQ(record.RepeatWeeklyDay1, 1);
-            EXPECT_EQ(record.RepeatWeeklyDay5 + record.RepeatWeeklyDay7, 0);
-            EXPECT_EQ(record.Range, 1);
-            EXPECT_EQ(record.Count, 5);
+            EXPECT_EQ(record.Rule().RepeatWeeklyDay1, 1);
+            EXPECT_EQ(record.Rule().RepeatWeeklyDay5 + record.Rule().RepeatWeeklyDay7, 0);
+            EXPECT_EQ(record.Rule().Range, 1);
+            EXPECT_EQ(record.Rule().Count, 5);
             EXPECT_EQ(record.Begin.Rok, today.tm_year + 1900);
         }
     });
