@@ -61,6 +61,7 @@ void TNPIMRecords::EmptyForLoad()
 {
     Guarded("[TNPIMRecords::EmptyForLoad]", [&] {
         Resize(0);
+        loadedTexts_.clear();
         Init(false);
     });
 }
@@ -109,6 +110,25 @@ void TNPIMRecords::NoteIDChanged(int32_t pos)
 {
     Unindex(pos);
     Index(pos);
+}
+
+void TNPIMRecords::ItemLoaded(int32_t pos)
+{
+    NoteIDChanged(pos);
+    // Longer texts rarely repeat; a short one is mostly one of a few.
+    constexpr int32_t kLongestShared = 64;
+    TNPIMRecord& record = *Items[pos];
+    for (TNString* text : {&record.Settings, &record.Place, &record.SharingRequest, &record.RecurrenceSettings}) {
+        if (text->Length <= 0 || text->Length > kLongestShared) {
+            continue;
+        }
+        auto [held, first] = loadedTexts_.try_emplace(std::string(text->View()));
+        if (first) {
+            held->second.ShareFrom(*text);
+        } else {
+            text->ShareFrom(held->second);
+        }
+    }
 }
 
 void TNPIMRecords::ReserveForLoad(uint32_t n)
@@ -393,6 +413,7 @@ void TNPIMRecords::FinalizeLoading()
 {
     Guarded("[TNPIMRecords::FinalizeLoading]", [&] {
         TNModelWriteGuard lock;
+        loadedTexts_.clear();
         int32_t loaded = Count;
         for (int32_t i = 0; i < loaded; ++i) {
             if (Items[i] == nullptr) {

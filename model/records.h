@@ -6,6 +6,7 @@
 #include "model/upload.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
     // The record at pos changed its ID or OldID.
     void NoteIDChanged(int32_t pos);
     // Called by the data set's Load for each record read.
-    void ItemLoaded(int32_t pos) { NoteIDChanged(pos); }
+    void ItemLoaded(int32_t pos);
     // Room in the id index for up to n loaded records, so that it grows
     // once rather than rehashing as they come.
     void ReserveForLoad(uint32_t n);
@@ -153,6 +154,9 @@ private:
     // pending marks. A slot indexed anew or dropped lowers it.
     int32_t uploadScanFrom_ = 0;
     uint64_t uploadScanRaises_ = 0;
+    // Short texts of the records loaded so far, each held once: settings,
+    // places and rules repeat across an account. Kept until the load ends.
+    std::unordered_map<std::string, TNString> loadedTexts_;
 
     void Unindex(int32_t pos);
     void Index(int32_t pos);
