@@ -135,6 +135,33 @@ TEST_F(TNPIMData, LoadEmptiesTheIndexOfRecordsFiledBefore)
     EXPECT_EQ(Pim().GetAllDaysItem(2024, 3, 10)->Items[0], Records().GetRecordByID(501));
 }
 
+// Short texts that repeat across the records are held once after a load;
+// a record that changes its own keeps the others' as they were.
+TEST_F(TNPIMData, RepeatedShortTextsShareOneBufferAfterALoad)
+{
+    AddOrganizer(1000);
+    for (uint32_t id : {501u, 502u, 503u}) {
+        const int32_t pos = AddRecord(id, 1000, "2024-03-10 09:30");
+        TNPIMRecord& r = *Records().Items[pos];
+        r.Settings.Set(id == 503 ? "{\"Hidden\":true}" : "{}");
+        r.Place.Set("Brno");
+        Records().SaveOrDeleteRecordByPos(pos, false);
+    }
+    TNPIM& fresh = SaveAndReload();
+    TNPIMRecord& first = *fresh.Records->GetRecordByID(501);
+    TNPIMRecord& second = *fresh.Records->GetRecordByID(502);
+    TNPIMRecord& third = *fresh.Records->GetRecordByID(503);
+    EXPECT_EQ(first.Settings.Text, second.Settings.Text);
+    EXPECT_EQ(first.Place.Text, third.Place.Text);
+    EXPECT_NE(first.Settings.Text, third.Settings.Text);
+    EXPECT_TRUE(third.Hidden);
+
+    second.Place.Set("Jihlava");
+    EXPECT_EQ(first.Place.View(), "Brno");
+    EXPECT_EQ(third.Place.View(), "Brno");
+    EXPECT_EQ(second.Place.View(), "Jihlava");
+}
+
 TEST_F(TNPIMData, ConfirmedUploadLeavesTheNewIdInTheFile)
 {
     AddOrganizer(1000);
