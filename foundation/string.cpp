@@ -582,7 +582,13 @@ bool TNString::Equals(const char* text, bool caseSensitive, bool removeDiacritic
         return false;
     if (n == 0)
         return true;
-    Find(text, 0, 0, caseSensitive, false, removeDiacritics);
+    // Equal lengths leave one place to compare: no search is needed, and the
+    // views compare a name with each of a parent's children.
+    const unsigned char* canon = kCompare.canon[CompareMode(caseSensitive, removeDiacritics)];
+    Found =
+        MatchesAt(reinterpret_cast<const unsigned char*>(Text), reinterpret_cast<const unsigned char*>(text), n, canon)
+            ? 1
+            : 0;
     return Found == 1;
 }
 
