@@ -278,8 +278,11 @@ int32_t TNViewItem::AddChild(TNViewItem* child)
     return Guarded("[TNViewItem::AddChild]", -1, [&] {
         if (child == nullptr)
             return -1;
+        // A box of the month view holds a thousand cards: names are compared
+        // by their lengths first, with no measuring or search per child.
+        const std::string_view name = child->Name.View();
         for (int32_t i = 0; i < ChildrenCount; ++i) {
-            if (Children[i] != nullptr && Children[i]->Name.Equals(child->Name.Text, true, false)) {
+            if (Children[i] != nullptr && Children[i]->Name.View() == name) {
                 Children[i] = child;
                 return i;
             }
