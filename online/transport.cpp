@@ -31,6 +31,10 @@ void InitTransport()
         // it back when freed; left to adjust itself it would serve the next
         // answer from its arenas and keep that memory after it.
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        // One heap for every thread. The data set is loaded on the job
+        // thread, and a thread's own heap grows a page at a time, each a
+        // system call: a load of 100,000 records took twice as long.
+        mallopt(M_ARENA_MAX, 1);
         curl_global_init(CURL_GLOBAL_DEFAULT);
     });
 }
