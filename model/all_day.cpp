@@ -5,18 +5,17 @@
 #include "model/record.h"
 
 #include <cstdlib>
+#include <cstring>
 
 TNPIMAllDay::~TNPIMAllDay()
 {
     std::free(Items);
-    std::free(ids_);
 }
 
 void TNPIMAllDay::Init()
 {
     Marker = 255;
     std::free(Items);
-    std::free(ids_);
     Items = nullptr;
     ids_ = nullptr;
     Count = 0;
@@ -29,7 +28,6 @@ bool TNPIMAllDay::ResizeRecords(int32_t n)
     return Guarded("[TNPIMAllDay::ResizeRecords]", false, [&] {
         if (n <= 0) {
             std::free(Items);
-            std::free(ids_);
             Items = nullptr;
             ids_ = nullptr;
             Count = 0;
@@ -37,19 +35,25 @@ bool TNPIMAllDay::ResizeRecords(int32_t n)
             return true;
         }
         if (n > capacity_) {
-            // Room for a few more, so that filing one record at a time
-            // does not copy the array each time.
-            int32_t wanted = n < 4 ? 4 : n + n / 2;
-            void* grown = std::realloc(Items, static_cast<size_t>(wanted) * sizeof(TNPIMRecord*));
-            if (grown != nullptr) {
-                Items = static_cast<TNPIMRecord**>(grown);
-                grown = std::realloc(ids_, static_cast<size_t>(wanted) * sizeof(uint32_t));
-            }
-            if (grown == nullptr) {
+            // Room for a few more, so that filing one record at a time does
+            // not copy the slots each time. Most days hold one record or
+            // two (a yearly copy's day, say): they start with room for two.
+            // The pointers and the ids share one block.
+            const int32_t wanted = n < 2 ? 2 : n + n / 2;
+            constexpr size_t kSlotBytes = sizeof(TNPIMRecord*) + sizeof(uint32_t);
+            auto* block = static_cast<TNPIMRecord**>(std::malloc(static_cast<size_t>(wanted) * kSlotBytes));
+            if (block == nullptr) {
                 LogText("[TNPIMAllDay::ResizeRecords][ERROR]");
                 return false;
             }
-            ids_ = static_cast<uint32_t*>(grown);
+            auto* ids = reinterpret_cast<uint32_t*>(block + wanted);
+            if (Count > 0) {
+                std::memcpy(block, Items, static_cast<size_t>(Count) * sizeof(TNPIMRecord*));
+                std::memcpy(ids, ids_, static_cast<size_t>(Count) * sizeof(uint32_t));
+            }
+            std::free(Items);
+            Items = block;
+            ids_ = ids;
             capacity_ = wanted;
         }
         for (int32_t i = Count; i < n; ++i) {

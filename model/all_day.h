@@ -41,7 +41,8 @@ private:
     int32_t capacity_ = 0;
     // The ID of each slot's record when it was filed, beside the pointers so
     // that a look-up does not visit every record. A filed record keeps its
-    // ID until it is taken out.
+    // ID until it is taken out. They lie in the block of Items, after its
+    // capacity_ pointers.
     uint32_t* ids_ = nullptr;
 
     void RemoveSlot(int32_t pos);
