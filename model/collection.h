@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -18,10 +20,15 @@ constexpr uint32_t FoldNextID(uint32_t id, uint32_t next)
 }
 
 // The positions of one id, ascending; most ids have one, which needs no
-// list of its own.
+// list of its own (the list is made for a second position).
 struct TNIDPositions {
     int32_t first = -1;
-    std::vector<int32_t> rest;
+    std::unique_ptr<std::vector<int32_t>> rest;
+
+    std::span<const int32_t> Rest() const
+    {
+        return rest != nullptr ? std::span<const int32_t>(*rest) : std::span<const int32_t>();
+    }
 };
 using TNIDPositionsMap = std::unordered_map<uint32_t, TNIDPositions>;
 
@@ -33,7 +40,10 @@ inline void InsertPosition(TNIDPositionsMap& map, uint32_t key, int32_t pos)
         positions.first = pos;
         return;
     }
-    std::vector<int32_t>& rest = positions.rest;
+    if (positions.rest == nullptr) {
+        positions.rest = std::make_unique<std::vector<int32_t>>();
+    }
+    std::vector<int32_t>& rest = *positions.rest;
     if (pos < positions.first) {
         rest.insert(rest.begin(), positions.first);
         positions.first = pos;
@@ -57,15 +67,17 @@ inline void ErasePosition(TNIDPositionsMap& map, uint32_t key, int32_t pos)
         return;
     }
     TNIDPositions& positions = found->second;
-    std::vector<int32_t>& rest = positions.rest;
-    if (positions.first == pos) {
-        if (rest.empty()) {
+    if (positions.rest == nullptr || positions.rest->empty()) {
+        if (positions.first == pos) {
             map.erase(found);
-            return;
         }
+        return;
+    }
+    std::vector<int32_t>& rest = *positions.rest;
+    if (positions.first == pos) {
         positions.first = rest.front();
         rest.erase(rest.begin());
-    } else if (!rest.empty() && rest.back() == pos) {
+    } else if (rest.back() == pos) {
         rest.pop_back();
     } else {
         auto at = std::lower_bound(rest.begin(), rest.end(), pos);

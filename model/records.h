@@ -72,7 +72,7 @@ public:
         auto found = byID_.find(id);
         if (found != byID_.end()) {
             fn(found->second.first);
-            for (int32_t pos : found->second.rest) {
+            for (int32_t pos : found->second.Rest()) {
                 fn(pos);
             }
         }
