@@ -312,29 +312,13 @@ void WriteRecurrenceRule(TNPIMRecord& r, const TNRecurrenceComponents& c)
     // The rule cleared.
     r.RecurrenceMasterID = 0;
     r.RecurrenceFrequency = 0;
-    rule.Range = 0;
-    rule.Count = 0;
     r.RecurrenceSettings.Set("");
+    rule.ResetNumbers();
     rule.EndDate.SetDate(1, 1, 2000);
     rule.EndDate.NastavCas(0, 0);
     rule.RepeatHourly.Hodina = 0;
     rule.RepeatHourly.Minuta = 0;
     rule.RepeatHourly.Sekunda = 0;
-    rule.RepeatDaily = 0;
-    rule.RepeatWeekly = 0;
-    for (uint8_t* day : {&rule.RepeatWeeklyDay1, &rule.RepeatWeeklyDay2, &rule.RepeatWeeklyDay3, &rule.RepeatWeeklyDay4,
-                         &rule.RepeatWeeklyDay5, &rule.RepeatWeeklyDay6, &rule.RepeatWeeklyDay7})
-        *day = 0;
-    rule.RepeatMonthly = 0;
-    rule.RepeatMonthlyDayOfMonth = 0;
-    rule.RepeatMonthlyDayOfWeekInMonth1 = 0;
-    rule.RepeatMonthlyDayOfWeekInMonth2 = 0;
-    rule.RepeatAnnually = 0;
-    rule.RepeatAnnuallyDayInMonth1 = 0;
-    rule.RepeatAnnuallyDayInMonth2 = 0;
-    rule.RepeatAnnuallyDayOfWeekInMonth1 = 0;
-    rule.RepeatAnnuallyDayOfWeekInMonth2 = 0;
-    rule.RepeatAnnuallyDayOfWeekInMonth3 = 0;
 
     r.RecurrenceFrequency = c.Frequency;
     if (c.Frequency != rfNone) {

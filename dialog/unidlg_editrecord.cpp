@@ -202,7 +202,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditRecord()
         newTopLevel = isNew && i3() == 0 && workingRecord->Type != 7 && workingRecord->Type != 8;
 
         // 6.
-        SizeEditRecordPage(found != nullptr && found->MainPicture > 99);
+        SizeEditRecordPage(found != nullptr && found->Extras().MainPicture > 99);
 
         // 10.
         fillingPage = true;

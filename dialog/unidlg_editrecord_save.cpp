@@ -256,16 +256,16 @@ void TfrmUnidlgDLMR1::WritePageInto(TNPIMRecord& record, bool isNew, int32_t sav
     const bool beginChanged = isNew || !(begin == EditorDateFromRecordTime(record.HasBegin, record.Begin));
     const bool endChanged = isNew || !(end == EditorDateFromRecordTime(record.HasEnd, record.End));
     // 11.
-    record.RecurrenceSaveMode = saveMode;
+    record.SetExtra(&TNRecordExtras::RecurrenceSaveMode, saveMode);
     if ((beginChanged || endChanged) && saveMode == 3) {
-        record.RecurrenceSaveMode = 0;
+        record.SetExtra(&TNRecordExtras::RecurrenceSaveMode, 0);
         LogText("[SaveRecord] Changing RecurrenceSaveModeToSend from 3 to 0 because begin_changed || end_changed");
     }
     // 12.-14.
     record.ParentID = parentRecordId;
     if (record.OrganizerID == 0)
         record.OrganizerID = PIM[recordAccount]->Records->UserOrganizerID;
-    record.SaveToOrganizerID = organizerId;
+    record.SetExtra(&TNRecordExtras::SaveToOrganizerID, organizerId);
     if (isNew)
         record.OrganizerID = organizerId;
     record.Type = workingRecord->Type;
@@ -292,7 +292,9 @@ void TfrmUnidlgDLMR1::WritePageInto(TNPIMRecord& record, bool isNew, int32_t sav
     }
     record.Visibility = View.GetValue("vis3Visibility");
     // 20.
-    record.SharingRequest.Set(EditorSharingParameters(shareGroups.Entries(), shareContacts.Entries()));
+    const std::string sharing = EditorSharingParameters(shareGroups.Entries(), shareContacts.Entries());
+    if (!sharing.empty() || record.HasExtras())
+        record.MutableExtras().SharingRequest.Set(sharing);
     // 21.
     record.Place.Set(View.GetText("edit3Place"));
     record.Note.Set(View.GetText("memo3Note"));

@@ -518,7 +518,7 @@ void TfrmMainDLMR1::RebuildPagesLists(TNViewInner* const inners[])
         entry.ID = id;
         entry.OrganizerID = id;
         entry.ParentPIM = pim;
-        entry.UiValue1 = subscribe == 1 ? 1 : 0;
+        entry.SetExtra(&TNRecordExtras::UiValue1, subscribe == 1 ? 1 : 0);
     };
     {
         TNModelReadGuard readGuard;

@@ -146,8 +146,9 @@ void TfrmMainDLMR1::ChangedRecordSaveSequence(int32_t pim_srv_pos, TNPIMRecord* 
 
         // 15. The organizers it belongs to learn of the change.
         pages_->OrganizerRecordChanged(entry->OrganizerID);
-        if (entry->SaveToOrganizerID != 0 && entry->SaveToOrganizerID != entry->OrganizerID)
-            pages_->OrganizerRecordChanged(entry->SaveToOrganizerID);
+        const uint32_t movedTo = entry->Extras().SaveToOrganizerID;
+        if (movedTo != 0 && movedTo != entry->OrganizerID)
+            pages_->OrganizerRecordChanged(movedTo);
 
         // 16. The views show it.
         LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [QQQ]");

@@ -287,7 +287,7 @@ void TfrmMainDLMR1::HideSideboard()
 void TfrmMainDLMR1::FillSideboardPicture(TNPIMRecord& record)
 {
     DeleteSideboardPicture();
-    const bool hasPicture = record.MainPicture != 0;
+    const bool hasPicture = record.Extras().MainPicture != 0;
     TNModelImage* cached = nullptr;
     if (hasPicture && record.ParentPIM != nullptr && record.ParentPIM->Records != nullptr)
         cached = record.ParentPIM->Records->getImageFromFileByWidth(record.ID, sideboardWidth - 42);

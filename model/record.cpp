@@ -89,15 +89,22 @@ void TNPIMRecord::ParseFromXML(TNString* element)
         }
         in.Number("Visibility", Visibility);
         in.Flag("Shared", Shared);
-        uint32_t picture = MainPicture;
-        if (in.Number("MainPicture", MainPicture) && MainPicture != picture) {
-            lastMainPicture = 0;
+        auto extraNumber = [&](const char* key, uint32_t TNRecordExtras::*field) {
+            uint32_t value = Extras().*field;
+            if (in.Number(key, value)) {
+                SetExtra(field, value);
+            }
+        };
+        const uint32_t picture = Extras().MainPicture;
+        extraNumber("MainPicture", &TNRecordExtras::MainPicture);
+        if (Extras().MainPicture != picture) {
+            SetExtra(&TNRecordExtras::lastMainPicture, 0u);
         }
-        in.Number("MainPictureWidth", MainPictureWidth);
-        in.Number("MainPictureHeight", MainPictureHeight);
-        in.Number("PromoterID", PromoterID);
+        extraNumber("MainPictureWidth", &TNRecordExtras::MainPictureWidth);
+        extraNumber("MainPictureHeight", &TNRecordExtras::MainPictureHeight);
+        extraNumber("PromoterID", &TNRecordExtras::PromoterID);
         in.Text("Place", Place);
-        in.Number("PlaceID", PlaceID);
+        extraNumber("PlaceID", &TNRecordExtras::PlaceID);
         if (in.Text("Settings", Settings)) {
             ParseSettingsFromJSON();
         }
@@ -111,6 +118,15 @@ void TNPIMRecord::ParseFromXML(TNString* element)
 }
 
 const TNRecurrenceRule TNPIMRecord::kNoRule;
+const TNRecordExtras TNPIMRecord::kNoExtras;
+
+TNRecordExtras& TNPIMRecord::MutableExtras()
+{
+    if (extras_ == nullptr) {
+        extras_ = std::make_unique<TNRecordExtras>();
+    }
+    return *extras_;
+}
 
 TNRecurrenceRule& TNPIMRecord::MutableRule()
 {
@@ -174,7 +190,6 @@ void TNPIMRecord::CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf)
     Changed = source->Changed;
     Deleted = source->Deleted;
     OrganizerID = source->OrganizerID;
-    SaveToOrganizerID = source->SaveToOrganizerID;
     CreatedByUserID = source->CreatedByUserID;
     ParentID = source->ParentID;
     Type = source->Type;
@@ -209,16 +224,32 @@ void TNPIMRecord::CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf)
     AlertMinutes0 = source->AlertMinutes0;
     Visibility = source->Visibility;
     Shared = source->Shared;
-    text(&TNPIMRecord::SharingRequest);
-    RecurrenceSaveMode = source->RecurrenceSaveMode;
-    MainPicture = source->MainPicture;
-    MainPictureWidth = source->MainPictureWidth;
-    MainPictureHeight = source->MainPictureHeight;
-    PromoterID = source->PromoterID;
+    CopyExtras(*source, shareTextsOf);
     text(&TNPIMRecord::Place);
-    PlaceID = source->PlaceID;
     TagID = source->TagID;
     IndexedDays = source->IndexedDays;
+}
+
+void TNPIMRecord::CopyExtras(const TNPIMRecord& source, TNPIMRecord* shareTextsOf)
+{
+    if (!source.HasExtras() && !HasExtras()) {
+        return;
+    }
+    // The picture's fetch mark and the pages' marks stay this record's own.
+    const TNRecordExtras& from = source.Extras();
+    TNRecordExtras& to = MutableExtras();
+    to.SaveToOrganizerID = from.SaveToOrganizerID;
+    if (shareTextsOf != nullptr && shareTextsOf->HasExtras()) {
+        to.SharingRequest.ShareFrom(shareTextsOf->MutableExtras().SharingRequest);
+    } else {
+        to.SharingRequest = from.SharingRequest;
+    }
+    to.RecurrenceSaveMode = from.RecurrenceSaveMode;
+    to.MainPicture = from.MainPicture;
+    to.MainPictureWidth = from.MainPictureWidth;
+    to.MainPictureHeight = from.MainPictureHeight;
+    to.PromoterID = from.PromoterID;
+    to.PlaceID = from.PlaceID;
 }
 
 void TNPIMRecord::WriteFieldsTo(TNBodyWriter& w) const
@@ -250,14 +281,15 @@ void TNPIMRecord::WriteFieldsTo(TNBodyWriter& w) const
     w.String(Settings);
     w.Signed(Visibility, 1);
     w.Flag(Shared);
-    w.String(SharingRequest);
-    w.Signed(RecurrenceSaveMode, 1);
-    w.Unsigned(MainPicture, 4);
-    w.Unsigned(MainPictureWidth, 2);
-    w.Unsigned(MainPictureHeight, 2);
-    w.Unsigned(PromoterID, 4);
+    const TNRecordExtras& extras = Extras();
+    w.String(extras.SharingRequest);
+    w.Signed(extras.RecurrenceSaveMode, 1);
+    w.Unsigned(extras.MainPicture, 4);
+    w.Unsigned(extras.MainPictureWidth, 2);
+    w.Unsigned(extras.MainPictureHeight, 2);
+    w.Unsigned(extras.PromoterID, 4);
     w.String(Place);
-    w.Unsigned(PlaceID, 4);
+    w.Unsigned(extras.PlaceID, 4);
 }
 
 bool TNPIMRecord::Save(int32_t queuePos, int32_t fid)
@@ -307,18 +339,22 @@ bool TNPIMRecord::ReadFieldsFrom(TNBodyReader& r, uint32_t version)
     r.String(Settings);
     Visibility = static_cast<int32_t>(r.Unsigned(1));
     Shared = r.Flag();
-    r.String(SharingRequest);
+    TNString sharingRequest;
+    r.String(sharingRequest);
+    if (!sharingRequest.IsEmpty() || HasExtras()) {
+        MutableExtras().SharingRequest = std::move(sharingRequest);
+    }
     if (version >= 3) {
-        RecurrenceSaveMode = r.Signed(1);
+        SetExtra(&TNRecordExtras::RecurrenceSaveMode, r.Signed(1));
     }
-    MainPicture = r.Unsigned(4);
+    SetExtra(&TNRecordExtras::MainPicture, r.Unsigned(4));
     if (version >= 2) {
-        MainPictureWidth = r.Unsigned(2);
-        MainPictureHeight = r.Unsigned(2);
+        SetExtra(&TNRecordExtras::MainPictureWidth, r.Unsigned(2));
+        SetExtra(&TNRecordExtras::MainPictureHeight, r.Unsigned(2));
     }
-    PromoterID = r.Unsigned(4);
+    SetExtra(&TNRecordExtras::PromoterID, r.Unsigned(4));
     r.String(Place);
-    PlaceID = r.Unsigned(4);
+    SetExtra(&TNRecordExtras::PlaceID, r.Unsigned(4));
     return r.Ok();
 }
 

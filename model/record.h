@@ -99,8 +99,28 @@ struct TNRecurrenceRule {
     TNRequestStrings RecurrenceDates;
     TNRequestStrings RecurrenceTimes;
 
+    // Every number to 0; the end date and the hourly step stay.
+    void ResetNumbers();
     uint8_t* WeeklyDay(int32_t weekday);
     const uint8_t* WeeklyDay(int32_t weekday) const;
+};
+
+// Values most records leave at their defaults: a sharing request, the
+// organizer a save moves the record to, the series save mode, the main
+// picture, the promoter and place ids and the pages' marks. A record makes
+// this part when one of them is set.
+struct TNRecordExtras {
+    TNString SharingRequest;
+    uint32_t SaveToOrganizerID = 0;
+    int32_t RecurrenceSaveMode = -1;
+    uint32_t MainPicture = 0;
+    uint32_t MainPictureWidth = 0;
+    uint32_t MainPictureHeight = 0;
+    uint32_t lastMainPicture = 0;
+    uint32_t PromoterID = 0;
+    uint32_t PlaceID = 0;
+    int32_t UiValue1 = 0;
+    int32_t UiValue2 = 0;
 };
 
 // One event, task or note of an organizer.
@@ -127,7 +147,6 @@ public:
     uint32_t Changed = 0;
     uint32_t Deleted = 0;
     uint32_t OrganizerID = 0;
-    uint32_t SaveToOrganizerID = 0;
     uint32_t CreatedByUserID = 0;
     uint32_t ParentID = 0;
     int32_t Type = 0;
@@ -158,18 +177,9 @@ public:
     TNString RecurrenceSettings;
 
     TNString Settings;
-    TNString SharingRequest;
     TNString Place;
     int32_t Visibility = 0;
-    int32_t RecurrenceSaveMode = -1;
-    uint32_t MainPicture = 0;
-    uint32_t MainPictureWidth = 0;
-    uint32_t MainPictureHeight = 0;
-    uint32_t PromoterID = 0;
-    uint32_t PlaceID = 0;
     uint32_t TagID = 0;
-    int32_t UiValue1 = 0;
-    int32_t UiValue2 = 0;
     // Values of Settings.
     int32_t AlertType0 = 0;
     int32_t AlertDays0 = 0;
@@ -178,13 +188,23 @@ public:
     // Days the record is filed under in the per-day index.
     TNIndexedDays IndexedDays;
     uint32_t LocalChanged = 0;
-    uint32_t lastMainPicture = 0;
 
     // The repeat rule's values; a record without them reads the defaults.
     const TNRecurrenceRule& Rule() const { return rule_ != nullptr ? *rule_ : kNoRule; }
     // The repeat rule's values to change, made on first use.
     TNRecurrenceRule& MutableRule();
     bool HasRule() const { return rule_ != nullptr; }
+    // The same for the values most records leave at their defaults.
+    const TNRecordExtras& Extras() const { return extras_ != nullptr ? *extras_ : kNoExtras; }
+    TNRecordExtras& MutableExtras();
+    bool HasExtras() const { return extras_ != nullptr; }
+    // Sets one of them; a default value makes no part.
+    template <class T> void SetExtra(T TNRecordExtras::*field, T value)
+    {
+        if (extras_ != nullptr || value != kNoExtras.*field) {
+            MutableExtras().*field = value;
+        }
+    }
 
     TNPIMRecord() = default;
     explicit TNPIMRecord(TNPIM* parent) : ParentPIM(parent) {}
@@ -271,10 +291,13 @@ public:
 
 private:
     static const TNRecurrenceRule kNoRule;
+    static const TNRecordExtras kNoExtras;
     std::unique_ptr<TNRecurrenceRule> rule_;
+    std::unique_ptr<TNRecordExtras> extras_;
 
     // Copy's fields; with shareTextsOf, the texts share that record's buffers.
     void CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf);
+    void CopyExtras(const TNPIMRecord& source, TNPIMRecord* shareTextsOf);
     // The stored body after its version byte, in the order of the file.
     void WriteFieldsTo(TNBodyWriter& w) const;
     bool ReadFieldsFrom(TNBodyReader& r, uint32_t version);

@@ -207,8 +207,8 @@ bool MoreRecentlyChanged(const TNPIMRecord* a, const TNPIMRecord* b)
 
 bool MarkedThenRecent(const TNPIMRecord* a, const TNPIMRecord* b)
 {
-    bool aMarked = a->UiValue1 == 1;
-    bool bMarked = b->UiValue1 == 1;
+    bool aMarked = a->Extras().UiValue1 == 1;
+    bool bMarked = b->Extras().UiValue1 == 1;
     if (aMarked != bMarked) {
         return aMarked;
     }
@@ -414,7 +414,7 @@ int32_t TNPIM::GetScheduledRecordsOfOneOrganizer(uint32_t organizerID, const TNT
         int32_t taken = 0;
         for (int32_t i = 0; i < Records->Count; ++i) {
             TNPIMRecord* r = Records->Items[i];
-            if (r == nullptr || (r->OrganizerID != organizerID && r->SaveToOrganizerID != organizerID) ||
+            if (r == nullptr || (r->OrganizerID != organizerID && r->Extras().SaveToOrganizerID != organizerID) ||
                 r->Deleted != 0 || (r->Hidden && !showHidden)) {
                 continue;
             }

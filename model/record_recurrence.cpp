@@ -201,6 +201,27 @@ const char* Ordinal(int32_t ordinal, int32_t weekday)
 
 } // namespace
 
+void TNRecurrenceRule::ResetNumbers()
+{
+    Range = 0;
+    Count = 0;
+    RepeatDaily = 0;
+    RepeatWeekly = 0;
+    for (int32_t d = 1; d <= 7; ++d) {
+        *WeeklyDay(d) = 0;
+    }
+    RepeatMonthly = 0;
+    RepeatMonthlyDayOfMonth = 0;
+    RepeatMonthlyDayOfWeekInMonth1 = 0;
+    RepeatMonthlyDayOfWeekInMonth2 = 0;
+    RepeatAnnually = 0;
+    RepeatAnnuallyDayInMonth1 = 0;
+    RepeatAnnuallyDayInMonth2 = 0;
+    RepeatAnnuallyDayOfWeekInMonth1 = 0;
+    RepeatAnnuallyDayOfWeekInMonth2 = 0;
+    RepeatAnnuallyDayOfWeekInMonth3 = 0;
+}
+
 uint8_t* TNRecurrenceRule::WeeklyDay(int32_t weekday)
 {
     switch (weekday) {
@@ -239,23 +260,7 @@ void TNPIMRecord::ParseRecurrenceSettingsFromJSON()
         TNRecurrenceRule& rule = MutableRule();
 
         // Every number is reset, whether its key is there or not.
-        rule.Range = 0;
-        rule.Count = 0;
-        rule.RepeatDaily = 0;
-        rule.RepeatWeekly = 0;
-        for (int32_t d = 1; d <= 7; ++d) {
-            *rule.WeeklyDay(d) = 0;
-        }
-        rule.RepeatMonthly = 0;
-        rule.RepeatMonthlyDayOfMonth = 0;
-        rule.RepeatMonthlyDayOfWeekInMonth1 = 0;
-        rule.RepeatMonthlyDayOfWeekInMonth2 = 0;
-        rule.RepeatAnnually = 0;
-        rule.RepeatAnnuallyDayInMonth1 = 0;
-        rule.RepeatAnnuallyDayInMonth2 = 0;
-        rule.RepeatAnnuallyDayOfWeekInMonth1 = 0;
-        rule.RepeatAnnuallyDayOfWeekInMonth2 = 0;
-        rule.RepeatAnnuallyDayOfWeekInMonth3 = 0;
+        rule.ResetNumbers();
         if (text->IsEmpty()) {
             return;
         }

@@ -162,8 +162,9 @@ void TNPIMRecord::GetDataToSync(TNString* body)
             AppendAsSigned(body, "&Deleted=", Deleted);
         }
         AppendUnsigned(body, "&OrganizerID=", OrganizerID);
-        if (SaveToOrganizerID > 0) {
-            AppendUnsigned(body, "&SaveToOrganizerID=", SaveToOrganizerID);
+        const TNRecordExtras& extras = Extras();
+        if (extras.SaveToOrganizerID > 0) {
+            AppendUnsigned(body, "&SaveToOrganizerID=", extras.SaveToOrganizerID);
         }
         // 7.-9. Author, kind, text and state.
         AppendUnsigned(body, "&CreatedByUserID=", CreatedByUserID);
@@ -204,19 +205,19 @@ void TNPIMRecord::GetDataToSync(TNString* body)
         SetJSON();
         AppendPair(body, "&Settings=", Settings.View().empty() ? "" : Settings.Text);
         if (!limited) {
-            AppendSharing(body, SharingRequest);
+            AppendSharing(body, extras.SharingRequest);
         }
         // 19.-21. The rest of the record.
-        AppendSigned(body, "&RecurrenceSaveMode=", RecurrenceSaveMode);
+        AppendSigned(body, "&RecurrenceSaveMode=", extras.RecurrenceSaveMode);
         if (Type == rtNote || ID >= kFirstLocalID) {
             AppendAsSigned(body, "&TagID=", TagID);
         }
-        AppendUnsigned(body, "&MainPicture=", MainPicture);
-        AppendUnsigned(body, "&MainPictureWidth=", MainPictureWidth);
-        AppendUnsigned(body, "&MainPictureHeight=", MainPictureHeight);
-        AppendUnsigned(body, "&PromoterID=", PromoterID);
+        AppendUnsigned(body, "&MainPicture=", extras.MainPicture);
+        AppendUnsigned(body, "&MainPictureWidth=", extras.MainPictureWidth);
+        AppendUnsigned(body, "&MainPictureHeight=", extras.MainPictureHeight);
+        AppendUnsigned(body, "&PromoterID=", extras.PromoterID);
         AppendPair(body, "&Place=", Place.View().empty() ? "" : Place.Text);
-        AppendUnsigned(body, "&PlaceID=", PlaceID);
+        AppendUnsigned(body, "&PlaceID=", extras.PlaceID);
         // 22. The whole form to the log.
         LogWrite("[TNPIMRecord::GetDataToSync] datastr = ", body->Text, false);
     });
@@ -306,10 +307,12 @@ bool TNPIMRecord::Compare(const TNPIMRecord* other) const
                HasEnd == o.HasEnd && (!HasEnd || SameSecond(End, o.End)) && Reschedule == o.Reschedule &&
                SameText(Note, o.Note) && RecurrenceMasterID == o.RecurrenceMasterID &&
                RecurrenceFrequency == o.RecurrenceFrequency && SameText(RecurrenceSettings, o.RecurrenceSettings) &&
-               Visibility == o.Visibility && MainPicture == o.MainPicture && MainPictureWidth == o.MainPictureWidth &&
-               MainPictureHeight == o.MainPictureHeight && PromoterID == o.PromoterID && SameText(Place, o.Place) &&
-               PlaceID == o.PlaceID && Hidden == o.Hidden && AlertType0 == o.AlertType0 && AlertDays0 == o.AlertDays0 &&
-               AlertHours0 == o.AlertHours0 && AlertMinutes0 == o.AlertMinutes0;
+               Visibility == o.Visibility && Extras().MainPicture == o.Extras().MainPicture &&
+               Extras().MainPictureWidth == o.Extras().MainPictureWidth &&
+               Extras().MainPictureHeight == o.Extras().MainPictureHeight &&
+               Extras().PromoterID == o.Extras().PromoterID && SameText(Place, o.Place) &&
+               Extras().PlaceID == o.Extras().PlaceID && Hidden == o.Hidden && AlertType0 == o.AlertType0 &&
+               AlertDays0 == o.AlertDays0 && AlertHours0 == o.AlertHours0 && AlertMinutes0 == o.AlertMinutes0;
     });
 }
 

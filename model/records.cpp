@@ -118,7 +118,11 @@ void TNPIMRecords::ItemLoaded(int32_t pos)
     // Longer texts rarely repeat; a short one is mostly one of a few.
     constexpr int32_t kLongestShared = 64;
     TNPIMRecord& record = *Items[pos];
-    for (TNString* text : {&record.Settings, &record.Place, &record.SharingRequest, &record.RecurrenceSettings}) {
+    TNString* sharingRequest = record.HasExtras() ? &record.MutableExtras().SharingRequest : nullptr;
+    for (TNString* text : {&record.Settings, &record.Place, sharingRequest, &record.RecurrenceSettings}) {
+        if (text == nullptr) {
+            continue;
+        }
         if (text->Length <= 0 || text->Length > kLongestShared) {
             continue;
         }
@@ -876,7 +880,7 @@ TNModelImage* TNPIMRecords::getImageFromFileByWidth(uint32_t recordID, int32_t w
                 continue;
             }
             char path[1200];
-            std::snprintf(path, sizeof path, "%s%u-w%d.jpg", folder, record->MainPicture, tried);
+            std::snprintf(path, sizeof path, "%s%u-w%d.jpg", folder, record->Extras().MainPicture, tried);
             if (plat::FileExists(path)) {
                 if (TNModelImage* image = LoadModelImage(path)) {
                     return image;
@@ -886,9 +890,9 @@ TNModelImage* TNPIMRecords::getImageFromFileByWidth(uint32_t recordID, int32_t w
                 return static_cast<TNModelImage*>(nullptr);
             }
             char full[1200];
-            std::snprintf(full, sizeof full, "%s%u.jpg", folder, record->MainPicture);
+            std::snprintf(full, sizeof full, "%s%u.jpg", folder, record->Extras().MainPicture);
             plat::RemoveFile(full);
-            record->lastMainPicture = 0;
+            record->SetExtra(&TNRecordExtras::lastMainPicture, 0u);
         }
         return static_cast<TNModelImage*>(nullptr);
     });

@@ -245,8 +245,8 @@ bool ReadRecordPicture(uint32_t recordId, int32_t position, RecordPicture* out)
         return false;
     out->RecordID = record->ID;
     out->Position = record->GetParentPIMPos();
-    out->Item.PictureId = record->MainPicture;
-    out->Item.LastPicture = record->lastMainPicture;
+    out->Item.PictureId = record->Extras().MainPicture;
+    out->Item.LastPicture = record->Extras().lastMainPicture;
     out->Item.Folder = CacheFolder(out->Position, "Pictures", record->OrganizerID, &record->ID);
     out->Item.Fields.AddUInt("RecordID", record->ID).AddUInt("OrganizerID", record->OrganizerID);
     return true;
@@ -260,8 +260,8 @@ void StoreRecordWord(const RecordPicture& picture, const PictureOutcome& outcome
     if (pim == nullptr || pim->Records == nullptr)
         return;
     TNPIMRecord* record = pim->Records->GetRecordByID(picture.RecordID);
-    if (record != nullptr && record->MainPicture == picture.Item.PictureId)
-        record->lastMainPicture = outcome.LastPicture;
+    if (record != nullptr && record->Extras().MainPicture == picture.Item.PictureId)
+        record->SetExtra(&TNRecordExtras::lastMainPicture, outcome.LastPicture);
     if (outcome.WidthSaved && PIM[0] != nullptr)
         PIM[0]->Organizers.RaiseSyncStamp();
 }

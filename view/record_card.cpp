@@ -233,7 +233,7 @@ void PaintIcons(CardPainter& paint, const TNPIMRecord& record, int32_t& lineTop,
                 plat::TColor textColor)
 {
     const bool shown[] = {
-        record.Shared || (record.SharingRequest.Text != nullptr && record.SharingRequest.Length > 0),
+        record.Shared || (record.Extras().SharingRequest.Text != nullptr && record.Extras().SharingRequest.Length > 0),
         record.RecurrenceMasterID != 0 || record.RecurrenceFrequency != 0,
         record.Place.Length > 0,
         record.Note.Length > 0 && paint.item.DisplayType != kCardNote,

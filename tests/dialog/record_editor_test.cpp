@@ -385,7 +385,7 @@ TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
     const TNPIMRecord& saved = *records.Items[records.Count - 1];
     EXPECT_GE(saved.ID, kFirstLocalID);
     EXPECT_EQ(std::string(saved.Text.View()), "Schůzka");
-    EXPECT_EQ(std::string(saved.SharingRequest.View()), "&Sharing_Groups=3;5;&Sharing_Contacts=1001;");
+    EXPECT_EQ(std::string(saved.Extras().SharingRequest.View()), "&Sharing_Groups=3;5;&Sharing_Contacts=1001;");
     EXPECT_EQ(Account(0).TagsAssign.GetTagID(saved.ID), 7202u);
     EXPECT_EQ(saved.OrganizerID, kOrganizerID);
     EXPECT_EQ(saved.Type, 2);
@@ -882,7 +882,7 @@ TEST_F(RecordEditorTest, AMovedSeriesRecordFollowsTheSaveMode)
         EXPECT_EQ(std::string(live.Text.View()), row.saved ? "Posunuto" : "Porada týmu") << row.name;
         if (row.saved) {
             EXPECT_TRUE(answers_->boxes.empty()) << row.name;
-            EXPECT_EQ(live.RecurrenceSaveMode, 0) << row.name;
+            EXPECT_EQ(live.Extras().RecurrenceSaveMode, 0) << row.name;
             EXPECT_EQ(log.CountContaining("[SaveRecord] Changing RecurrenceSaveModeToSend from 3 to 0 because "
                                           "begin_changed || end_changed"),
                       1);
@@ -1045,7 +1045,7 @@ TEST_F(RecordEditorTest, ARecordWithAPictureGetsTheWiderPage)
         int32_t width;
     };
     for (const Row& row : {Row{0, 1050}, Row{150, 1160}}) {
-        RecordAt(Account(0), 0).MainPicture = row.picture;
+        RecordAt(Account(0), 0).MutableExtras().MainPicture = row.picture;
         int32_t width = 0;
         Edit(916, 0, [&](TfrmUnidlgDLMR1& dialog) { width = dialog.ClientWidth(); });
         EXPECT_EQ(width, row.width) << row.picture;

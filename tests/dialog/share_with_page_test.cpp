@@ -236,7 +236,7 @@ TEST_F(ShareWithPageTest, AGroupGoneMeanwhileKeepsLinesAndEntriesInStep)
     });
     TNPIMRecords& records = *Account(0).Records;
     ASSERT_EQ(records.Count, before + 1);
-    EXPECT_EQ(std::string(records.Items[records.Count - 1]->SharingRequest.View()), "&Sharing_Groups=33;");
+    EXPECT_EQ(std::string(records.Items[records.Count - 1]->Extras().SharingRequest.View()), "&Sharing_Groups=33;");
 }
 
 TEST_F(ShareWithPageTest, LongListsHaveNoCap)

@@ -363,9 +363,13 @@ protected:
     void SetUp() override
     {
         Sideboard::SetUp();
-        RecordAt(Account(0), AddRecord(Account(0), {.ID = 50, .Year = 0, .Text = "S obrázkem"})).MainPicture = 900;
+        RecordAt(Account(0), AddRecord(Account(0), {.ID = 50, .Year = 0, .Text = "S obrázkem"}))
+            .MutableExtras()
+            .MainPicture = 900;
         AddRecord(Account(0), {.ID = 51, .Year = 0, .Text = "Bez obrázku"});
-        RecordAt(Account(0), AddRecord(Account(0), {.ID = 52, .Year = 0, .Text = "Jiný obrázek"})).MainPicture = 901;
+        RecordAt(Account(0), AddRecord(Account(0), {.ID = 52, .Year = 0, .Text = "Jiný obrázek"}))
+            .MutableExtras()
+            .MainPicture = 901;
         Account(0).Records->PictureWidthsCount = 1;
         Account(0).Records->PictureWidths[0] = 258;
         savedUserDir_ = Dirs.UserDir;

@@ -75,14 +75,14 @@ void ExpectSameStoredRecord(const TNPIMRecord& e, const TNPIMRecord& a)
     EXPECT_EQ(e.Settings.View(), a.Settings.View());
     EXPECT_EQ(e.Visibility, a.Visibility);
     EXPECT_EQ(e.Shared, a.Shared);
-    EXPECT_EQ(e.SharingRequest.View(), a.SharingRequest.View());
-    EXPECT_EQ(e.RecurrenceSaveMode, a.RecurrenceSaveMode);
-    EXPECT_EQ(e.MainPicture, a.MainPicture);
-    EXPECT_EQ(e.MainPictureWidth, a.MainPictureWidth);
-    EXPECT_EQ(e.MainPictureHeight, a.MainPictureHeight);
-    EXPECT_EQ(e.PromoterID, a.PromoterID);
+    EXPECT_EQ(e.Extras().SharingRequest.View(), a.Extras().SharingRequest.View());
+    EXPECT_EQ(e.Extras().RecurrenceSaveMode, a.Extras().RecurrenceSaveMode);
+    EXPECT_EQ(e.Extras().MainPicture, a.Extras().MainPicture);
+    EXPECT_EQ(e.Extras().MainPictureWidth, a.Extras().MainPictureWidth);
+    EXPECT_EQ(e.Extras().MainPictureHeight, a.Extras().MainPictureHeight);
+    EXPECT_EQ(e.Extras().PromoterID, a.Extras().PromoterID);
     EXPECT_EQ(e.Place.View(), a.Place.View());
-    EXPECT_EQ(e.PlaceID, a.PlaceID);
+    EXPECT_EQ(e.Extras().PlaceID, a.Extras().PlaceID);
 }
 
 int32_t DataSetTest::AddOrganizer(uint32_t id, uint32_t subscribe, uint32_t origin)

@@ -249,7 +249,7 @@ TEST(TNPIMSorts, SubscribedOrganizersMarkedFirstThenByChanged)
     const int32_t marks[] = {0, 1, 0, 1, 2, 1};
     const uint32_t changed[] = {5, 1, 9, 7, 6, 7};
     for (int i = 0; i < 6; ++i) {
-        Make(pool, 0, false, 0, changed[i], 0).UiValue1 = marks[i];
+        Make(pool, 0, false, 0, changed[i], 0).MutableExtras().UiValue1 = marks[i];
     }
     TNPIMRecordList list;
     Fill(list, pool);
@@ -366,7 +366,7 @@ TEST_F(TNPIMListsTest, ScheduledRecordsOfOneOrganizerTakeTheLimitThenOnlyThoseBy
         r.Begin.SetTimestamp(base + static_cast<int64_t>(id) * 86400 * (id <= 3 ? 10 : 1));
     }
     set.Pim().Records->Items[5]->OrganizerID = 9;
-    set.Pim().Records->Items[5]->SaveToOrganizerID = 512;
+    set.Pim().Records->Items[5]->MutableExtras().SaveToOrganizerID = 512;
     set.Pim().Records->Items[5]->Begin.SetTimestamp(base + 2 * 86400);
     Add(7).HasEnd = true; // ends at 0: before from
     TNTime from;

@@ -46,14 +46,14 @@ void FillBaseline(TNPIMRecord& r)
     r.ParseSettingsFromJSON();
     r.Visibility = 2;
     r.Shared = true;
-    r.SharingRequest.Set("&Sharing_Groups=4;&Sharing_Contacts=");
-    r.RecurrenceSaveMode = 2;
-    r.MainPicture = 9001;
-    r.MainPictureWidth = 640;
-    r.MainPictureHeight = 480;
-    r.PromoterID = 12;
+    r.MutableExtras().SharingRequest.Set("&Sharing_Groups=4;&Sharing_Contacts=");
+    r.MutableExtras().RecurrenceSaveMode = 2;
+    r.MutableExtras().MainPicture = 9001;
+    r.MutableExtras().MainPictureWidth = 640;
+    r.MutableExtras().MainPictureHeight = 480;
+    r.MutableExtras().PromoterID = 12;
     r.Place.Set("Žďár nad Sázavou");
-    r.PlaceID = 33;
+    r.MutableExtras().PlaceID = 33;
 }
 
 std::string TimeText(const TNTime& t)
@@ -110,22 +110,22 @@ std::string Dump(const TNPIMRecord& r)
     num("AlertMinutes0", r.AlertMinutes0);
     num("Visibility", r.Visibility);
     num("Shared", r.Shared);
-    text("SharingRequest", r.SharingRequest);
-    num("RecurrenceSaveMode", r.RecurrenceSaveMode);
-    num("MainPicture", r.MainPicture);
-    num("MainPictureWidth", r.MainPictureWidth);
-    num("MainPictureHeight", r.MainPictureHeight);
-    num("PromoterID", r.PromoterID);
+    text("SharingRequest", r.Extras().SharingRequest);
+    num("RecurrenceSaveMode", r.Extras().RecurrenceSaveMode);
+    num("MainPicture", r.Extras().MainPicture);
+    num("MainPictureWidth", r.Extras().MainPictureWidth);
+    num("MainPictureHeight", r.Extras().MainPictureHeight);
+    num("PromoterID", r.Extras().PromoterID);
     text("Place", r.Place);
-    num("PlaceID", r.PlaceID);
+    num("PlaceID", r.Extras().PlaceID);
     return out;
 }
 
 int32_t StringBytes(const TNPIMRecord& r)
 {
     return r.Text.Length + r.Note.Length + r.PlainText.Length + r.SearchablePlainText.Length + r.PlainNote.Length +
-           r.SearchablePlainNote.Length + r.RecurrenceSettings.Length + r.Settings.Length + r.SharingRequest.Length +
-           r.Place.Length;
+           r.SearchablePlainNote.Length + r.RecurrenceSettings.Length + r.Settings.Length +
+           r.Extras().SharingRequest.Length + r.Place.Length;
 }
 
 TEST(TNPIMRecord, RoundTripKeepsEveryStoredField)
@@ -139,7 +139,7 @@ TEST(TNPIMRecord, RoundTripKeepsEveryStoredField)
         {"NegativeImportanceAndSaveMode",
          [](TNPIMRecord& r) {
              r.Importance = -10;
-             r.RecurrenceSaveMode = -1;
+             r.MutableExtras().RecurrenceSaveMode = -1;
          }},
         {"UrgentImportanceAndHighBytes",
          [](TNPIMRecord& r) {
@@ -160,7 +160,7 @@ TEST(TNPIMRecord, RoundTripKeepsEveryStoredField)
         {"EmptyTexts",
          [](TNPIMRecord& r) {
              for (TNString* s : {&r.Text, &r.Note, &r.PlainText, &r.SearchablePlainText, &r.PlainNote,
-                                 &r.SearchablePlainNote, &r.SharingRequest, &r.Place}) {
+                                 &r.SearchablePlainNote, &r.MutableExtras().SharingRequest, &r.Place}) {
                  s->Set("");
              }
          }},
@@ -226,10 +226,10 @@ TEST(TNPIMRecord, EqualTextsShareOneBufferAfterLoad)
     EXPECT_EQ(loaded.SearchablePlainText.View(), record.Text.View());
 }
 
-// A data set holds many records and few repeat rules: a record that has no
-// rule keeps no part for one through a load, a copy and an expansion, and
-// one with a rule reads it back whole.
-TEST(TNPIMRecord, OnlyARecordWithARepeatRuleHoldsItsPart)
+// A data set holds many records and few repeat rules, pictures or sharing
+// requests: a record that has none keeps no part for them through a load, a
+// copy and an expansion, and one that has them reads them back whole.
+TEST(TNPIMRecord, OnlyARecordThatHasARuleOrExtrasHoldsTheirParts)
 {
     model_test::Environment environment;
     model_test::DataSet set;
@@ -237,6 +237,13 @@ TEST(TNPIMRecord, OnlyARecordWithARepeatRuleHoldsItsPart)
     FillBaseline(once);
     once.RecurrenceFrequency = rfNone;
     once.RecurrenceSettings.Set("");
+    TNRecordExtras& extras = once.MutableExtras();
+    extras.SharingRequest.Set("");
+    extras.RecurrenceSaveMode = -1;
+    for (uint32_t* value : {&extras.MainPicture, &extras.MainPictureWidth, &extras.MainPictureHeight,
+                            &extras.PromoterID, &extras.PlaceID}) {
+        *value = 0;
+    }
     TNPIMRecord& daily = set.NewRecord();
     FillBaseline(daily);
     daily.ID = once.ID + 1;
@@ -251,11 +258,13 @@ TEST(TNPIMRecord, OnlyARecordWithARepeatRuleHoldsItsPart)
     ASSERT_TRUE(set.ReadStored(raftRecord, once.ID, [&](plat::ByteReader& in) { return loadedOnce.Load(in); }));
     ASSERT_TRUE(set.ReadStored(raftRecord, daily.ID, [&](plat::ByteReader& in) { return loadedDaily.Load(in); }));
     EXPECT_FALSE(loadedOnce.HasRule());
+    EXPECT_FALSE(loadedOnce.HasExtras());
     EXPECT_EQ(loadedOnce.CreateRecurrenceArray(false, 0), 0);
     TNPIMRecord copied(&set.Pim());
     copied.Copy(&loadedOnce);
     EXPECT_FALSE(loadedOnce.HasRule()) << "an expansion of no rule made a part";
-    EXPECT_FALSE(copied.HasRule()) << "a copy of no rule made a part";
+    EXPECT_FALSE(copied.HasRule() || copied.HasExtras()) << "a copy of defaults made a part";
+    EXPECT_EQ(loadedOnce.Extras().RecurrenceSaveMode, -1);
     EXPECT_EQ(loadedOnce.Rule().Range, 0);
     EXPECT_TRUE(loadedOnce.Rule().RecurrenceArray.empty());
 
@@ -265,6 +274,17 @@ TEST(TNPIMRecord, OnlyARecordWithARepeatRuleHoldsItsPart)
     EXPECT_EQ(loadedDaily.Rule().RepeatDaily, 1);
     EXPECT_EQ(loadedDaily.CreateRecurrenceArray(false, 0), 3);
     EXPECT_EQ(loadedDaily.Rule().RecurrenceArray.size(), 3u);
+    ASSERT_TRUE(loadedDaily.HasExtras());
+    EXPECT_EQ(loadedDaily.Extras().MainPicture, daily.Extras().MainPicture);
+    EXPECT_EQ(loadedDaily.Extras().SharingRequest.View(), daily.Extras().SharingRequest.View());
+
+    // Copied over a record that had them, defaults leave none behind.
+    TNPIMRecord reused(&set.Pim());
+    reused.Copy(&loadedDaily);
+    reused.Copy(&loadedOnce);
+    EXPECT_EQ(reused.Extras().MainPicture, 0u);
+    EXPECT_TRUE(reused.Extras().SharingRequest.IsEmpty());
+    EXPECT_EQ(reused.Extras().RecurrenceSaveMode, -1);
 }
 
 TEST(TNPIMRecord, LoadsEveryKnownStoredVersion)
@@ -276,11 +296,11 @@ TEST(TNPIMRecord, LoadsEveryKnownStoredVersion)
         TNPIMRecord expected;
         FillBaseline(expected);
         if (version < 3) {
-            expected.RecurrenceSaveMode = -1;
+            expected.MutableExtras().RecurrenceSaveMode = -1;
         }
         if (version < 2) {
-            expected.MainPictureWidth = 0;
-            expected.MainPictureHeight = 0;
+            expected.MutableExtras().MainPictureWidth = 0;
+            expected.MutableExtras().MainPictureHeight = 0;
         }
         std::string bytes = model_test::ReadFixture(("record_v" + std::to_string(version) + ".bin").c_str());
         plat::ByteReader in(bytes);
@@ -313,8 +333,8 @@ TEST(TNPIMRecord, ParseFromXMLFillsEveryKey)
     TNPIMRecord expected;
     FillBaseline(expected);
     expected.PleaseSync = false;
-    expected.RecurrenceSaveMode = -1;
-    expected.SharingRequest.Set("");
+    expected.MutableExtras().RecurrenceSaveMode = -1;
+    expected.MutableExtras().SharingRequest.Set("");
     expected.RecurrenceMasterID = 4711;
     expected.Note.Set("Poznámka:\nřeřicha");
     expected.Place.Set("Žďár <nad> Sázavou");
@@ -337,7 +357,7 @@ TEST(TNPIMRecord, ParseFromXMLChangesOnlyTheKeysGiven)
     FillBaseline(record);
     record.ID = 5;
     record.LocalChanged = 1234;
-    record.lastMainPicture = 9001;
+    record.MutableExtras().lastMainPicture = 9001;
     TNPIMRecord expected;
     FillBaseline(expected);
     expected.Text.Set("Jen \"text\"");
@@ -346,11 +366,11 @@ TEST(TNPIMRecord, ParseFromXMLChangesOnlyTheKeysGiven)
     record.ParseFromXML(&answer);
     EXPECT_EQ(Dump(record), Dump(expected));
     EXPECT_EQ(record.LocalChanged, 1234u);
-    EXPECT_EQ(record.lastMainPicture, 9001u);
+    EXPECT_EQ(record.Extras().lastMainPicture, 9001u);
 
     TNString picture("<MainPicture>9002</MainPicture>");
     record.ParseFromXML(&picture);
-    EXPECT_EQ(record.lastMainPicture, 0u) << "a new picture must be fetched";
+    EXPECT_EQ(record.Extras().lastMainPicture, 0u) << "a new picture must be fetched";
 }
 
 TEST(TNPIMRecord, VirtualOrDoNotSaveRecordIsNeverWritten)
@@ -378,7 +398,7 @@ TEST(TNPIMRecord, CopyTakesTheEditableFieldsAndTheAlert)
     source.OldID = 4200000009u;
     source.LocalChanged = 55;
     source.EventLength = 60;
-    source.UiValue1 = 3;
+    source.MutableExtras().UiValue1 = 3;
     TNPIMRecord copy;
     copy.Copy(&source);
     EXPECT_EQ(Dump(copy), Dump(source));
@@ -387,7 +407,7 @@ TEST(TNPIMRecord, CopyTakesTheEditableFieldsAndTheAlert)
     EXPECT_EQ(copy.OldID, 4200000009u);
     EXPECT_EQ(copy.LocalChanged, 0u);
     EXPECT_EQ(copy.EventLength, -1);
-    EXPECT_EQ(copy.UiValue1, 0);
+    EXPECT_EQ(copy.Extras().UiValue1, 0);
     EXPECT_EQ(copy.ParentPIM, nullptr);
 }
 

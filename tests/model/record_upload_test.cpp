@@ -24,7 +24,7 @@ protected:
         TNPIMRecord& r = *Records().Items[pos];
         r.Text.Set("Oběd & porada 9:30");
         r.Importance = -10;
-        r.SharingRequest.Set("&Sharing_Groups=12;15;&Sharing_Contacts=");
+        r.MutableExtras().SharingRequest.Set("&Sharing_Groups=12;15;&Sharing_Contacts=");
         return r;
     }
 
@@ -80,7 +80,7 @@ TEST_F(TNPIMRecordUpload, MalformedSharingFragmentIsLeftOut)
     };
     for (const char* fragment : fragments) {
         TNPIMRecord& r = Lunch();
-        r.SharingRequest.Set(fragment);
+        r.MutableExtras().SharingRequest.Set(fragment);
         std::string form = Form(r);
         EXPECT_EQ(form.find("Sharing"), std::string::npos) << fragment;
         EXPECT_EQ(form.find("ItemID=5"), std::string::npos) << fragment;

@@ -383,8 +383,8 @@ TEST_F(TNPIMRecordsData, PictureAtAWidthOrTheLargest)
 {
     AddOrganizer(1000);
     int32_t pos = AddRecord(81234, 1000, "2024-03-10 09:30");
-    Records().Items[pos]->MainPicture = 9001;
-    Records().Items[pos]->lastMainPicture = 9001;
+    Records().Items[pos]->MutableExtras().MainPicture = 9001;
+    Records().Items[pos]->MutableExtras().lastMainPicture = 9001;
     TNModelHooks saved = ModelHooks;
     ModelHooks.LoadImage = RecordingLoad;
     std::string folder = workspace_.Folder() + App.WebDomain[0] + "/Pictures/1000/81234/";
@@ -393,7 +393,7 @@ TEST_F(TNPIMRecordsData, PictureAtAWidthOrTheLargest)
     Touch(folder + "9001.jpg");
     EXPECT_EQ(Records().getImageFromFileByWidth(81234, 64), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder + "9001.jpg")) << "the full size goes, to be fetched again";
-    EXPECT_EQ(Records().Items[pos]->lastMainPicture, 0u);
+    EXPECT_EQ(Records().Items[pos]->Extras().lastMainPicture, 0u);
 
     Touch(folder + "9001-w1024.jpg");
     EXPECT_NE(Records().getImageFromFileByWidth(81234, 64), nullptr);
