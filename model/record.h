@@ -152,6 +152,7 @@ public:
     int32_t Type = 0;
     int32_t EventType = 0;
     uint32_t ShortTitleChanged = 0;
+    uint32_t LocalChanged = 0;
     TNString ShortTitle;
     TNString Text;
     int32_t Importance = 0;
@@ -187,7 +188,6 @@ public:
     int32_t AlertMinutes0 = 0;
     // Days the record is filed under in the per-day index.
     TNIndexedDays IndexedDays;
-    uint32_t LocalChanged = 0;
 
     // The repeat rule's values; a record without them reads the defaults.
     const TNRecurrenceRule& Rule() const { return rule_ != nullptr ? *rule_ : kNoRule; }
