@@ -117,6 +117,10 @@ void TNPIMRecord::ParseFromXML(TNString* element)
     });
 }
 
+// A data set holds an object for each record and yearly copy: with the
+// allocator's 8 bytes, 360 fill a block of 368, and one byte more takes 384.
+static_assert(sizeof(TNPIMRecord) <= 360, "a record outgrows its heap block");
+
 const TNRecurrenceRule TNPIMRecord::kNoRule;
 const TNRecordExtras TNPIMRecord::kNoExtras;
 
