@@ -175,8 +175,8 @@ public:
 
     uint32_t RecurrenceMasterID = 0;
     int32_t RecurrenceFrequency = 0;
+    // Its values are read into Rule().
     TNString RecurrenceSettings;
-
     TNString Settings;
     TNString Place;
     int32_t Visibility = 0;
