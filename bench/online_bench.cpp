@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
 #include <string>
 
 namespace {

@@ -173,15 +173,14 @@ TNRecurrenceComponents RecurrencePresets(const TNPIMRecord* record, const TNRecu
         return c;
 
     const TNPIMRecord& r = *record;
+    const TNRecurrenceRule& rule = r.Rule();
     c.Frequency = InRange(r.RecurrenceFrequency, 0, 5) ? r.RecurrenceFrequency : 0;
-    c.Range = InRange(r.Rule().Range, 0, 2) ? r.Rule().Range : 0;
-    if (r.Rule().Count > 0)
-        c.Count = Number(r.Rule().Count);
+    c.Range = InRange(rule.Range, 0, 2) ? rule.Range : 0;
+    if (rule.Count > 0)
+        c.Count = Number(rule.Count);
     // Up to 1 January 1980 the date was never set.
-    const TNEditorDate stored =
-        TNEditorDate::DateOnly(r.Rule().EndDate.Rok, r.Rule().EndDate.Mesic, r.Rule().EndDate.Den);
-    if (r.Rule().EndDate.Rok > 1980 ||
-        (r.Rule().EndDate.Rok == 1980 && (r.Rule().EndDate.Mesic > 1 || r.Rule().EndDate.Den > 1))) {
+    const TNEditorDate stored = TNEditorDate::DateOnly(rule.EndDate.Rok, rule.EndDate.Mesic, rule.EndDate.Den);
+    if (rule.EndDate.Rok > 1980 || (rule.EndDate.Rok == 1980 && (rule.EndDate.Mesic > 1 || rule.EndDate.Den > 1))) {
         c.EndDate = stored;
     } else {
         TNTime week;
@@ -189,43 +188,43 @@ TNRecurrenceComponents RecurrencePresets(const TNPIMRecord* record, const TNRecu
         week.AddDays(7);
         c.EndDate = TNEditorDate::DateOnly(week.Rok, week.Mesic, week.Den);
     }
-    if (r.RecurrenceFrequency == rfHourly && (r.Rule().RepeatHourly.Hodina != 0 || r.Rule().RepeatHourly.Minuta != 0)) {
-        c.HourlyHours = Number(r.Rule().RepeatHourly.Hodina);
-        c.HourlyMinutes = Number(r.Rule().RepeatHourly.Minuta);
+    if (r.RecurrenceFrequency == rfHourly && (rule.RepeatHourly.Hodina != 0 || rule.RepeatHourly.Minuta != 0)) {
+        c.HourlyHours = Number(rule.RepeatHourly.Hodina);
+        c.HourlyMinutes = Number(rule.RepeatHourly.Minuta);
     }
     const auto interval = [](int32_t value, std::string& text) {
         if (value > 0)
             text = Number(value);
     };
-    interval(r.Rule().RepeatDaily, c.Daily);
-    interval(r.Rule().RepeatWeekly, c.Weekly);
-    interval(r.Rule().RepeatMonthly, c.Monthly);
-    interval(r.Rule().RepeatAnnually, c.Annually);
+    interval(rule.RepeatDaily, c.Daily);
+    interval(rule.RepeatWeekly, c.Weekly);
+    interval(rule.RepeatMonthly, c.Monthly);
+    interval(rule.RepeatAnnually, c.Annually);
     if (r.RecurrenceFrequency == rfWeekly) {
-        const uint8_t days[7] = {r.Rule().RepeatWeeklyDay1, r.Rule().RepeatWeeklyDay2, r.Rule().RepeatWeeklyDay3,
-                                 r.Rule().RepeatWeeklyDay4, r.Rule().RepeatWeeklyDay5, r.Rule().RepeatWeeklyDay6,
-                                 r.Rule().RepeatWeeklyDay7};
+        const uint8_t days[7] = {rule.RepeatWeeklyDay1, rule.RepeatWeeklyDay2, rule.RepeatWeeklyDay3,
+                                 rule.RepeatWeeklyDay4, rule.RepeatWeeklyDay5, rule.RepeatWeeklyDay6,
+                                 rule.RepeatWeeklyDay7};
         for (int32_t d = 0; d < 7; ++d)
             c.WeeklyDays[d] = days[d] != 0;
     }
 
-    c.MonthlyWeek = RecurrenceWeekIndex(r.Rule().RepeatMonthlyDayOfWeekInMonth1);
-    c.MonthlyDay = RecurrenceDayIndex(r.Rule().RepeatMonthlyDayOfMonth);
+    c.MonthlyWeek = RecurrenceWeekIndex(rule.RepeatMonthlyDayOfWeekInMonth1);
+    c.MonthlyDay = RecurrenceDayIndex(rule.RepeatMonthlyDayOfMonth);
     if (c.MonthlyDay == 0 && c.MonthlyWeek == 0)
         c.MonthlyDay = todaysDay;
-    if (InRange(r.Rule().RepeatMonthlyDayOfWeekInMonth2, 1, 7))
-        c.MonthlyWeekday = r.Rule().RepeatMonthlyDayOfWeekInMonth2;
+    if (InRange(rule.RepeatMonthlyDayOfWeekInMonth2, 1, 7))
+        c.MonthlyWeekday = rule.RepeatMonthlyDayOfWeekInMonth2;
 
-    c.AnnualWeek = RecurrenceWeekIndex(r.Rule().RepeatAnnuallyDayOfWeekInMonth1);
-    c.AnnualDay = RecurrenceDayIndex(r.Rule().RepeatAnnuallyDayInMonth1);
+    c.AnnualWeek = RecurrenceWeekIndex(rule.RepeatAnnuallyDayOfWeekInMonth1);
+    c.AnnualDay = RecurrenceDayIndex(rule.RepeatAnnuallyDayInMonth1);
     if (c.AnnualDay == 0 && c.AnnualWeek == 0)
         c.AnnualDay = todaysDay;
-    if (InRange(r.Rule().RepeatAnnuallyDayInMonth2, 1, 12))
-        c.AnnualDayMonth = r.Rule().RepeatAnnuallyDayInMonth2 - 1;
-    if (InRange(r.Rule().RepeatAnnuallyDayOfWeekInMonth2, 1, 7))
-        c.AnnualWeekday = r.Rule().RepeatAnnuallyDayOfWeekInMonth2;
-    if (InRange(r.Rule().RepeatAnnuallyDayOfWeekInMonth3, 1, 12))
-        c.AnnualWeekMonth = r.Rule().RepeatAnnuallyDayOfWeekInMonth3 - 1;
+    if (InRange(rule.RepeatAnnuallyDayInMonth2, 1, 12))
+        c.AnnualDayMonth = rule.RepeatAnnuallyDayInMonth2 - 1;
+    if (InRange(rule.RepeatAnnuallyDayOfWeekInMonth2, 1, 7))
+        c.AnnualWeekday = rule.RepeatAnnuallyDayOfWeekInMonth2;
+    if (InRange(rule.RepeatAnnuallyDayOfWeekInMonth3, 1, 12))
+        c.AnnualWeekMonth = rule.RepeatAnnuallyDayOfWeekInMonth3 - 1;
     return c;
 }
 

@@ -489,11 +489,12 @@ bool TNPIMRecord::AddOneRecurrenceRequest(int32_t pos, int32_t& stringIndex, int
             stringIndex >= kRequestStrings) {
             return false;
         }
-        const TNRecurrenceEntry& entry = Rule().RecurrenceArray[static_cast<size_t>(pos)];
+        TNRecurrenceRule& rule = MutableRule();
+        const TNRecurrenceEntry& entry = rule.RecurrenceArray[static_cast<size_t>(pos)];
         char date[kEncodedRoom];
         char time[kEncodedRoom];
-        if (!MutableRule().RecurrenceDates.Append(stringIndex, EncodedDate(entry, date)) ||
-            !MutableRule().RecurrenceTimes.Append(stringIndex, EncodedTime(entry, time))) {
+        if (!rule.RecurrenceDates.Append(stringIndex, EncodedDate(entry, date)) ||
+            !rule.RecurrenceTimes.Append(stringIndex, EncodedTime(entry, time))) {
             return false;
         }
         if (++countInString >= kOccurrencesPerRequest) {
@@ -504,7 +505,7 @@ bool TNPIMRecord::AddOneRecurrenceRequest(int32_t pos, int32_t& stringIndex, int
                            stringIndex * kOccurrencesPerRequest);
                 return false;
             }
-            BeginRequest(MutableRule().RecurrenceDates, MutableRule().RecurrenceTimes, stringIndex);
+            BeginRequest(rule.RecurrenceDates, rule.RecurrenceTimes, stringIndex);
         }
         LogText("[TNPIMRecord::AddOneRecurrenceRequest][END] true");
         return true;
@@ -609,11 +610,12 @@ public:
         : record_(record), makeRequests_(makeRequests), startHour_(static_cast<uint8_t>(start.Hodina)),
           startMinute_(static_cast<uint8_t>(start.Minuta))
     {
-        if (record.Rule().Range == 1) {
-            limit_ = record.Rule().Count;
-        } else if (record.Rule().Range == 2) {
+        const TNRecurrenceRule& rule = record.Rule();
+        if (rule.Range == 1) {
+            limit_ = rule.Count;
+        } else if (rule.Range == 2) {
             TNTime end;
-            end.Copy(&record.Rule().EndDate);
+            end.Copy(&rule.EndDate);
             end.NastavCas(0, 0);
             hasEnd_ = true;
             endInstant_ = end.Timestamp;
@@ -630,9 +632,10 @@ public:
             beginInstant_ = start.Timestamp;
         }
         if (makeRequests_) {
-            record.MutableRule().RecurrenceDates.Clear();
-            record.MutableRule().RecurrenceTimes.Clear();
-            BeginRequest(record.MutableRule().RecurrenceDates, record.MutableRule().RecurrenceTimes, 0);
+            TNRecurrenceRule& requests = record.MutableRule();
+            requests.RecurrenceDates.Clear();
+            requests.RecurrenceTimes.Clear();
+            BeginRequest(requests.RecurrenceDates, requests.RecurrenceTimes, 0);
         }
     }
 
