@@ -2,6 +2,7 @@
 
 #include "foundation/local_ids.h"
 #include "foundation/log.h"
+#include "foundation/position_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,73 +20,88 @@ constexpr uint32_t FoldNextID(uint32_t id, uint32_t next)
     return NextLocalIDAfter(id, next < kFirstLocalID ? kFirstLocalID : next);
 }
 
-// The positions of one id, ascending; most ids have one, which needs no
-// list of its own (the list is made for a second position).
-struct TNIDPositions {
-    int32_t first = -1;
-    std::unique_ptr<std::vector<int32_t>> rest;
-
-    std::span<const int32_t> Rest() const
+// Ids to their positions in a list, ascending. Most ids have one position,
+// which the table holds; the further positions of the few that have more
+// (a yearly record and its copies) sit in lists of their own.
+class TNIDPositionsMap {
+public:
+    // Room for n ids without growing.
+    void reserve(size_t n) { first_.reserve(n); }
+    // Ids held.
+    size_t size() const { return first_.size(); }
+    void clear()
     {
-        return rest != nullptr ? std::span<const int32_t>(*rest) : std::span<const int32_t>();
+        first_.clear();
+        rest_.clear();
     }
-};
-using TNIDPositionsMap = std::unordered_map<uint32_t, TNIDPositions>;
+    bool contains(uint32_t id) const { return first_.find(id) >= 0; }
+    // The id's first position; -1 when it has none.
+    int32_t First(uint32_t id) const { return first_.find(id); }
+    // The id's positions after the first.
+    std::span<const int32_t> Rest(uint32_t id) const
+    {
+        auto found = rest_.find(id);
+        return found != rest_.end() ? std::span<const int32_t>(found->second) : std::span<const int32_t>();
+    }
 
-// Files pos under key, keeping the positions ascending and single.
-inline void InsertPosition(TNIDPositionsMap& map, uint32_t key, int32_t pos)
-{
-    TNIDPositions& positions = map[key];
-    if (positions.first < 0 || positions.first == pos) {
-        positions.first = pos;
-        return;
-    }
-    if (positions.rest == nullptr) {
-        positions.rest = std::make_unique<std::vector<int32_t>>();
-    }
-    std::vector<int32_t>& rest = *positions.rest;
-    if (pos < positions.first) {
-        rest.insert(rest.begin(), positions.first);
-        positions.first = pos;
-        return;
-    }
-    if (rest.empty() || rest.back() < pos) {
-        rest.push_back(pos);
-        return;
-    }
-    auto at = std::lower_bound(rest.begin(), rest.end(), pos);
-    if (at == rest.end() || *at != pos) {
-        rest.insert(at, pos);
-    }
-}
-
-// Takes pos out of key's positions; the key goes when none is left.
-inline void ErasePosition(TNIDPositionsMap& map, uint32_t key, int32_t pos)
-{
-    auto found = map.find(key);
-    if (found == map.end()) {
-        return;
-    }
-    TNIDPositions& positions = found->second;
-    if (positions.rest == nullptr || positions.rest->empty()) {
-        if (positions.first == pos) {
-            map.erase(found);
+    // Files pos under id, keeping the positions ascending and single.
+    void Insert(uint32_t id, int32_t pos)
+    {
+        int32_t first = first_.find(id);
+        if (first < 0 || first == pos) {
+            first_.assign(id, pos);
+            return;
         }
-        return;
-    }
-    std::vector<int32_t>& rest = *positions.rest;
-    if (positions.first == pos) {
-        positions.first = rest.front();
-        rest.erase(rest.begin());
-    } else if (rest.back() == pos) {
-        rest.pop_back();
-    } else {
+        std::vector<int32_t>& rest = rest_[id];
+        if (pos < first) {
+            rest.insert(rest.begin(), first);
+            first_.assign(id, pos);
+            return;
+        }
+        if (rest.empty() || rest.back() < pos) {
+            rest.push_back(pos);
+            return;
+        }
         auto at = std::lower_bound(rest.begin(), rest.end(), pos);
-        if (at != rest.end() && *at == pos) {
+        if (*at != pos) {
+            rest.insert(at, pos);
+        }
+    }
+
+    // Takes pos out of id's positions; the id goes when none is left.
+    void Erase(uint32_t id, int32_t pos)
+    {
+        int32_t first = first_.find(id);
+        if (first < 0) {
+            return;
+        }
+        auto further = rest_.find(id);
+        if (further == rest_.end()) {
+            if (first == pos) {
+                first_.erase(id);
+            }
+            return;
+        }
+        std::vector<int32_t>& rest = further->second;
+        if (first == pos) {
+            first_.assign(id, rest.front());
+            rest.erase(rest.begin());
+        } else {
+            auto at = std::lower_bound(rest.begin(), rest.end(), pos);
+            if (at == rest.end() || *at != pos) {
+                return;
+            }
             rest.erase(at);
         }
+        if (rest.empty()) {
+            rest_.erase(further);
+        }
     }
-}
+
+private:
+    TNPositionTable<uint32_t> first_;
+    std::unordered_map<uint32_t, std::vector<int32_t>> rest_;
+};
 
 // An id -> positions index that a collection keeps beside its list, so that
 // a look-up by id finds the first matching position without a walk. It holds
@@ -192,17 +208,13 @@ private:
         return false;
     }
 
-    static int32_t FirstIn(const Map& map, uint32_t key)
-    {
-        auto found = map.find(key);
-        return found != map.end() ? found->second.first : -1;
-    }
+    static int32_t FirstIn(const Map& map, uint32_t key) { return map.First(key); }
 
     void Forget(int32_t pos)
     {
-        ErasePosition(byID_, slotID_[static_cast<size_t>(pos)], pos);
+        byID_.Erase(slotID_[static_cast<size_t>(pos)], pos);
         if (slotOldID_[static_cast<size_t>(pos)] != 0) {
-            ErasePosition(byOldID_, slotOldID_[static_cast<size_t>(pos)], pos);
+            byOldID_.Erase(slotOldID_[static_cast<size_t>(pos)], pos);
         }
     }
 
@@ -216,16 +228,16 @@ private:
             int32_t fresh = Size();
             slotID_.push_back(0);
             slotOldID_.push_back(0);
-            InsertPosition(byID_, 0, fresh);
+            byID_.Insert(0, fresh);
         }
         Forget(pos);
         // Only a temporary id is looked up through OldID.
         uint32_t indexedOld = oldID >= kFirstLocalID ? oldID : 0;
         slotID_[static_cast<size_t>(pos)] = id;
         slotOldID_[static_cast<size_t>(pos)] = indexedOld;
-        InsertPosition(byID_, id, pos);
+        byID_.Insert(id, pos);
         if (indexedOld != 0) {
-            InsertPosition(byOldID_, indexedOld, pos);
+            byOldID_.Insert(indexedOld, pos);
         }
     }
 };

@@ -74,10 +74,10 @@ void TNPIMRecords::Unindex(int32_t pos)
         return;
     }
     if (indexedID_[static_cast<size_t>(pos)] != 0) {
-        ErasePosition(byID_, indexedID_[static_cast<size_t>(pos)], pos);
+        byID_.Erase(indexedID_[static_cast<size_t>(pos)], pos);
     }
     if (indexedOldID_[static_cast<size_t>(pos)] != 0) {
-        ErasePosition(byOldID_, indexedOldID_[static_cast<size_t>(pos)], pos);
+        byOldID_.Erase(indexedOldID_[static_cast<size_t>(pos)], pos);
     }
     indexedID_[static_cast<size_t>(pos)] = 0;
     indexedOldID_[static_cast<size_t>(pos)] = 0;
@@ -96,12 +96,12 @@ void TNPIMRecords::Index(int32_t pos)
     }
     const TNPIMRecord& record = *Items[pos];
     if (record.ID != 0) {
-        InsertPosition(byID_, record.ID, pos);
+        byID_.Insert(record.ID, pos);
         indexedID_[static_cast<size_t>(pos)] = record.ID;
     }
     // Only a temporary id is looked up through OldID.
     if (record.OldID >= kFirstLocalID) {
-        InsertPosition(byOldID_, record.OldID, pos);
+        byOldID_.Insert(record.OldID, pos);
         indexedOldID_[static_cast<size_t>(pos)] = record.OldID;
     }
 }
@@ -186,15 +186,11 @@ int32_t TNPIMRecords::GetRecordPosByID(uint32_t id) const
         if (id == 0 || Borrowing) {
             return scan();
         }
-        int32_t best = -1;
-        auto byID = byID_.find(id);
-        if (byID != byID_.end()) {
-            best = byID->second.first;
-        }
+        int32_t best = byID_.First(id);
         if (id >= kFirstLocalID) {
-            auto byOld = byOldID_.find(id);
-            if (byOld != byOldID_.end() && (best < 0 || byOld->second.first < best)) {
-                best = byOld->second.first;
+            int32_t byOld = byOldID_.First(id);
+            if (byOld >= 0 && (best < 0 || byOld < best)) {
+                best = byOld;
             }
         }
         if (best >= 0 &&
@@ -270,7 +266,7 @@ uint32_t TNPIMRecords::GetNextID()
 {
     return Guarded("[TNPIMRecords::GetNextID]", 0u, [&] {
         return TakeNextLocalID(NextID, static_cast<int64_t>(Count) + 1000,
-                               [&](uint32_t id) { return byID_.find(id) != byID_.end(); });
+                               [&](uint32_t id) { return byID_.contains(id); });
     });
 }
 

@@ -69,12 +69,13 @@ public:
     // Calls fn(pos) for each position whose record has this ID, in order.
     template <class Fn> void ForEachPosOfID(uint32_t id, Fn&& fn) const
     {
-        auto found = byID_.find(id);
-        if (found != byID_.end()) {
-            fn(found->second.first);
-            for (int32_t pos : found->second.Rest()) {
-                fn(pos);
-            }
+        int32_t first = byID_.First(id);
+        if (first < 0) {
+            return;
+        }
+        fn(first);
+        for (int32_t pos : byID_.Rest(id)) {
+            fn(pos);
         }
     }
 

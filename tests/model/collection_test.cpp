@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <new>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -168,6 +171,49 @@ TEST(TNPIMIDIndex, StaleAnswerFallsBackToTheWalkAndIsLogged)
 
     index.Resized(items, 3, 1);
     EXPECT_EQ(index.Find(items, 1, 812, "stale; id = "), -1) << "slots past the count are forgotten";
+}
+
+// Random inserts and erasures over few ids and positions, so that ids
+// gather several positions, lose their first and come back; id 0 counts
+// like any other (fresh slots are filed under it). Each step is compared
+// with standard containers.
+TEST(TNIDPositionsMap, AgreesWithStandardContainersOverRandomChanges)
+{
+    std::mt19937 random(11);
+    TNIDPositionsMap map;
+    std::map<uint32_t, std::set<int32_t>> expected;
+    for (int step = 0; step < 100000; ++step) {
+        auto id = static_cast<uint32_t>(random() % 30);
+        auto pos = static_cast<int32_t>(random() % 12);
+        if (random() % 2 == 0) {
+            map.Insert(id, pos);
+            expected[id].insert(pos);
+        } else {
+            map.Erase(id, pos);
+            auto held = expected.find(id);
+            if (held != expected.end() && held->second.erase(pos) == 1 && held->second.empty()) {
+                expected.erase(held);
+            }
+        }
+        ASSERT_EQ(map.size(), expected.size()) << "step " << step;
+        if (step % 53 != 0) {
+            continue;
+        }
+        for (uint32_t probe = 0; probe < 30; ++probe) {
+            auto held = expected.find(probe);
+            std::vector<int32_t> want;
+            if (held != expected.end()) {
+                want.assign(held->second.begin(), held->second.end());
+            }
+            std::vector<int32_t> got;
+            if (map.First(probe) >= 0) {
+                got.push_back(map.First(probe));
+                got.insert(got.end(), map.Rest(probe).begin(), map.Rest(probe).end());
+            }
+            ASSERT_EQ(got, want) << "step " << step << ", id " << probe;
+            ASSERT_EQ(map.contains(probe), !want.empty());
+        }
+    }
 }
 
 TEST(TNPIMCollection, NextLocalIDSkipsTakenIdsAndNeverWraps)
