@@ -110,7 +110,7 @@ void RecordWords(TNPIMRecord* record, std::string* typeWord, std::string* title)
     std::unique_ptr<TNString> word = record->GetRecordTypeText();
     *typeWord = word != nullptr ? Text(*word) : "";
     record->HasShortTitle(true);
-    *title = Text(record->ShortTitle);
+    *title = Text(record->Extras().ShortTitle);
 }
 
 // The server position of a menu item: its name's last character, a digit.

@@ -536,7 +536,7 @@ void TfrmMainDLMR1::SaveEditedNote(int32_t origin)
         record->Note.Set(fields.Note.c_str());
         record->PlainNote.Set(fields.PlainNote.c_str());
         record->Text.Set("");
-        record->ShortTitle.Set("");
+        record->ClearShortTitle();
         if (tagToAssign != 0) {
             TNPIMTagsAssign& assigns = PIM[pimSrvPos]->TagsAssign;
             if (assigns.GetTagID(record->ID) != tagToAssign) {

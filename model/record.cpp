@@ -118,8 +118,8 @@ void TNPIMRecord::ParseFromXML(TNString* element)
 }
 
 // A data set holds an object for each record and yearly copy: with the
-// allocator's 8 bytes, 360 fill a block of 368, and one byte more takes 384.
-static_assert(sizeof(TNPIMRecord) <= 360, "a record outgrows its heap block");
+// allocator's 8 bytes, 344 fill a block of 352, and one byte more takes 368.
+static_assert(sizeof(TNPIMRecord) <= 344, "a record outgrows its heap block");
 
 const TNRecurrenceRule TNPIMRecord::kNoRule;
 const TNRecordExtras TNPIMRecord::kNoExtras;
@@ -198,8 +198,6 @@ void TNPIMRecord::CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf)
     ParentID = source->ParentID;
     Type = source->Type;
     EventType = source->EventType;
-    text(&TNPIMRecord::ShortTitle);
-    ShortTitleChanged = source->ShortTitleChanged;
     text(&TNPIMRecord::Text);
     Importance = source->Importance;
     Finished = source->Finished;
@@ -254,6 +252,12 @@ void TNPIMRecord::CopyExtras(const TNPIMRecord& source, TNPIMRecord* shareTextsO
     to.MainPictureHeight = from.MainPictureHeight;
     to.PromoterID = from.PromoterID;
     to.PlaceID = from.PlaceID;
+    if (shareTextsOf != nullptr && shareTextsOf->HasExtras()) {
+        to.ShortTitle.ShareFrom(shareTextsOf->MutableExtras().ShortTitle);
+    } else {
+        to.ShortTitle = from.ShortTitle;
+    }
+    to.ShortTitleChanged = from.ShortTitleChanged;
 }
 
 void TNPIMRecord::WriteFieldsTo(TNBodyWriter& w) const

@@ -107,8 +107,9 @@ struct TNRecurrenceRule {
 
 // Values most records leave at their defaults: a sharing request, the
 // organizer a save moves the record to, the series save mode, the main
-// picture, the promoter and place ids and the pages' marks. A record makes
-// this part when one of them is set.
+// picture, the promoter and place ids, the pages' marks and the display
+// title, which only shown records build. A record makes this part when one
+// of them is set.
 struct TNRecordExtras {
     TNString SharingRequest;
     uint32_t SaveToOrganizerID = 0;
@@ -121,6 +122,9 @@ struct TNRecordExtras {
     uint32_t PlaceID = 0;
     int32_t UiValue1 = 0;
     int32_t UiValue2 = 0;
+    // The display title and the Changed it was built for.
+    uint32_t ShortTitleChanged = 0;
+    TNString ShortTitle;
 };
 
 // One event, task or note of an organizer.
@@ -151,9 +155,7 @@ public:
     uint32_t ParentID = 0;
     int32_t Type = 0;
     int32_t EventType = 0;
-    uint32_t ShortTitleChanged = 0;
     uint32_t LocalChanged = 0;
-    TNString ShortTitle;
     TNString Text;
     int32_t Importance = 0;
     int32_t Finished = 0;
@@ -278,8 +280,11 @@ public:
     bool Compare(const TNPIMRecord* other) const;
     bool BeginDateTimeAreEqual(const TNPIMRecord* other) const;
     bool EndDateTimeAreEqual(const TNPIMRecord* other) const;
-    // The display title; with build, made when it is missing or stale.
+    // The display title (Extras().ShortTitle); with build, made when it is
+    // missing or stale.
     bool HasShortTitle(bool build);
+    // Makes the next HasShortTitle build the title anew.
+    void ClearShortTitle();
     // The short title, trimmed; owned by the caller.
     std::unique_ptr<TNString> GetNoteTitle();
     bool SearchInRecord(const char* text);

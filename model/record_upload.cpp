@@ -319,7 +319,7 @@ bool TNPIMRecord::Compare(const TNPIMRecord* other) const
 bool TNPIMRecord::HasShortTitle(bool build)
 {
     return Guarded("[TNPIMRecord::HasShortTitle]", false, [&] {
-        if (ShortTitleChanged == Changed && !ShortTitle.IsEmpty()) {
+        if (Extras().ShortTitleChanged == Changed && !Extras().ShortTitle.IsEmpty()) {
             return true;
         }
         if (!build) {
@@ -338,8 +338,10 @@ bool TNPIMRecord::HasShortTitle(bool build)
         }
         // 2.-3. Its first line, cut at a word within 50 characters.
         source.Trim();
+        TNRecordExtras& extras = MutableExtras();
+        TNString& title = extras.ShortTitle;
         if (source.IsEmpty()) {
-            ShortTitle.Set(Type == rtNote ? "[Poznámka bez textu]" : "[Záznam bez textu]");
+            title.Set(Type == rtNote ? "[Poznámka bez textu]" : "[Záznam bez textu]");
         } else {
             int32_t cut = -1;
             for (int32_t i = 0; i < 50 && i < source.Length; ++i) {
@@ -362,20 +364,27 @@ bool TNPIMRecord::HasShortTitle(bool build)
             if (cut > 0 && source.Text[cut - 1] == ':') {
                 --cut;
             }
-            source.SubString(0, cut, &ShortTitle);
+            source.SubString(0, cut, &title);
         }
         // 4. Current for this Changed.
-        ShortTitle.Trim();
-        ShortTitleChanged = Changed;
+        title.Trim();
+        extras.ShortTitleChanged = Changed;
         return true;
     });
+}
+
+void TNPIMRecord::ClearShortTitle()
+{
+    if (HasExtras()) {
+        MutableExtras().ShortTitle.Clear();
+    }
 }
 
 std::unique_ptr<TNString> TNPIMRecord::GetNoteTitle()
 {
     return Guarded("[TNPIMRecord::GetNoteTitle]", nullptr, [&] {
         HasShortTitle(true);
-        auto title = std::make_unique<TNString>(ShortTitle);
+        auto title = std::make_unique<TNString>(Extras().ShortTitle);
         title->Trim();
         return title;
     });

@@ -354,7 +354,7 @@ int32_t TNPIMRecords::Add(TNString* element, bool inOrder)
         NoteIDChanged(pos);
         pimDataReceived = true;
         record.PleaseSync = false;
-        record.ShortTitle.Clear();
+        record.ClearShortTitle();
         record.TagID = 0;
         if (isNew && inOrder && CollectArrivals) {
             arrivals_.push_back(record.ID);

@@ -267,6 +267,9 @@ TEST(TNPIMRecord, OnlyARecordThatHasARuleOrExtrasHoldsTheirParts)
     EXPECT_EQ(loadedOnce.Extras().RecurrenceSaveMode, -1);
     EXPECT_EQ(loadedOnce.Rule().Range, 0);
     EXPECT_TRUE(loadedOnce.Rule().RecurrenceArray.empty());
+    EXPECT_FALSE(loadedOnce.HasShortTitle(false));
+    loadedOnce.ClearShortTitle();
+    EXPECT_FALSE(loadedOnce.HasExtras()) << "asking for or clearing a title that was never built made a part";
 
     ASSERT_TRUE(loadedDaily.HasRule());
     EXPECT_EQ(loadedDaily.Rule().Range, 1);
@@ -280,8 +283,11 @@ TEST(TNPIMRecord, OnlyARecordThatHasARuleOrExtrasHoldsTheirParts)
 
     // Copied over a record that had them, defaults leave none behind.
     TNPIMRecord reused(&set.Pim());
+    ASSERT_TRUE(loadedDaily.HasShortTitle(true));
     reused.Copy(&loadedDaily);
+    EXPECT_TRUE(reused.HasShortTitle(false)) << "a copy lost its source's title";
     reused.Copy(&loadedOnce);
+    EXPECT_TRUE(reused.Extras().ShortTitle.IsEmpty());
     EXPECT_EQ(reused.Extras().MainPicture, 0u);
     EXPECT_TRUE(reused.Extras().SharingRequest.IsEmpty());
     EXPECT_EQ(reused.Extras().RecurrenceSaveMode, -1);

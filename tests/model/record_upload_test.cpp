@@ -172,11 +172,11 @@ TEST_F(TNPIMRecordUpload, ShortTitle)
         r.Type = c.type;
         r.Text.Set(c.text);
         r.PlainText.Set("");
-        r.ShortTitle.Set("");
+        r.ClearShortTitle();
         EXPECT_FALSE(r.HasShortTitle(false)) << c.name;
         EXPECT_TRUE(r.HasShortTitle(true)) << c.name;
-        EXPECT_EQ(std::string(r.ShortTitle.View()), c.title) << c.name;
-        EXPECT_EQ(r.ShortTitleChanged, r.Changed) << c.name;
+        EXPECT_EQ(std::string(r.Extras().ShortTitle.View()), c.title) << c.name;
+        EXPECT_EQ(r.Extras().ShortTitleChanged, r.Changed) << c.name;
     }
 }
 

@@ -256,14 +256,14 @@ TEST_F(TNPIMRecordsData, AddDropsTheBuiltTitleAndTheTagLink)
     int32_t pos = Records().Add(&full);
     TNPIMRecord& record = *Records().Items[pos];
     ASSERT_TRUE(record.HasShortTitle(true));
-    ASSERT_EQ(record.ShortTitle.View(), "Výročí svatby");
+    ASSERT_EQ(record.Extras().ShortTitle.View(), "Výročí svatby");
     record.TagID = 812;
 
     TNString textOnly("<ID>81240</ID><Text>Oběd s klientem</Text>");
     ASSERT_EQ(Records().Add(&textOnly), pos);
     EXPECT_EQ(record.TagID, 0u);
     ASSERT_TRUE(record.HasShortTitle(true));
-    EXPECT_EQ(record.ShortTitle.View(), "Oběd s klientem");
+    EXPECT_EQ(record.Extras().ShortTitle.View(), "Oběd s klientem");
 }
 
 // The reload of blank records goes by the time of the last local save.
