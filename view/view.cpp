@@ -452,6 +452,12 @@ void TNView::ForgetIndexes(TNViewItem* item, int32_t slot)
         idIndex_.erase(id);
 }
 
+bool TNView::HoldsNameAlone(const TNViewItem& item) const
+{
+    auto found = nameIndex_.find(std::string(item.Name.View()));
+    return found != nameIndex_.end() && found->second.size() == 1 && found->second.front() == item.SlotIndex;
+}
+
 void TNView::ClearIndexes()
 {
     nameIndex_.clear();
@@ -521,8 +527,14 @@ TNViewItem* TNView::CreateComponent(int8_t kind, const char* name, plat::TForm* 
         if (ops.Create != nullptr)
             ops.Create(*this, item);
         // 9. Into the tree under the item that owns the parent control.
-        if (TNViewItem* owner = GetComponentByHandle(parentControl); owner != nullptr && owner != item)
-            owner->AddChild(item);
+        if (TNViewItem* owner = GetComponentByHandle(parentControl); owner != nullptr && owner != item) {
+            // A box of the month view holds a thousand cards: a name no
+            // other item holds needs no search for a child to replace.
+            if (HoldsNameAlone(*item))
+                owner->AppendChild(item);
+            else
+                owner->AddChild(item);
+        }
         return item;
     });
 }

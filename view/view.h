@@ -377,6 +377,8 @@ private:
     void NoteControlAssigned(TNViewItemData* owner, const void* control);
     void ForgetIndexes(TNViewItem* item, int32_t slot);
     void ClearIndexes();
+    // True when the registry lists no other item under the item's name.
+    bool HoldsNameAlone(const TNViewItem& item) const;
     std::unordered_map<std::string, std::vector<int32_t>> nameIndex_;
     std::unordered_map<const void*, std::vector<int32_t>> controlIndex_;
     std::unordered_map<uint32_t, int32_t> idIndex_;

@@ -287,11 +287,16 @@ int32_t TNViewItem::AddChild(TNViewItem* child)
                 return i;
             }
         }
-        if (!ResizeChildren(ChildrenCount + 1))
-            return -1;
-        Children[ChildrenCount - 1] = child;
-        return ChildrenCount - 1;
+        return AppendChild(child);
     });
+}
+
+int32_t TNViewItem::AppendChild(TNViewItem* child)
+{
+    if (child == nullptr || !ResizeChildren(ChildrenCount + 1))
+        return -1;
+    Children[ChildrenCount - 1] = child;
+    return ChildrenCount - 1;
 }
 
 bool TNViewItem::DeleteChildByPos(int32_t pos)

@@ -564,7 +564,12 @@ public:
     void DropControls();
 
     bool ResizeChildren(int32_t n);
+    // Adds the child, or puts it in the place of a child of the same name;
+    // its position, -1 when memory runs out.
     int32_t AddChild(TNViewItem* child);
+    // Adds a child that no other child can share a name with, without
+    // looking for one.
+    int32_t AppendChild(TNViewItem* child);
     bool DeleteChildByPos(int32_t pos);
     // Position of the child in Children; -1 when absent.
     int32_t ChildPos(const TNViewItem* child) const;
