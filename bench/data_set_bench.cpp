@@ -46,8 +46,24 @@ int64_t ResidentBytes()
 }
 
 // What the first load of the account added to the process's resident
-// memory; the generated set is freed and its pages handed back first.
+// memory. A child process generates and saves the account, so that neither
+// the allocator nor the record pool holds pages of the generated set.
 int64_t loadResidentBytes = 0;
+
+// Generates the account and writes it to the workspace's file in a child
+// process; false when the child failed.
+bool WriteAccountFromChild(model_test::AccountWorkspace& workspace)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        model_test::GenerateAccount(workspace.Pim(), Account());
+        workspace.Pim().Save(true, false);
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The account written once to its file and loaded; shared by every
 // benchmark of the run.
@@ -57,8 +73,11 @@ model_test::AccountWorkspace& Workspace()
         // The program's own way of freeing a set at its end.
         InstallPIMFactory();
         auto* made = new model_test::AccountWorkspace();
-        model_test::GenerateAccount(made->Pim(), Account());
-        made->Pim().Save(true, false);
+        if (!WriteAccountFromChild(*made)) {
+            std::fprintf(stderr, "the account could not be generated\n");
+            std::exit(1);
+        }
+        raf.closeFile(made->Fid(), false);
         TNPIM& fresh = made->FreshSet();
         malloc_trim(0);
         const int64_t before = ResidentBytes();
