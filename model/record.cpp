@@ -1,5 +1,6 @@
 #include "model/record.h"
 
+#include "foundation/block_pool.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "model/item_helpers.h"
@@ -120,6 +121,45 @@ void TNPIMRecord::ParseFromXML(TNString* element)
 // A data set holds an object for each record and yearly copy: with the
 // allocator's 8 bytes, 344 fill a block of 352, and one byte more takes 368.
 static_assert(sizeof(TNPIMRecord) <= 344, "a record outgrows its heap block");
+
+namespace {
+
+TNBlockPool& RecordPool()
+{
+    // Never destroyed: a record freed by another object's destructor at the
+    // process end still has a pool to go back to.
+    static TNBlockPool* pool = new TNBlockPool(sizeof(TNPIMRecord), alignof(TNPIMRecord));
+    return *pool;
+}
+
+} // namespace
+
+// The sanitizer builds give each record its own allocation, so that a record
+// used after it is freed, or never freed, is still reported.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+void* TNPIMRecord::operator new(size_t size)
+{
+    return ::operator new(size);
+}
+
+void TNPIMRecord::operator delete(void* block, size_t size) noexcept
+{
+    ::operator delete(block, size);
+}
+#else
+void* TNPIMRecord::operator new(size_t size)
+{
+    return size == sizeof(TNPIMRecord) ? RecordPool().Allocate() : ::operator new(size);
+}
+
+void TNPIMRecord::operator delete(void* block, size_t size) noexcept
+{
+    if (size == sizeof(TNPIMRecord))
+        RecordPool().Free(block);
+    else
+        ::operator delete(block, size);
+}
+#endif
 
 const TNRecurrenceRule TNPIMRecord::kNoRule;
 const TNRecordExtras TNPIMRecord::kNoExtras;

@@ -210,6 +210,9 @@ public:
 
     TNPIMRecord() = default;
     explicit TNPIMRecord(TNPIM* parent) : ParentPIM(parent) {}
+    // Records and yearly copies come from one pool of blocks of their size.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
     // A record is copied field by field with Copy, never as a whole.
     TNPIMRecord(const TNPIMRecord&) = delete;
     TNPIMRecord& operator=(const TNPIMRecord&) = delete;
