@@ -118,21 +118,10 @@ void TNPIMRecord::ParseFromXML(TNString* element)
     });
 }
 
-// A data set holds an object for each record and yearly copy: with the
-// allocator's 8 bytes, 344 fill a block of 352, and one byte more takes 368.
-static_assert(sizeof(TNPIMRecord) <= 344, "a record outgrows its heap block");
-
-namespace {
-
-TNBlockPool& RecordPool()
-{
-    // Never destroyed: a record freed by another object's destructor at the
-    // process end still has a pool to go back to.
-    static TNBlockPool* pool = new TNBlockPool(sizeof(TNPIMRecord), alignof(TNPIMRecord));
-    return *pool;
-}
-
-} // namespace
+// A data set holds an object for each record and yearly copy, each byte of
+// it 160,000 times over in an account of 100,000 records: a record does not
+// grow unnoticed.
+static_assert(sizeof(TNPIMRecord) <= 344, "a record grew");
 
 // The sanitizer builds give each record its own allocation, so that a record
 // used after it is freed, or never freed, is still reported.
@@ -147,6 +136,18 @@ void TNPIMRecord::operator delete(void* block, size_t size) noexcept
     ::operator delete(block, size);
 }
 #else
+namespace {
+
+TNBlockPool& RecordPool()
+{
+    // Never destroyed: a record freed by another object's destructor at the
+    // process end still has a pool to go back to.
+    static TNBlockPool* pool = new TNBlockPool(sizeof(TNPIMRecord), alignof(TNPIMRecord));
+    return *pool;
+}
+
+} // namespace
+
 void* TNPIMRecord::operator new(size_t size)
 {
     return size == sizeof(TNPIMRecord) ? RecordPool().Allocate() : ::operator new(size);
