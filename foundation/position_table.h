@@ -67,16 +67,20 @@ public:
         ++size_;
         return position;
     }
-    // Sets the key's position, adding it when needed. Throws std::bad_alloc.
+    // Sets the key's position, adding it when needed. Throws std::bad_alloc,
+    // only when it adds the key.
     void assign(Key key, int32_t position)
     {
-        reserve(size_ + 1);
-        Slot& slot = slots_[slotOf(key)];
-        if (slot.position == kFree) {
-            slot.key = key;
-            ++size_;
+        if (size_ > 0) {
+            Slot& held = slots_[slotOf(key)];
+            if (held.position != kFree) {
+                held.position = position;
+                return;
+            }
         }
-        slot.position = position;
+        reserve(size_ + 1);
+        slots_[slotOf(key)] = Slot{key, position};
+        ++size_;
     }
     // False when the key was not held.
     bool erase(Key key)

@@ -22,7 +22,7 @@ constexpr uint32_t FoldNextID(uint32_t id, uint32_t next)
 
 // Ids to their positions in a list, ascending. Most ids have one position,
 // which the table holds; the further positions of the few that have more
-// (a yearly record and its copies) sit in lists of their own.
+// (a yearly record and its copies) sit in lists of their own, never empty.
 class TNIDPositionsMap {
 public:
     // Room for n ids without growing.
@@ -44,21 +44,33 @@ public:
         return found != rest_.end() ? std::span<const int32_t>(found->second) : std::span<const int32_t>();
     }
 
-    // Files pos under id, keeping the positions ascending and single.
+    // Files pos under id, keeping the positions ascending and single. When
+    // memory runs out (std::bad_alloc) the id's positions stay as they were.
     void Insert(uint32_t id, int32_t pos)
     {
         int32_t first = first_.find(id);
-        if (first < 0 || first == pos) {
+        if (first < 0) {
             first_.assign(id, pos);
             return;
         }
-        std::vector<int32_t>& rest = rest_[id];
+        if (first == pos) {
+            return;
+        }
+        auto further = rest_.find(id);
+        if (further == rest_.end()) {
+            // A second position: its list is filed whole, and changing the
+            // first position of an id held allocates nothing.
+            rest_.emplace(id, std::vector<int32_t>{std::max(first, pos)});
+            first_.assign(id, std::min(first, pos));
+            return;
+        }
+        std::vector<int32_t>& rest = further->second;
         if (pos < first) {
             rest.insert(rest.begin(), first);
             first_.assign(id, pos);
             return;
         }
-        if (rest.empty() || rest.back() < pos) {
+        if (rest.back() < pos) {
             rest.push_back(pos);
             return;
         }
