@@ -5,6 +5,7 @@
 #include "platform/gui/internal/key_codes.h"
 #include "platform/gui/internal/qt_bridge.h"
 #include "platform/gui/internal/win_control_impl.h"
+#include "platform/gui/internal/x11.h"
 #include "platform/gui/text_metrics.h"
 #include "platform/gui/win_control.h"
 
@@ -26,8 +27,11 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace plat::testing {
 namespace {
@@ -576,6 +580,18 @@ std::string GrabPng(const TControl& control)
     buffer.open(QIODevice::WriteOnly);
     GrabImage(control).save(&buffer, "PNG");
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool WindowBypassesManager(uint64_t window)
+{
+    xcb_connection_t* connection = x11::Connection();
+    if (connection == nullptr)
+        return false;
+    const xcb_get_window_attributes_cookie_t cookie =
+        xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window));
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection, cookie, nullptr), &std::free);
+    return reply != nullptr && reply->override_redirect != 0;
 }
 
 TColor Probe(const TControl& control, int x, int y)

@@ -142,6 +142,9 @@ TColor ProbeScreen(int x, int y);
 // A region of the screen as PNG bytes (real windows only; the test process
 // runs the GUI layer on the same display); empty when it cannot be grabbed.
 std::string GrabScreenPng(const TRect& area);
+// Whether the X11 window bypasses the window manager, as menus and tool tips
+// do and the program's own forms do not (false without X11).
+bool WindowBypassesManager(uint64_t window);
 // Compares PNG bytes (a screen grab) with a golden PNG, as MatchesGolden
 // compares a control, DALMORA_UPDATE_GOLDENS=1 included.
 ::testing::AssertionResult PngMatchesGolden(const std::string& png, const std::string& goldenPath,

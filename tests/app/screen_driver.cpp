@@ -37,6 +37,23 @@ std::optional<plat::TRect> ParseGeometry(const std::string& shell)
     return plat::Rect(x, y, x + width, y + height);
 }
 
+template <typename Wanted>
+bool WaitForNewWindowThat(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title,
+                          int ms, Wanted wanted)
+{
+    return testenv::WaitUntil(
+        [&] {
+            for (const ScreenWindow& window : VisibleWindowsOf(pid, title)) {
+                if (known.count(window.id) == 0 && wanted(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        ms);
+}
+
 } // namespace
 
 std::optional<std::string> Xdotool(const std::vector<std::string>& arguments)
@@ -83,17 +100,14 @@ std::vector<ScreenWindow> VisibleWindowsOf(pid_t pid, const std::string& title)
 
 bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title, int ms)
 {
-    return testenv::WaitUntil(
-        [&] {
-            for (const ScreenWindow& window : VisibleWindowsOf(pid, title)) {
-                if (known.count(window.id) == 0) {
-                    found = window;
-                    return true;
-                }
-            }
-            return false;
-        },
-        ms);
+    return WaitForNewWindowThat(pid, known, found, title, ms, [](const ScreenWindow&) { return true; });
+}
+
+bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms)
+{
+    return WaitForNewWindowThat(pid, known, found, {}, ms, [](const ScreenWindow& window) {
+        return plat::testing::WindowBypassesManager(window.id);
+    });
 }
 
 bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms)
@@ -206,7 +220,7 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
 {
     std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ScreenWindow menu;
-    if (!PressKeys("alt+s") || !WaitForNewWindow(pid, before, menu))
+    if (!PressKeys("alt+s") || !WaitForNewMenu(pid, before, menu))
         return ::testing::AssertionFailure() << "no menu opened";
     before = IdsOf(VisibleWindowsOf(pid));
     if (!PressKeys("Down") || !PressKeys("Return") || !WaitForNewWindow(pid, before, editor, "Nov"))

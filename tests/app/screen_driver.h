@@ -35,6 +35,10 @@ std::optional<plat::TRect> WindowArea(uint64_t id);
 // with a title holding `title`; false after `ms`.
 bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title = {},
                       int ms = 10000);
+// The same for a menu: a new window that bypasses the window manager. The
+// reminder toast, which may slide in at any time from above the screen, is
+// a window of its own that no menu wait may take.
+bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = 10000);
 // Waits until the window is no longer mapped; false after `ms`.
 bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms = 5000);
 std::set<uint64_t> IdsOf(const std::vector<ScreenWindow>& windows);

@@ -188,11 +188,11 @@ TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
     ClickInWindow(main,
                   {kWeekFirstColumn + today.Weekday * kWeekColumnWidth + kWeekColumnWidth / 2, kWeekAllDayTop + 6}, 3);
     ScreenWindow menu;
-    ASSERT_TRUE(WaitForNewWindow(copy->Pid(), known, menu)) << "no menu on the task's card";
+    ASSERT_TRUE(WaitForNewMenu(copy->Pid(), known, menu)) << "no menu on the task's card";
     known.insert(menu.id);
     ASSERT_TRUE(ClickAt(menu.area.Left + 40, menu.area.Top + 56));
     ScreenWindow status;
-    ASSERT_TRUE(WaitForNewWindow(copy->Pid(), known, status)) << "no status menu";
+    ASSERT_TRUE(WaitForNewMenu(copy->Pid(), known, status)) << "no status menu";
     ASSERT_TRUE(ClickAt(status.area.Left + 40, status.area.Top + 31));
     ASSERT_TRUE(WaitForLog("[FastSync] caller = pmnuRecordStatusFinishedClick", 1)) << "the task was not finished";
 

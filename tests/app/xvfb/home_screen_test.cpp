@@ -114,7 +114,7 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(copy->Pid()));
     ASSERT_TRUE(ClickAt(main.area.Left + kNoteTitle.x, main.area.Top + kNoteTitle.y));
     ScreenWindow menu;
-    ASSERT_TRUE(WaitForNewWindow(copy->Pid(), known, menu)) << "no note menu";
+    ASSERT_TRUE(WaitForNewMenu(copy->Pid(), known, menu)) << "no note menu";
     ASSERT_TRUE(ClickAt(menu.area.Left + 30, menu.area.Top + 12));
     ASSERT_TRUE(WaitForLog("[btnHpNotesListClick][END]", 1)) << "no note was chosen";
     ASSERT_TRUE(WaitUntilUnmapped(copy->Pid(), menu.id));

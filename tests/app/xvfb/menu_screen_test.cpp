@@ -35,7 +35,7 @@ TEST_F(SignedInOnScreen, TheFileMenuOpensWithTheKeyboard)
     // Alt+S, the access key of "&Soubor", drops its menu below the bar.
     ASSERT_TRUE(PressKeys("alt+s"));
     ScreenWindow menu;
-    ASSERT_TRUE(WaitForNewWindow(copy->Pid(), before, menu)) << "no menu opened";
+    ASSERT_TRUE(WaitForNewMenu(copy->Pid(), before, menu)) << "no menu opened";
     // Its corner sits under the bar's first entry.
     EXPECT_TRUE(menu.area.Left >= main.area.Left && menu.area.Left < main.area.Left + 20) << menu.area.Left;
     EXPECT_TRUE(menu.area.Top > main.area.Top && menu.area.Top < main.area.Top + 40) << menu.area.Top;

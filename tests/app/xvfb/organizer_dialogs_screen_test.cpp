@@ -52,7 +52,7 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
     std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(PressKeys("alt+s"));
     ScreenWindow menu;
-    ASSERT_TRUE(WaitForNewWindow(pid, before, menu)) << "no menu opened";
+    ASSERT_TRUE(WaitForNewMenu(pid, before, menu)) << "no menu opened";
     ASSERT_TRUE(PressKeys("Right"));
     ASSERT_TRUE(PressKeys("Down"));
     before = IdsOf(VisibleWindowsOf(pid));

@@ -36,7 +36,7 @@ TEST_F(RecordEditorOnScreen, ATaskAddedByTheKeyboardReachesTheServiceAndTheDataF
     ASSERT_TRUE(PressKeys("Return"));
     // The demo's calendar may be unticked in the list: the save then warns.
     ScreenWindow warning;
-    if (WaitForNewWindow(pid, before, warning, {}, 3000)) {
+    if (WaitForNewWindow(pid, before, warning, "Upozorn", 3000)) {
         ASSERT_TRUE(FocusWindow(warning.id));
         ASSERT_TRUE(PressKeys("Return"));
     }
