@@ -201,11 +201,8 @@ TNRecurrenceComponents RecurrencePresets(const TNPIMRecord* record, const TNRecu
     interval(rule.RepeatMonthly, c.Monthly);
     interval(rule.RepeatAnnually, c.Annually);
     if (r.RecurrenceFrequency == rfWeekly) {
-        const uint8_t days[7] = {rule.RepeatWeeklyDay1, rule.RepeatWeeklyDay2, rule.RepeatWeeklyDay3,
-                                 rule.RepeatWeeklyDay4, rule.RepeatWeeklyDay5, rule.RepeatWeeklyDay6,
-                                 rule.RepeatWeeklyDay7};
         for (int32_t d = 0; d < 7; ++d)
-            c.WeeklyDays[d] = days[d] != 0;
+            c.WeeklyDays[d] = *rule.WeeklyDay(d + 1) != 0;
     }
 
     c.MonthlyWeek = RecurrenceWeekIndex(rule.RepeatMonthlyDayOfWeekInMonth1);
@@ -338,11 +335,8 @@ void WriteRecurrenceRule(TNPIMRecord& r, const TNRecurrenceComponents& c)
             break;
         case rfWeekly: {
             rule.RepeatWeekly = ToInt(c.Weekly);
-            uint8_t* days[7] = {&rule.RepeatWeeklyDay1, &rule.RepeatWeeklyDay2, &rule.RepeatWeeklyDay3,
-                                &rule.RepeatWeeklyDay4, &rule.RepeatWeeklyDay5, &rule.RepeatWeeklyDay6,
-                                &rule.RepeatWeeklyDay7};
             for (int32_t d = 0; d < 7; ++d)
-                *days[d] = c.WeeklyDays[d] ? 1 : 0;
+                *rule.WeeklyDay(d + 1) = c.WeeklyDays[d] ? 1 : 0;
             break;
         }
         case rfMonthly:

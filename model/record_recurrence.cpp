@@ -135,11 +135,9 @@ using WeekdayFlags = std::array<bool, 8>;
 
 WeekdayFlags WeekdaysOf(const TNRecurrenceRule& rule)
 {
-    const uint8_t flags[] = {rule.RepeatWeeklyDay1, rule.RepeatWeeklyDay2, rule.RepeatWeeklyDay3, rule.RepeatWeeklyDay4,
-                             rule.RepeatWeeklyDay5, rule.RepeatWeeklyDay6, rule.RepeatWeeklyDay7};
     WeekdayFlags days{};
-    for (size_t d = 1; d <= 7; ++d) {
-        days[d] = flags[d - 1] != 0;
+    for (int32_t d = 1; d <= 7; ++d) {
+        days[static_cast<size_t>(d)] = *rule.WeeklyDay(d) != 0;
     }
     return days;
 }
