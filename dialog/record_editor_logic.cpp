@@ -254,6 +254,9 @@ TNTimeLogicResult EditorTimeChange(TNTimeChange change, const TNTimeLogicState& 
     if (change == TNTimeChange::Length && hasTyped && state.LastLength > -1 && typed != state.LastLength) {
         result.End = EditorAddMinutes(state.Begin, typed);
         result.EndChanged = true;
+        // The typed length is the one a later move of the begin keeps.
+        if (typed > 0)
+            result.LastLength = typed;
         return result;
     }
     if ((!hasTyped || typed <= 0) && !state.End.HasDate && !state.End.HasTime)
@@ -286,6 +289,8 @@ TNTimeLogicResult EditorLengthTyped(const TNTimeLogicState& state)
     }
     result.End = EditorAddMinutes(state.Begin, typed);
     result.EndChanged = !(result.End == state.End);
+    if (typed > 0)
+        result.LastLength = typed;
     return result;
 }
 

@@ -529,6 +529,8 @@ void TfrmUnidlgDLMR1::UpdateNowEditedRecord(const TNPIMRecord* record, bool recu
             return;
         }
         workingRecord->Copy(record);
+        // The service's begin and end are the duration a move of the begin keeps.
+        lastEventLengthInMinutes = -1;
         fillingPage = true;
         FillEditRecordComponents();
         fillingPage = false;

@@ -133,6 +133,7 @@ void TfrmUnidlgDLMR1::RecordLengthChange(TNViewItem* item)
     }
     ApplyLengthField(result);
     ApplyEnd(result);
+    lastEventLengthInMinutes = result.LastLength;
 }
 
 void TfrmUnidlgDLMR1::RecordTypeOrTimeChange(TNViewItem* item)

@@ -359,6 +359,10 @@ TEST_F(RecordEditorTest, TimeLogicRunsThroughTheHandlers)
         Type("edit3EventLength", "90");
         Item("edit3EventLength")->OnChange(Item("edit3EventLength"));
         EXPECT_EQ(dialog.DateItemValue("date3End"), TNEditorDate::At(2025, 3, 12, 15, 30));
+        // The typed length is the one a move of the begin keeps.
+        SetDate(dialog, "date3Begin", TNEditorDate::At(2025, 3, 12, 16, 0));
+        EXPECT_EQ(dialog.DateItemValue("date3End"), TNEditorDate::At(2025, 3, 12, 17, 30));
+        EXPECT_EQ(View.GetText("edit3EventLength"), "90");
         View.SetCheckboxValue("check3Task", true);
         Item("check3Task")->OnChange(Item("check3Task"));
         EXPECT_EQ(dialog.labelNadpis->Caption(), "Nový úkol");
@@ -562,6 +566,26 @@ TEST_F(RecordEditorTest, TheServicesCopyReachesOnlyTheEditorThatAsked)
             EXPECT_TRUE(boxes.empty()) << row.name;
         }
     }
+}
+
+TEST_F(RecordEditorTest, TheServicesCopyGivesTheLengthAMovedBeginKeeps)
+{
+    RecordShape shape;
+    shape.ID = 912;
+    shape.Type = 3;
+    AddRecord(Account(0), shape);
+    Edit(912, 0, [&](TfrmUnidlgDLMR1& dialog) {
+        EXPECT_EQ(View.GetText("edit3EventLength"), "60");
+        // Someone made the meeting two hours long meanwhile.
+        auto record = std::make_shared<TNPIMRecord>();
+        record->Copy(&RecordAt(Account(0), 0));
+        record->End.NastavCas(12, 0);
+        DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, record, nullptr);
+        dialog.timerUpdateUniDlgUiTimer();
+        ASSERT_EQ(View.GetText("edit3EventLength"), "120");
+        SetDate(dialog, "date3Begin", TNEditorDate::At(2025, 3, 10, 14, 0));
+        EXPECT_EQ(dialog.DateItemValue("date3End"), TNEditorDate::At(2025, 3, 10, 16, 0));
+    });
 }
 
 TEST_F(RecordEditorTest, RemovingASharingRowUnticksTheEditorsSelection)
