@@ -277,9 +277,11 @@ void TfrmUnidlgDLMR1::WritePageInto(TNPIMRecord& record, bool isNew, int32_t sav
     EditorDateToRecordTime(end, record.HasEnd, record.End);
     record.CalcEventLength();
     record.CopyRecurrence(workingRecord.get());
-    record.PleaseSyncRecurrence = recurrenceChanged != 0 ||
-                                  (record.RecurrenceFrequency > 0 && (beginChanged || endChanged)) ||
-                                  (record.RecurrenceFrequency > 0 && !(begin.HasDate && begin.HasTime));
+    // Only ever raised here: a series still waiting for its upload (offline,
+    // or after a refused post) must not be dropped by a later edit.
+    if (recurrenceChanged != 0 || (record.RecurrenceFrequency > 0 && (beginChanged || endChanged)) ||
+        (record.RecurrenceFrequency > 0 && !(begin.HasDate && begin.HasTime)))
+        record.PleaseSyncRecurrence = true;
     if (record.RecurrenceFrequency > 0 && !begin.HasDate)
         record.RecurrenceFrequency = 0;
     // 17.-19.

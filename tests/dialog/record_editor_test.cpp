@@ -588,6 +588,37 @@ TEST_F(RecordEditorTest, TheServicesCopyGivesTheLengthAMovedBeginKeeps)
     });
 }
 
+TEST_F(RecordEditorTest, AnEditBeforeTheUploadKeepsTheSeriesToSend)
+{
+    SeedEditorDataSet();
+    struct Row {
+        const char* name;
+        bool waiting;
+        bool moved;
+        bool toSend;
+    };
+    const Row rows[] = {
+        {"series waiting, only the note edited", true, false, true},
+        {"series sent, only the note edited", false, false, false},
+        {"series sent, begin moved", false, true, true},
+    };
+    for (const Row& row : rows) {
+        Account(0).Records->GetRecordByID(920)->PleaseSyncRecurrence = row.waiting;
+        Edit(920, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            Type("memo3Note", row.name);
+            if (row.moved) {
+                dialog.SetDateItemValue("date3Begin", TNEditorDate::At(2025, 3, 10, 12, 0));
+                dialog.SetDateItemValue("date3End", TNEditorDate::At(2025, 3, 10, 13, 0));
+            }
+            Item("select3RecurrenceSaveMode")->SetSafeItemIndex(3);
+            dialog.btnUlozitClick();
+        });
+        const TNPIMRecord& saved = *Account(0).Records->GetRecordByID(920);
+        ASSERT_EQ(std::string(saved.Note.View()), row.name) << "not saved";
+        EXPECT_EQ(saved.PleaseSyncRecurrence, row.toSend) << row.name;
+    }
+}
+
 TEST_F(RecordEditorTest, RemovingASharingRowUnticksTheEditorsSelection)
 {
     Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
