@@ -409,9 +409,14 @@ void TNView::UpdateDaybox(TNViewItem* daybox, TNViewItem* scrollbox, int32_t rec
         const int32_t contentHeight =
             inner != nullptr && inner->ContentPanel.Get() != nullptr ? inner->ContentPanel.Get()->Height() : -1;
         const bool home = group == kHomeGroup;
+        // Cards sit in columns (and month cells) of the panel's width; month
+        // cells also take their height from it.
+        const bool month = group == kMonthGroup;
         bool fill = !(daybox->SnapshotFirstDay == firstDay.Timestamp && daybox->SnapshotMode == daybox->daybox_mode &&
                       daybox->SnapshotStamp == newest && daybox->SnapshotCount == total &&
                       daybox->SnapshotShowHidden == static_cast<int32_t>(showHidden) &&
+                      daybox->SnapshotPanelWidth == panel->Width() &&
+                      (!month || daybox->SnapshotPanelHeight == panel->Height()) &&
                       (!home || (daybox->SnapshotScrollboxHeight == frame->Height() &&
                                  daybox->SnapshotContentHeight == contentHeight)));
         daybox->SnapshotFirstDay = firstDay.Timestamp;
@@ -421,6 +426,8 @@ void TNView::UpdateDaybox(TNViewItem* daybox, TNViewItem* scrollbox, int32_t rec
         daybox->SnapshotShowHidden = showHidden ? 1 : 0;
         daybox->SnapshotScrollboxHeight = frame->Height();
         daybox->SnapshotContentHeight = contentHeight;
+        daybox->SnapshotPanelWidth = panel->Width();
+        daybox->SnapshotPanelHeight = panel->Height();
 
         // 1.5. A changed record refills the views, one at a time.
         if (g.someRecordChangedSoUpdateViews > 0) {

@@ -466,6 +466,9 @@ struct TNViewItemData {
     int64_t SnapshotFirstDay = -1;
     int32_t SnapshotScrollboxHeight = -1;
     int32_t SnapshotContentHeight = -1;
+    // The panel's size the cards were placed for: a resized window refills.
+    int32_t SnapshotPanelWidth = -1;
+    int32_t SnapshotPanelHeight = -1;
     int32_t SnapshotShowHidden = -1;
 
     // Organizer lists: record lists per column.

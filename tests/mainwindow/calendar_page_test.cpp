@@ -199,6 +199,44 @@ TEST_F(CalendarPage, MonthBoxKeepsTheRecordsOfItsLastSunday)
     EXPECT_TRUE(HasCard("scrollCalendar_MonthDaybox", 9001));
 }
 
+TEST_F(CalendarPage, AWiderWindowPlacesTheCardsAsAFreshFillDoes)
+{
+    // Tuesday 11 March 2025, today: in the one-day, week and month views.
+    AddRecord(Account(0), {.ID = 9002, .Type = 3, .Day = 11, .Hour = 9});
+    const auto cardBounds = [](const char* daybox) {
+        const std::string prefix = std::string(daybox) + "_recordCmp_";
+        for (int32_t i = 0; i < View.ItemsCount; ++i) {
+            const TNViewItem* item = View.Items[i];
+            if (item != nullptr && item->Name.Text != nullptr && item->record_id == 9002 &&
+                std::string(item->Name.Text).rfind(prefix, 0) == 0) {
+                const plat::TPanel* panel = item->Panel.Get();
+                return plat::Rect(panel->Left(), panel->Top(), panel->Left() + panel->Width(),
+                                  panel->Top() + panel->Height());
+            }
+        }
+        return plat::TRect{};
+    };
+    const int32_t width = Main().Width();
+    Open(1);
+    for (const auto& [button, daybox] : {std::pair{"View_ByDay", "scrollCalendar_DayDaybox"},
+                                         std::pair{"View_ByWeek", "scrollCalendar_WeekDaybox"},
+                                         std::pair{"View_ByMonth", "scrollCalendar_MonthDaybox"}}) {
+        Main().SetWidth(width);
+        Main().ResizeDayboxes();
+        PressViewBy(button);
+        const plat::TRect narrow = cardBounds(daybox);
+        ASSERT_GT(narrow.Width(), 0) << daybox;
+        // What the window's resize timer does after the user widened it.
+        Main().SetWidth(width + 400);
+        Main().ResizeDayboxes();
+        const plat::TRect resized = cardBounds(daybox);
+        Main().RefreshAllDayboxes("test");
+        const plat::TRect fresh = cardBounds(daybox);
+        EXPECT_NE(fresh, narrow) << daybox << ": the card moves with its column";
+        EXPECT_EQ(resized, fresh) << daybox;
+    }
+}
+
 TEST_F(CalendarPage, LayoutPlacesTheFilterColumnBesideTheViews)
 {
     ::Setup.SetValue("calendarFilterWidth", 200, TNSetupItem::kInt32);
