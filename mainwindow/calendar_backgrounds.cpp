@@ -262,8 +262,6 @@ void TfrmMainDLMR1::ResizeDayboxes()
             break;
         case kCalendar:
             Pages().ResizeCalendarComponents();
-            // The cards were placed for the old width.
-            Pages().UpdateCalendarView(Pages().CalendarMode());
             break;
         case kTasks:
             Pages().ResizeTasksComponents(1);

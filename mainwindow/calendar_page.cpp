@@ -145,6 +145,11 @@ void TfrmMainDLMR1::ResizeCalendarComponents()
         ResizeCalendarComponents_Filter(false);
         for (int32_t view = 1; view <= 4; ++view)
             ResizeCalendarView(view, false);
+        // The shown view's cards were placed for its old size (a resized
+        // window, a filter column shown or closed); an unchanged size refills
+        // nothing.
+        for (int32_t view = 1; view <= 4; ++view)
+            UpdateCalendarView(view, false);
     });
 }
 

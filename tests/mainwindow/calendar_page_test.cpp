@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,7 +200,7 @@ TEST_F(CalendarPage, MonthBoxKeepsTheRecordsOfItsLastSunday)
     EXPECT_TRUE(HasCard("scrollCalendar_MonthDaybox", 9001));
 }
 
-TEST_F(CalendarPage, AWiderWindowPlacesTheCardsAsAFreshFillDoes)
+TEST_F(CalendarPage, AResizedViewPlacesTheCardsAsAFreshFillDoes)
 {
     // Tuesday 11 March 2025, today: in the one-day, week and month views.
     AddRecord(Account(0), {.ID = 9002, .Type = 3, .Day = 11, .Hour = 9});
@@ -217,23 +218,34 @@ TEST_F(CalendarPage, AWiderWindowPlacesTheCardsAsAFreshFillDoes)
         return plat::TRect{};
     };
     const int32_t width = Main().Width();
-    Open(1);
-    for (const auto& [button, daybox] : {std::pair{"View_ByDay", "scrollCalendar_DayDaybox"},
-                                         std::pair{"View_ByWeek", "scrollCalendar_WeekDaybox"},
-                                         std::pair{"View_ByMonth", "scrollCalendar_MonthDaybox"}}) {
-        Main().SetWidth(width);
-        Main().ResizeDayboxes();
-        PressViewBy(button);
-        const plat::TRect narrow = cardBounds(daybox);
-        ASSERT_GT(narrow.Width(), 0) << daybox;
-        // What the window's resize timer does after the user widened it.
+    // What the window's resize timer does after the user widened it, and the
+    // filter menu's left column narrowing the views.
+    const std::function<void()> widen = [&] {
         Main().SetWidth(width + 400);
         Main().ResizeDayboxes();
-        const plat::TRect resized = cardBounds(daybox);
+    };
+    const std::function<void()> filterColumn = [&] { Main().pmnuCalendarFilter_ShowAsLeftColumnClick(); };
+    struct Case {
+        const char* button;
+        const char* daybox;
+        const std::function<void()>& resize;
+    };
+    Open(1);
+    for (const Case& c : {Case{"View_ByDay", "scrollCalendar_DayDaybox", widen},
+                          Case{"View_ByWeek", "scrollCalendar_WeekDaybox", widen},
+                          Case{"View_ByMonth", "scrollCalendar_MonthDaybox", widen},
+                          Case{"View_ByWeek", "scrollCalendar_WeekDaybox", filterColumn}}) {
+        Main().SetWidth(width);
+        Main().pmnuCalendarFilter_NoShowClick();
+        PressViewBy(c.button);
+        const plat::TRect before = cardBounds(c.daybox);
+        ASSERT_GT(before.Width(), 0) << c.daybox;
+        c.resize();
+        const plat::TRect resized = cardBounds(c.daybox);
         Main().RefreshAllDayboxes("test");
-        const plat::TRect fresh = cardBounds(daybox);
-        EXPECT_NE(fresh, narrow) << daybox << ": the card moves with its column";
-        EXPECT_EQ(resized, fresh) << daybox;
+        const plat::TRect fresh = cardBounds(c.daybox);
+        EXPECT_NE(fresh, before) << c.daybox << ": the card moves with its column";
+        EXPECT_EQ(resized, fresh) << c.daybox;
     }
 }
 
