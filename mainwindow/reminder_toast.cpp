@@ -109,6 +109,13 @@ void TfrmMainDLMR1::timerHintTimer()
             return;
         const int64_t state = timerHint->Tag();
         LogTextInt("[TfrmMainDLMR1::timerHintTimer][BEGIN] timerHint->Tag = ", static_cast<int32_t>(state));
+        // Mapping the toast (at its first show or its first step in) would
+        // close the user's open menu: the timer stays armed and tries again.
+        const bool mapsNow = state == kStart || (state == kSlidingIn && frmHint->AlphaBlendValue() == 0);
+        if (mapsNow && plat::Application::PopupOpen()) {
+            LogText("[TfrmMainDLMR1::timerHintTimer] a menu is open, the toast waits");
+            return;
+        }
         switch (state) {
         case kStart:
             timerHint->SetEnabled(false);

@@ -98,6 +98,11 @@ TForm* Application::ActiveForm()
     return activeForm.Get();
 }
 
+bool Application::PopupOpen()
+{
+    return QApplication::activePopupWidget() != nullptr;
+}
+
 TForm* Application::MainForm()
 {
     return mainForm.Get();

@@ -238,6 +238,9 @@ public:
     // windows of a change; a form freed by an earlier one's handler is
     // skipped.
     static void Broadcast(TMessageId message, WPARAM wParam, LPARAM lParam);
+    // A pop-up (a menu, a combo box's list) is open. Showing any other
+    // window now closes it, and the user's choice with it.
+    static bool PopupOpen();
 
     // The application's title (CP1250), as task lists name the program.
     static const std::string& Title();

@@ -14,12 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -218,8 +216,11 @@ TEST_F(ZentorOnScreen, CalendarsTickedWeekMenuAndTheChoiceKept)
     // buttons stand two rows higher now.
     const plat::TPoint nextWeekMark{left + kNextWeekMark.x, top + kNextWeekMark.y - 2 * kUpcomingRowStep};
     EXPECT_EQ(plat::testing::ProbeScreen(nextWeekMark.x, nextWeekMark.y), kPanel);
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(copy->Pid()));
     ASSERT_TRUE(ClickAt(left + kThisWeekButton.x, top + kThisWeekButton.y - 2 * kUpcomingRowStep, 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Keys sent before the menu has the keyboard go to the panel instead.
+    ScreenWindow menu;
+    ASSERT_TRUE(WaitForNewMenu(copy->Pid(), known, menu)) << "no week menu";
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(PressKeys("Down"));
     ASSERT_TRUE(PressKeys("Return"));

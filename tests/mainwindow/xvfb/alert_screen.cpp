@@ -12,6 +12,7 @@
 #include "online/global.h"
 #include "online/hooks.h"
 #include "platform/gui/gui_application.h"
+#include "platform/gui/menu.h"
 #include "platform/gui/shape.h"
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
@@ -132,6 +133,85 @@ TEST(AlertScreen, TwoAlertWindowsAndTheToast)
     EXPECT_TRUE(ColourWithin(plat::testing::ProbeScreen(edge.x, edge.y), 0xA9A9A9, 6));
     const plat::TPoint inside = toast.ClientToScreen(plat::TPoint{5, 5});
     EXPECT_TRUE(ColourWithin(plat::testing::ProbeScreen(inside.x, inside.y), 0xFFFFFF, 6));
+
+    g.SetNotifyConstantlyRecord(nullptr);
+    window.reset();
+    plat::testing::Flush();
+}
+
+// A toast that falls due while the user has a menu open waits for the menu
+// to close: a window mapped over an open menu closes it, and the choice
+// with it. The toast maps at its first show, and again at its first step in
+// after an earlier toast has gone.
+TEST(AlertScreen, TheToastWaitsUntilTheOpenMenuCloses)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no X11 display";
+    ASSERT_TRUE(Ready());
+    model_test::DataSet data;
+    plat::TOwned<TfrmMainDLMR1> window(new TfrmMainDLMR1(nullptr, std::make_unique<PageRecorder>()));
+    plat::Application::SetMainForm(window.get());
+    window->WakeMonitor = [] {};
+    window->SetBounds(0, 0, 600, 400);
+    window->Show();
+    ASSERT_TRUE(plat::testing::WaitUntilExposed(*window));
+
+    auto* menu = new plat::TPopupMenu(window.get());
+    bool chosen = false;
+    for (const char* caption : {"Dnes", "Hned"}) {
+        auto* item = new plat::TMenuItem(menu);
+        item->SetCaption(caption);
+        item->OnClick = [&chosen](plat::TComponent*) { chosen = true; };
+        menu->Items()->Add(item);
+    }
+    auto record = std::make_shared<TNPIMRecord>();
+    record->ID = 77;
+    record->ParentPIM = &data.Pim();
+    record->Text.Set("Zaplatit nájem");
+    g.SetNotifyConstantlyRecord(record);
+
+    struct Row {
+        const char* name;
+        int32_t armedState;
+    };
+    for (const Row& row : {Row{"first show", 0}, Row{"first step in of a later toast", 1}}) {
+        SCOPED_TRACE(row.name);
+        chosen = false;
+        // The user's side, from the menu's own loop: the toast falls due,
+        // and half a second later the user picks an item.
+        struct Seen {
+            bool menuOpen = false;
+            int64_t toastState = -1;
+            bool toastMapped = true;
+        } seen;
+        int ticks = 0;
+        auto* user = new plat::TTimer(window.get());
+        user->SetInterval(50);
+        user->OnTimer = [&](plat::TComponent*) {
+            if (++ticks == 1) {
+                MainWindowHooks.ArmHintTimer(row.armedState, 1);
+            } else if (ticks == 10) {
+                user->SetEnabled(false);
+                seen.menuOpen = plat::Application::PopupOpen();
+                seen.toastState = window->timerHint->Tag();
+                seen.toastMapped = window->frmHint != nullptr && plat::testing::WindowMapped(*window->frmHint);
+                plat::testing::ClickOpenMenuItem("Hned");
+            }
+        };
+        user->SetEnabled(true);
+        menu->Popup(100, 100);
+        EXPECT_EQ(ticks, 10) << "the menu closed before the user chose";
+        EXPECT_TRUE(seen.menuOpen);
+        EXPECT_EQ(seen.toastState, row.armedState);
+        EXPECT_FALSE(seen.toastMapped);
+        EXPECT_TRUE(RunUntil([&] { return chosen; })) << "the choice was lost";
+        // With the menu closed, the toast slides in; then it goes.
+        EXPECT_TRUE(RunUntil([&] { return window->timerHint->Tag() == 2; }));
+        MainWindowHooks.ArmHintTimer(4, 1);
+        EXPECT_TRUE(RunUntil([&] { return !window->timerHint->Enabled(); }));
+        user->Free();
+    }
 
     g.SetNotifyConstantlyRecord(nullptr);
     window.reset();
