@@ -38,6 +38,9 @@ constexpr int32_t kGap = 6;
 constexpr int32_t kSideColumnWidth = 330;
 constexpr int32_t kPageHeight = 560;
 constexpr int32_t kMemoPadding = 12;
+constexpr int kTextMax = 4096;
+constexpr int kPlaceMax = 1024;
+constexpr int kNoteMax = 16384;
 constexpr const char* kNoTag = "Bez štítku";
 
 std::atomic<uint64_t> nextDialogId{1};
@@ -624,7 +627,7 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
         if (text->Memo.Get() != nullptr) {
             text->Memo->Font().SetSize(11);
             text->Memo->Font().SetColor(kDarkBlue);
-            text->Memo->SetMaxLength(4096);
+            text->Memo->SetMaxLength(kTextMax);
             // The record's title: Enter saves, as the dialog's OK.
             text->Memo->SetWantReturns(false);
         }
@@ -667,6 +670,12 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
     PrepareShareWithContacts(nullptr);
     if (TNViewItem* sharing = View.GetComponent("btn3Sharing"))
         TNView::ResetSharingItems(View, sharing);
+    // Typing and pasting stop at the limits. A longer place the service
+    // sent stays whole: the edit would cut it as it is filled.
+    if (TNViewItem* place = View.GetComponent("edit3Place"); place != nullptr && place->Edits[0].Get() != nullptr)
+        place->Edits[0]->SetMaxLength(std::max(kPlaceMax, static_cast<int>(record.Place.Length)));
+    if (TNViewItem* note = View.GetComponent("memo3Note"); note != nullptr && note->Memo.Get() != nullptr)
+        note->Memo->SetMaxLength(kNoteMax);
     View.SetText("edit3Place", record.Place.Length > 0 ? record.Place.Text : "", false, 0);
     View.SetText("memo3Note", record.Note.Length > 0 ? record.Note.Text : "", false, 0);
     FillEventTypeCombo();

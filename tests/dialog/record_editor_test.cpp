@@ -24,6 +24,7 @@
 #include "platform/gui/list_box.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/panel.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
@@ -616,6 +617,52 @@ TEST_F(RecordEditorTest, AnEditBeforeTheUploadKeepsTheSeriesToSend)
         const TNPIMRecord& saved = *Account(0).Records->GetRecordByID(920);
         ASSERT_EQ(std::string(saved.Note.View()), row.name) << "not saved";
         EXPECT_EQ(saved.PleaseSyncRecurrence, row.toSend) << row.name;
+    }
+}
+
+// Typing and pasting stop at the place's and the note's limits; a longer
+// place the service sent is saved whole, and grows no further.
+TEST_F(RecordEditorTest, PlaceAndNoteStopAtTheirLimits)
+{
+    SeedEditorDataSet();
+    RecordShape shape;
+    shape.Type = 3;
+    shape.ID = 950;
+    shape.Text = "Výlet";
+    AddRecord(Account(0), shape);
+    struct Row {
+        const char* name;
+        int32_t storedPlace;
+        size_t pastedPlace;
+        size_t pastedNote;
+        int32_t savedPlace;
+        int32_t savedNote;
+    };
+    const Row rows[] = {
+        {"pasted over the limits", 0, 1100, 17000, 1024, 16384},
+        {"pasted within the limits", 0, 1024, 16384, 1024, 16384},
+        {"a longer place from the service", 1500, 10, 0, 1500, 0},
+    };
+    const auto paste = [](plat::TCustomEdit* control, size_t length) {
+        ASSERT_NE(control, nullptr);
+        plat::Clipboard::SetText(std::string(length, 'x'));
+        control->PasteFromClipboard();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TNPIMRecord& record = *Account(0).Records->GetRecordByID(950);
+        record.Place.Set(std::string(static_cast<size_t>(row.storedPlace), 'p').c_str());
+        record.Note.Set("");
+        Edit(950, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            if (row.pastedPlace > 0)
+                paste(Item("edit3Place")->Edits[0].Get(), row.pastedPlace);
+            if (row.pastedNote > 0)
+                paste(Item("memo3Note")->Memo.Get(), row.pastedNote);
+            dialog.btnUlozitClick();
+        });
+        const TNPIMRecord& saved = *Account(0).Records->GetRecordByID(950);
+        EXPECT_EQ(saved.Place.Length, row.savedPlace);
+        EXPECT_EQ(saved.Note.Length, row.savedNote);
     }
 }
 
