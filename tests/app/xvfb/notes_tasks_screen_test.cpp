@@ -71,11 +71,10 @@ TEST_F(PagesOnScreen, ANoteTypedOnTheNotesPageAndATagChosenOnTheTasksPageAreStor
     // The title counts the tag's one task (the log's letters aside).
     ASSERT_TRUE(testenv::WaitUntil([&] { return TitleLines().find("kup (1)") != std::string::npos; })) << TitleLines();
     // The selected button wears the active colours, its neighbour not.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const plat::TColor selected =
-        plat::testing::ProbeScreen(main.area.Left + kButtonEdge, main.area.Top + kShoppingTag.y);
-    const plat::TColor plain = plat::testing::ProbeScreen(main.area.Left + kButtonEdge, main.area.Top + kHomeTag.y);
-    EXPECT_NE(selected, plain);
+    EXPECT_TRUE(testenv::WaitUntil([&] {
+        return plat::testing::ProbeScreen(main.area.Left + kButtonEdge, main.area.Top + kShoppingTag.y) !=
+               plat::testing::ProbeScreen(main.area.Left + kButtonEdge, main.area.Top + kHomeTag.y);
+    })) << "the selected tag looks like its neighbour";
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
