@@ -215,7 +215,8 @@ TEST_F(Timers, WorkersArmTimersWithoutLosingAChange)
                 seen[i].wentBack = true;
             seen[i].lastTag = tag;
             ++seen[i].ticks;
-            self->SetEnabled(false);
+            // No disabling here: a disable on this thread may land after a
+            // worker's next arming and undo it, which no lock could order.
         };
         timers.push_back(timer);
     }
@@ -249,6 +250,7 @@ TEST_F(Timers, WorkersArmTimersWithoutLosingAChange)
         EXPECT_GT(seen[i].ticks, 0);
         EXPECT_EQ(timers[i]->Interval(), 1 + static_cast<uint32_t>(kArmings % 3));
         EXPECT_EQ(timers[i]->Tag(), kArmings);
+        timers[i]->SetEnabled(false);
     }
 }
 
