@@ -310,8 +310,10 @@ void TfrmMainDLMR1::ResizeHomepageComponents()
             if (TNViewItem* head = calendar->TopBarItem)
                 View.ResizeToolbar(head, 0, 0, headWidth, kHeadHeight, true);
         }
-        if (nextDay == nullptr)
+        if (nextDay == nullptr) {
+            RefillHomepageDayboxesAtNewSize();
             return;
+        }
         const TNBounds& n = layout.NextDay;
         View.ResizeScrollbox(nextDay, n.Left, n.Top, n.Width, n.Height, false, 1, 0,
                              "TfrmMainDLMR1::ResizeHomepageComponents_B");
@@ -328,7 +330,25 @@ void TfrmMainDLMR1::ResizeHomepageComponents()
             View.ResizeScrollbox(note, o.Left, o.Top, o.Width, o.Height, false, 1, 0,
                                  "TfrmMainDLMR1::ResizeHomepageComponents_D");
         }
+        RefillHomepageDayboxesAtNewSize();
     });
+}
+
+void TfrmMainDLMR1::RefillHomepageDayboxesAtNewSize()
+{
+    // Cards stay where the old size put them until a refill. A refill hides
+    // the columns, which moves the focus: none when the size is the same,
+    // nor before the first fill.
+    if (controlActive != kHomepage)
+        return;
+    for (const ColumnShape* shape : {&kCalendarColumn, &kNextDayColumn}) {
+        TNViewItem* scrollbox = View.GetComponent(shape->scrollbox);
+        TNViewItem* daybox = scrollbox != nullptr ? scrollbox->DayboxItem : nullptr;
+        if (daybox != nullptr && daybox->SnapshotFirstDay != -1 && !View.FilledAtThisSize(daybox, scrollbox)) {
+            UpdateHomepageDayboxes();
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

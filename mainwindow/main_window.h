@@ -1200,6 +1200,7 @@ public:
     // every home refresh.
     void UpdateTodayList();
     void UpdateHomepageDayboxes();
+    void RefillHomepageDayboxesAtNewSize();
     // The finished-tasks filter the home task fill passes on; a change
     // refills the list.
     void UpdateHomepageListFilters();

@@ -343,6 +343,28 @@ void TNView::Daybox_UpdateScrollbox_ModeDynamic(const TNDayboxDynamicLayout* lay
     });
 }
 
+int32_t TNView::ContentHeight(TNViewItem* scrollbox)
+{
+    TNViewInner* inner = GetActiveInner(scrollbox);
+    return inner != nullptr && inner->ContentPanel.Get() != nullptr ? inner->ContentPanel.Get()->Height() : -1;
+}
+
+bool TNView::FilledAtThisSize(TNViewItem* daybox, TNViewItem* scrollbox)
+{
+    const plat::TPanel* panel = daybox->Panel.Get();
+    const plat::TJvPanel* frame = scrollbox->Scrollbox.Get();
+    if (panel == nullptr || frame == nullptr)
+        return false;
+    // Cards sit in columns (and month cells) of the panel's width; month
+    // cells also take their height from it, the home page's rows from its
+    // frame and content.
+    const int32_t group = daybox->DayboxModeGroup(-1);
+    return daybox->SnapshotPanelWidth == panel->Width() &&
+           (group != kMonthGroup || daybox->SnapshotPanelHeight == panel->Height()) &&
+           (group != kHomeGroup || (daybox->SnapshotScrollboxHeight == frame->Height() &&
+                                    daybox->SnapshotContentHeight == ContentHeight(scrollbox)));
+}
+
 void TNView::UpdateDaybox(TNViewItem* daybox, TNViewItem* scrollbox, int32_t recordFontSize)
 {
     Guarded("[TNView::UpdateDaybox]", [&] {
@@ -403,29 +425,19 @@ void TNView::UpdateDaybox(TNViewItem* daybox, TNViewItem* scrollbox, int32_t rec
                 picture->SetHeight(frame->Height());
         }
 
-        // 1.4. The heights the fill was made for.
+        // 1.4. The size the fill was made for.
         const int32_t group = daybox->DayboxModeGroup(-1);
-        TNViewInner* inner = GetActiveInner(scrollbox);
-        const int32_t contentHeight =
-            inner != nullptr && inner->ContentPanel.Get() != nullptr ? inner->ContentPanel.Get()->Height() : -1;
-        const bool home = group == kHomeGroup;
-        // Cards sit in columns (and month cells) of the panel's width; month
-        // cells also take their height from it.
-        const bool month = group == kMonthGroup;
-        bool fill = !(daybox->SnapshotFirstDay == firstDay.Timestamp && daybox->SnapshotMode == daybox->daybox_mode &&
-                      daybox->SnapshotStamp == newest && daybox->SnapshotCount == total &&
-                      daybox->SnapshotShowHidden == static_cast<int32_t>(showHidden) &&
-                      daybox->SnapshotPanelWidth == panel->Width() &&
-                      (!month || daybox->SnapshotPanelHeight == panel->Height()) &&
-                      (!home || (daybox->SnapshotScrollboxHeight == frame->Height() &&
-                                 daybox->SnapshotContentHeight == contentHeight)));
+        const bool sameSize = FilledAtThisSize(daybox, scrollbox);
+        bool fill = !(sameSize && daybox->SnapshotFirstDay == firstDay.Timestamp &&
+                      daybox->SnapshotMode == daybox->daybox_mode && daybox->SnapshotStamp == newest &&
+                      daybox->SnapshotCount == total && daybox->SnapshotShowHidden == static_cast<int32_t>(showHidden));
         daybox->SnapshotFirstDay = firstDay.Timestamp;
         daybox->SnapshotMode = daybox->daybox_mode;
         daybox->SnapshotStamp = newest;
         daybox->SnapshotCount = total;
         daybox->SnapshotShowHidden = showHidden ? 1 : 0;
         daybox->SnapshotScrollboxHeight = frame->Height();
-        daybox->SnapshotContentHeight = contentHeight;
+        daybox->SnapshotContentHeight = ContentHeight(scrollbox);
         daybox->SnapshotPanelWidth = panel->Width();
         daybox->SnapshotPanelHeight = panel->Height();
 

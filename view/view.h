@@ -84,6 +84,8 @@ public:
     void ButtonHoverOn(TNViewItem* item);
     void ButtonHoverOff(TNViewItem* item);
     TNViewInner* GetActiveInner(TNViewItem* item);
+    // The height of the scroll box's shown content; -1 without one.
+    int32_t ContentHeight(TNViewItem* scrollbox);
     void CreateChildRecordLists(TNViewItem* item);
     // The first selected record card of a scroll box's active list.
     TNViewItem* GetSelectedScrollboxChild(TNViewItem* item);
@@ -150,6 +152,9 @@ public:
 
     // Filling a day box with the record cards of its days.
     void UpdateDaybox(TNViewItem* daybox, TNViewItem* scrollbox, int32_t recordFontSize);
+    // Whether the day box's cards were placed for its present size: a
+    // fill at another size left them in the old columns.
+    bool FilledAtThisSize(TNViewItem* daybox, TNViewItem* scrollbox);
     // Lays out one day; `layout` gets the home page's dynamic layout.
     bool UpdateDayboxCalendar(int32_t dayPos, TNViewItem* daybox, TNViewItem* scrollbox, TNPIMAllDay* entry,
                               int32_t recordFontSize, int32_t* allDayCount, TNDayboxDynamicLayout* layout,

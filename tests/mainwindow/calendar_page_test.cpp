@@ -204,19 +204,6 @@ TEST_F(CalendarPage, AResizedViewPlacesTheCardsAsAFreshFillDoes)
 {
     // Tuesday 11 March 2025, today: in the one-day, week and month views.
     AddRecord(Account(0), {.ID = 9002, .Type = 3, .Day = 11, .Hour = 9});
-    const auto cardBounds = [](const char* daybox) {
-        const std::string prefix = std::string(daybox) + "_recordCmp_";
-        for (int32_t i = 0; i < View.ItemsCount; ++i) {
-            const TNViewItem* item = View.Items[i];
-            if (item != nullptr && item->Name.Text != nullptr && item->record_id == 9002 &&
-                std::string(item->Name.Text).rfind(prefix, 0) == 0) {
-                const plat::TPanel* panel = item->Panel.Get();
-                return plat::Rect(panel->Left(), panel->Top(), panel->Left() + panel->Width(),
-                                  panel->Top() + panel->Height());
-            }
-        }
-        return plat::TRect{};
-    };
     const int32_t width = Main().Width();
     // What the window's resize timer does after the user widened it, and the
     // filter menu's left column narrowing the views.
@@ -238,12 +225,12 @@ TEST_F(CalendarPage, AResizedViewPlacesTheCardsAsAFreshFillDoes)
         Main().SetWidth(width);
         Main().pmnuCalendarFilter_NoShowClick();
         PressViewBy(c.button);
-        const plat::TRect before = cardBounds(c.daybox);
+        const plat::TRect before = CardBounds(c.daybox, 9002);
         ASSERT_GT(before.Width(), 0) << c.daybox;
         c.resize();
-        const plat::TRect resized = cardBounds(c.daybox);
+        const plat::TRect resized = CardBounds(c.daybox, 9002);
         Main().RefreshAllDayboxes("test");
-        const plat::TRect fresh = cardBounds(c.daybox);
+        const plat::TRect fresh = CardBounds(c.daybox, 9002);
         EXPECT_NE(fresh, before) << c.daybox << ": the card moves with its column";
         EXPECT_EQ(resized, fresh) << c.daybox;
     }

@@ -303,6 +303,27 @@ TEST_F(HomePage, ADoubleClickOnNextMovesTwoDaysAndTodayComesBackByTimerKeyAndTra
     }
 }
 
+// The window widened: the day's card stands where a fresh fill puts it, not
+// in the old column.
+TEST_F(HomePage, AWidenedWindowPlacesTheDaysCardAsAFreshFillDoes)
+{
+    TNPIMOrganizer& organizer = *Account(0).Organizers.GetOrganizerByID(kOrganizerID);
+    organizer.Subscribe = 1;
+    organizer.Selected = true;
+    AddRecord(Account(0), {.ID = 9003, .Type = 3, .Day = 11, .Hour = 9});
+    Main().RefreshAllDayboxes("test");
+    const plat::TRect before = CardBounds("scrollHpCalendarDaybox", 9003);
+    ASSERT_GT(before.Width(), 0);
+    // What the window's resize timer does after the user widened it.
+    Main().SetWidth(Main().Width() + 400);
+    Main().ResizeDayboxes();
+    const plat::TRect resized = CardBounds("scrollHpCalendarDaybox", 9003);
+    Main().RefreshAllDayboxes("test");
+    const plat::TRect fresh = CardBounds("scrollHpCalendarDaybox", 9003);
+    EXPECT_NE(fresh, before) << "the card widens with its column";
+    EXPECT_EQ(resized, fresh);
+}
+
 TEST_F(HomePage, CalendarMenuPopsUpRightAlignedAtTheButtonsCornerAndRunsItsItems)
 {
     TNViewItem& button = Item("scrollHpCalendarToolbar_Menu");

@@ -8,6 +8,8 @@
 #include "model/records.h"
 #include "online/global.h"
 #include "online/login.h"
+#include "platform/gui/panel.h"
+#include "view/view.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,21 @@ TNPIM& PagesTest::SecondAccount()
 TNPIM& PagesTest::Account(int32_t position)
 {
     return *PIM[position];
+}
+
+plat::TRect PagesTest::CardBounds(const char* daybox, uint32_t id)
+{
+    const std::string prefix = std::string(daybox) + "_recordCmp_";
+    for (int32_t i = 0; i < View.ItemsCount; ++i) {
+        const TNViewItem* item = View.Items[i];
+        if (item != nullptr && item->Name.Text != nullptr && item->record_id == id &&
+            std::string(item->Name.Text).rfind(prefix, 0) == 0 && item->Panel.Get() != nullptr) {
+            const plat::TPanel* panel = item->Panel.Get();
+            return plat::Rect(panel->Left(), panel->Top(), panel->Left() + panel->Width(),
+                              panel->Top() + panel->Height());
+        }
+    }
+    return plat::TRect{};
 }
 
 TNPIMOrganizer& PagesTest::AddOrganizer(TNPIM& set, uint32_t id, uint32_t origin, uint32_t subscribe)

@@ -100,6 +100,8 @@ protected:
     // download leaves it; its position. The save queue is left empty.
     int32_t AddRecord(TNPIM& set, const RecordShape& shape);
     TNPIMRecord& RecordAt(TNPIM& set, int32_t position);
+    // Where the day box shows the record's first card; empty without one.
+    static plat::TRect CardBounds(const char* daybox, uint32_t id);
     // Every save-queue entry not saved yet, as (type, id, position, retype).
     struct QueueEntry {
         uint8_t Type = 0;
