@@ -62,6 +62,27 @@ bool RunUntil(const std::function<bool()>& done)
     return done();
 }
 
+// The main window on the screen, with the alert windows it makes.
+plat::TOwned<TfrmMainDLMR1> ShowMainWindow()
+{
+    plat::TOwned<TfrmMainDLMR1> window(new TfrmMainDLMR1(nullptr, std::make_unique<PageRecorder>()));
+    plat::Application::SetMainForm(window.get());
+    window->WakeMonitor = [] {};
+    window->SetBounds(0, 0, 600, 400);
+    window->Show();
+    return window;
+}
+
+// The urgent record the toast reminds of.
+void RemindOfAnUrgentRecord(model_test::DataSet& data)
+{
+    auto record = std::make_shared<TNPIMRecord>();
+    record->ID = 77;
+    record->ParentPIM = &data.Pim();
+    record->Text.Set("Zaplatit nájem");
+    g.SetNotifyConstantlyRecord(record);
+}
+
 TEST(AlertScreen, TwoAlertWindowsAndTheToast)
 {
     const char* display = std::getenv("DISPLAY");
@@ -88,11 +109,7 @@ TEST(AlertScreen, TwoAlertWindowsAndTheToast)
         alerts.NoteIDChanged(alerts.Count - 1);
     }
 
-    plat::TOwned<TfrmMainDLMR1> window(new TfrmMainDLMR1(nullptr, std::make_unique<PageRecorder>()));
-    plat::Application::SetMainForm(window.get());
-    window->WakeMonitor = [] {};
-    window->SetBounds(0, 0, 600, 400);
-    window->Show();
+    plat::TOwned<TfrmMainDLMR1> window = ShowMainWindow();
     ASSERT_TRUE(plat::testing::WaitUntilExposed(*window));
     ASSERT_TRUE(RunUntil([&] { return window->notWindowsCount == 5; }));
     for (uint32_t id = 1; id <= 2; ++id) {
@@ -105,11 +122,7 @@ TEST(AlertScreen, TwoAlertWindowsAndTheToast)
     ASSERT_TRUE(RunUntil([&] { return newest.AlphaBlendValue() == 255; }));
     ASSERT_TRUE(plat::testing::WaitUntilExposed(newest));
 
-    auto record = std::make_shared<TNPIMRecord>();
-    record->ID = 77;
-    record->ParentPIM = &data.Pim();
-    record->Text.Set("Zaplatit nájem");
-    g.SetNotifyConstantlyRecord(record);
+    RemindOfAnUrgentRecord(data);
     MainWindowHooks.ArmHintTimer(0, 1);
     ASSERT_TRUE(RunUntil([&] { return window->timerHint->Tag() == 2; }));
     TfrmHint& toast = *window->frmHint;
@@ -150,11 +163,7 @@ TEST(AlertScreen, TheToastWaitsUntilTheOpenMenuCloses)
         GTEST_SKIP() << "no X11 display";
     ASSERT_TRUE(Ready());
     model_test::DataSet data;
-    plat::TOwned<TfrmMainDLMR1> window(new TfrmMainDLMR1(nullptr, std::make_unique<PageRecorder>()));
-    plat::Application::SetMainForm(window.get());
-    window->WakeMonitor = [] {};
-    window->SetBounds(0, 0, 600, 400);
-    window->Show();
+    plat::TOwned<TfrmMainDLMR1> window = ShowMainWindow();
     ASSERT_TRUE(plat::testing::WaitUntilExposed(*window));
 
     auto* menu = new plat::TPopupMenu(window.get());
@@ -165,11 +174,7 @@ TEST(AlertScreen, TheToastWaitsUntilTheOpenMenuCloses)
         item->OnClick = [&chosen](plat::TComponent*) { chosen = true; };
         menu->Items()->Add(item);
     }
-    auto record = std::make_shared<TNPIMRecord>();
-    record->ID = 77;
-    record->ParentPIM = &data.Pim();
-    record->Text.Set("Zaplatit nájem");
-    g.SetNotifyConstantlyRecord(record);
+    RemindOfAnUrgentRecord(data);
 
     struct Row {
         const char* name;
