@@ -103,6 +103,11 @@ bool SameDate(const TNTime& a, const TNTime& b)
     return a.Rok == b.Rok && a.Mesic == b.Mesic && a.Den == b.Den;
 }
 
+int32_t ClockMinutes(const TNTime& time)
+{
+    return time.Hodina * 60 + time.Minuta;
+}
+
 // Minutes of each record relative to the day, then the stable sort by begin
 // and the all-day flags.
 void MeasureDay(TNDayboxDay& day, const TNTime& workingDay)
@@ -112,11 +117,23 @@ void MeasureDay(TNDayboxDay& day, const TNTime& workingDay)
     day.Prepare();
     for (int32_t i = 0; i < day.Count(); ++i) {
         const TNPIMRecord& record = *day.Records[static_cast<size_t>(i)];
+        // The grid, its hour labels and the red line count clock time: on the
+        // days the clocks change, minutes elapsed since midnight are an hour
+        // off after the change.
+        const bool timedToday =
+            record.HasBegin && record.Begin.Hodina != kNoTime && SameDate(record.Begin, workingDay);
         int64_t begin = 0;
-        if (record.HasBegin && record.Begin.Timestamp >= dayStart && record.Begin.Hodina != kNoTime)
+        if (timedToday)
+            begin = ClockMinutes(record.Begin);
+        else if (record.HasBegin && record.Begin.Timestamp >= dayStart && record.Begin.Hodina != kNoTime)
             begin = (record.Begin.Timestamp - dayStart) / 60;
         day.Begin[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp<int64_t>(begin, 0, kDayMinutes));
         int32_t length = StoredEventLength(record);
+        if (timedToday && record.HasEnd && record.End.Hodina != kNoTime && SameDate(record.End, workingDay) &&
+            record.End.Timestamp >= record.Begin.Timestamp) {
+            const int64_t elapsed = (record.End.Timestamp - record.Begin.Timestamp) / 60;
+            length += ClockMinutes(record.End) - ClockMinutes(record.Begin) - static_cast<int32_t>(elapsed);
+        }
         if (record.HasBegin && record.HasEnd) {
             const bool beganBefore = record.Begin.Timestamp < dayStart;
             if (beganBefore && record.End.Timestamp > nextMidnight)

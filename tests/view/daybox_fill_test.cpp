@@ -196,6 +196,52 @@ TEST_F(DayboxFillTest, WeekCardsByTimeAndOverlap)
     EXPECT_EQ(allDay->CaptionLabel.Get()->Hint(), "Celý den\nOd: 05.03.2024");
 }
 
+// On the days the clocks change the grid counts clock time, as its hour
+// labels and the red line do: a card stands at its own hour and reaches the
+// hour it ends, whatever hour went missing or came twice. The change falls
+// on the Sunday, the week's last column; 80 pixels an hour.
+struct ClockChangeCard {
+    uint32_t id;
+    int32_t hour;
+    int32_t minute;
+    int32_t minutes;
+    int32_t top;
+    int32_t height;
+};
+struct ClockChangeDay {
+    const char* name;
+    int32_t weekStart;
+    int32_t month;
+    std::vector<ClockChangeCard> cards;
+};
+
+class DayboxClockChangeTest : public DayboxFillTest, public ::testing::WithParamInterface<ClockChangeDay> {};
+
+TEST_P(DayboxClockChangeTest, CardsStandAtTheirClockTime)
+{
+    const ClockChangeDay& day = GetParam();
+    BuildView(34, day.weekStart, day.month, 2027, 7);
+    for (const ClockChangeCard& c : day.cards)
+        Event(c.id, "Hodiny", day.weekStart + 6, day.month, 2027, c.hour, c.minute, c.minutes);
+    Fill();
+    for (const ClockChangeCard& c : day.cards) {
+        SCOPED_TRACE(c.id);
+        TNViewItem* card = Card(6, 7, c.id);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->Panel.Get()->Top(), c.top);
+        EXPECT_EQ(card->Panel.Get()->Height(), c.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DayboxFill, DayboxClockChangeTest,
+                         ::testing::Values(
+                             // 01:00-01:30; 01:30-03:30, an hour long; 09:00-10:00.
+                             ClockChangeDay{"spring", 22, 3, {{1, 1, 0, 30, 80, 40}, {2, 1, 30, 60, 120, 160},
+                                                              {3, 9, 0, 60, 720, 80}}},
+                             // 01:30-02:30 of the second 02:00; 10:00-11:00.
+                             ClockChangeDay{"autumn", 25, 10, {{1, 1, 30, 120, 120, 80}, {2, 10, 0, 60, 800, 80}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A record shares a column group only with one it begins inside: one that
 // begins as another ends stands beside it at full width. A case a day.
 TEST_F(DayboxFillTest, RecordsShareColumnsOnlyWhenOneBeginsInsideAnother)
