@@ -1,8 +1,10 @@
 #include "tests/service/service_set.h"
 
+#include "tests/service/client_clock.h"
 #include "tests/service/form_decoder.h"
 #include "tests/service/test_service.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -19,44 +21,17 @@ int64_t Now()
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-// The local date and time of a Unix time as the records carry them.
-struct LocalStamp {
-    std::string Date;
-    std::string Time;
-};
-
-LocalStamp LocalOf(int64_t unixTime)
-{
-    std::time_t t = static_cast<std::time_t>(unixTime);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char date[16];
-    char time[16];
-    std::strftime(date, sizeof(date), "%Y-%m-%d", &local);
-    std::strftime(time, sizeof(time), "%H:%M:%S", &local);
-    return {date, time};
-}
-
-// The ISO weekday (1 Monday .. 7 Sunday) of a Unix time, locally.
+// The ISO weekday (1 Monday .. 7 Sunday) of a Unix time on the client's clock.
 int LocalWeekday(int64_t unixTime)
 {
-    std::time_t t = static_cast<std::time_t>(unixTime);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local.tm_wday == 0 ? 7 : local.tm_wday;
+    return ClientWallOf(unixTime).Weekday;
 }
 
-// The Unix time of today's hour:minute, locally (the day of `unixTime`).
+// The Unix time of hour:minute on the client's day of `unixTime`.
 int64_t LocalTodayAt(int64_t unixTime, int hour, int minute = 0)
 {
-    std::time_t t = static_cast<std::time_t>(unixTime);
-    std::tm local{};
-    localtime_r(&t, &local);
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&local));
+    const ClientWall day = ClientWallOf(unixTime);
+    return UnixOfClientWall(day.Year, day.Month, day.Day, hour, minute, 0);
 }
 
 long Number(const FormFields& fields, const char* key, long fallback)
@@ -80,20 +55,18 @@ std::map<std::string, std::string> RecordFields(int type, const std::string& tex
                                                  {"TimeEnd", "99:00:00"},
                                                  {"Settings", "{}"}};
     if (begin != 0) {
-        LocalStamp stamp = LocalOf(begin);
         fields["HasBegin"] = "1";
-        fields["DateBegin"] = stamp.Date;
-        fields["TimeBegin"] = allDay ? "99:00:00" : stamp.Time;
+        fields["DateBegin"] = ClientDate(begin);
+        fields["TimeBegin"] = allDay ? "99:00:00" : ClientTime(begin);
     }
     return fields;
 }
 
 void SetEnd(std::map<std::string, std::string>& fields, int64_t end)
 {
-    LocalStamp stamp = LocalOf(end);
     fields["HasEnd"] = "1";
-    fields["DateEnd"] = stamp.Date;
-    fields["TimeEnd"] = stamp.Time;
+    fields["DateEnd"] = ClientDate(end);
+    fields["TimeEnd"] = ClientTime(end);
 }
 
 } // namespace
@@ -241,8 +214,10 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
         sync.SeedRecord(502, "\xDAkol " + std::to_string(i));
 
     // Events: one running now, one all day tomorrow, a weekly one, a birthday.
+    // The running one began half an hour ago, but never before today: just
+    // after midnight it would span two days and stand among the all-day ones.
     constexpr int64_t kDay = 24 * 3600;
-    auto running = RecordFields(3, "Porada t\xFDmu", now - 30 * 60);
+    auto running = RecordFields(3, "Porada t\xFDmu", std::max(now - 30 * 60, LocalTodayAt(now, 0)));
     SetEnd(running, now + 60 * 60);
     sync.Seed(kRecords, running);
     sync.Seed(kRecords, RecordFields(3, "V\xFDlet na hory", now + kDay, true));

@@ -1,8 +1,10 @@
 #include "tests/service/sync_service.h"
 
+#include "tests/service/client_clock.h"
 #include "tests/service/test_service.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -192,39 +194,16 @@ std::string SearchableOf(const std::string& plain)
     return folded;
 }
 
-// Local wall-clock "YYYY-MM-DD" and "HH:MM:SS" to Unix seconds (the
-// service runs in the client's zone); a date-only time counts as 00:00.
+// The client's wall-clock "YYYY-MM-DD" and "HH:MM:SS" to Unix seconds; a
+// date-only time counts as 00:00.
 int64_t LocalTime(const std::string& date, const std::string& time)
 {
-    std::tm parts{};
-    if (std::sscanf(date.c_str(), "%d-%d-%d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday) != 3)
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(date.c_str(), "%d-%d-%d", &year, &month, &day) != 3)
         return 0;
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
     if (time.rfind("99", 0) != 0)
-        std::sscanf(time.c_str(), "%d:%d:%d", &parts.tm_hour, &parts.tm_min, &parts.tm_sec);
-    parts.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&parts));
-}
-
-std::string LocalDate(int64_t when)
-{
-    auto seconds = static_cast<time_t>(when);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-    return text;
-}
-
-std::string LocalClock(int64_t when)
-{
-    auto seconds = static_cast<time_t>(when);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
+        std::sscanf(time.c_str(), "%d:%d:%d", &hour, &minute, &second);
+    return UnixOfClientWall(year, month, day, hour, minute, second);
 }
 
 int64_t Signed(const FormFields& fields, const std::string& key)
@@ -1156,8 +1135,8 @@ std::string SyncService::SaveSeries(const FormFields& fields, const Account* acc
         occurrence.Fields["TimeBegin"] = dateOnly ? master.Field("TimeBegin") : times[i];
         if (length >= 0) {
             int64_t end = LocalTime(dates[i], occurrence.Fields["TimeBegin"]) + length;
-            occurrence.Fields["DateEnd"] = LocalDate(end);
-            occurrence.Fields["TimeEnd"] = dateOnly ? master.Field("TimeEnd") : LocalClock(end);
+            occurrence.Fields["DateEnd"] = ClientDate(end);
+            occurrence.Fields["TimeEnd"] = dateOnly ? master.Field("TimeEnd") : ClientTime(end);
         }
         Stamp(occurrence);
         index_[{kRecords, occurrence.ID}] = items_.size();
