@@ -3,6 +3,7 @@
 // would: the month view checked on the screen at today's cell, and a task of
 // today finished from the week view through its card's menu, then read back
 // from the data file the run left.
+#include "foundation/local_clock.h"
 #include "model/pim.h"
 #include "model/record.h"
 #include "model/records.h"
@@ -62,10 +63,10 @@ struct LocalDay {
     int Weekday = 0;
 };
 
+// The day of a moment on the program's own clock.
 LocalDay LocalDayOf(std::time_t t)
 {
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = TNLocalClock::Fields(t);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, (local.tm_wday + 6) % 7};
 }
 
@@ -166,14 +167,13 @@ TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
 
     // Today's cards, one a line in time order: the task of the whole day,
     // then the timed ones; the meeting running since half an hour ago and
-    // the two alerts of the demo come before 09:00 only when that early.
+    // the two alerts of the demo come before 09:00 only when that early
+    // (the meeting never begins before today's midnight).
     const std::time_t now = std::time(nullptr);
+    const std::time_t meeting = std::max<std::time_t>(now - 30 * 60, TNLocalClock::RefreshToday().TodayStart);
     int before = 1;
-    for (std::time_t begin : {now - 30 * 60, now + 60, now + 5 * 60}) {
-        std::tm local{};
-        localtime_r(&begin, &local);
-        before += LocalDayOf(begin).Day == today.Day && local.tm_hour < 9 ? 1 : 0;
-    }
+    for (std::time_t begin : {meeting, now + 60, now + 5 * 60})
+        before += LocalDayOf(begin).Day == today.Day && TNLocalClock::Fields(begin).tm_hour < 9 ? 1 : 0;
     const int cardY = cell.Top + kMonthBand + before * kMonthCardLine + kMonthCardLine / 2;
     const plat::TColor card = plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cardY);
     EXPECT_NE(card, plat::clWhite) << "no card of the 09:00 event";

@@ -3,6 +3,7 @@
 // tray icon docks in our own notification area (a bare X display has none)
 // and is read off the screen; its alert sound goes to a file through the
 // test's own ALSA configuration.
+#include "foundation/local_clock.h"
 #include "platform/gui/types.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/app/screen_driver.h"
@@ -98,8 +99,7 @@ protected:
     // (Unix time), added on the service before the program downloads.
     void SeedAlertAt(std::time_t due)
     {
-        std::tm local{};
-        localtime_r(&due, &local);
+        std::tm local = TNLocalClock::Fields(due);
         char date[16];
         char time[16];
         std::strftime(date, sizeof date, "%Y-%m-%d", &local);

@@ -4,6 +4,7 @@
 //
 // The places clicked are offsets in the dialogs' own pixels, as Xvfb lays
 // them out with the program's fonts; each dialog opens at the same size.
+#include "foundation/local_clock.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "tests/app/screen_driver.h"
@@ -53,8 +54,7 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     ASSERT_TRUE(TypeText(kTaskText));
     ASSERT_TRUE(ClickIn(editor, kBeginSetX, kBeginSetY));
     const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
+    std::tm today = TNLocalClock::Fields(now);
 
     // The recurrence button opens the page over the editor.
     std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
@@ -66,11 +66,12 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     // "Týdně", "Ukončit po X opakováních" (5 offered), Monday only.
     ASSERT_TRUE(ClickIn(page, kWeeklyX, kWeeklyY));
     ASSERT_TRUE(ClickIn(page, kAfterCountX, kAfterCountY));
+    // The page ticks the begin's weekday: on a Monday that is the one wanted.
     const int todaysWeekday = (today.tm_wday + 6) % 7 + 1;
     if (todaysWeekday != 1) {
         ASSERT_TRUE(ClickIn(page, kWeekdayBoxX, kMondayBoxY + (todaysWeekday - 1) * kWeekdayRow));
+        ASSERT_TRUE(ClickIn(page, kWeekdayBoxX, kMondayBoxY));
     }
-    ASSERT_TRUE(ClickIn(page, kWeekdayBoxX, kMondayBoxY));
 
     // OK in both dialogs.
     ASSERT_TRUE(ClickIn(page, kPageOkX, kPageOkY));

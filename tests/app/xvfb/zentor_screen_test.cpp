@@ -6,6 +6,7 @@
 //
 // The places below are the window's as the program lays it out on a fresh
 // account at the start size (1240 x 984 at the Xvfb screen of 1280 x 1024).
+#include "foundation/local_clock.h"
 #include "foundation/setup.h"
 #include "foundation/users.h"
 #include "platform/gui/screen.h"
@@ -59,8 +60,7 @@ constexpr const char* kWorkMeeting = "Pracovn\xC3\xAD sch\xC3\xBAzka";
 std::string NextMonday()
 {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm local = TNLocalClock::Fields(now);
     const int weekday = (local.tm_wday + 6) % 7;
     local.tm_mday += 7 - weekday;
     local.tm_hour = 12;
@@ -74,8 +74,7 @@ std::string NextMonday()
 int MinuteOfDay()
 {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm local = TNLocalClock::Fields(now);
     return local.tm_hour * 60 + local.tm_min;
 }
 
