@@ -26,14 +26,23 @@ function(dalmora_library name)
     endif()
 endfunction()
 
-# dalmora_test_binary(<folder> DEPENDS <lib>... [PLATFORM] [SERIAL] [LABELS <label>...])
-# One GoogleTest binary from tests/<folder>/*_test.cpp; SERIAL runs each of
-# its tests alone, for tests whose own clocks a loaded machine can outrun.
+# Test files spend most of their compile time in GoogleTest's and the
+# standard library's headers: each test binary parses them once.
+function(dalmora_precompile_test_headers target)
+    target_precompile_headers(${target} PRIVATE
+        <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <filesystem> <functional>
+        <map> <memory> <mutex> <set> <string> <thread> <vector>)
+endfunction()
+
+# dalmora_test_binary(<folder> DEPENDS <lib>... [PLATFORM] [SERIAL] [SHARDS <n>] [LABELS <label>...])
+# One GoogleTest binary from tests/<folder>/*_test.cpp; SERIAL runs it while
+# no other test runs, for tests whose own clocks a loaded machine can outrun.
 function(dalmora_test_binary folder)
-    cmake_parse_arguments(ARG "PLATFORM;SERIAL" "" "DEPENDS;EXTRA_SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "PLATFORM;SERIAL" "SHARDS" "DEPENDS;EXTRA_SOURCES;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
     set(target ${folder}_tests)
     add_executable(${target} ${sources} ${ARG_EXTRA_SOURCES})
+    dalmora_precompile_test_headers(${target})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
         DALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data/"
@@ -41,12 +50,43 @@ function(dalmora_test_binary folder)
     if(NOT ARG_PLATFORM)
         dalmora_use_program_charset(${target})
     endif()
-    set(labels)
+    set(options)
+    if(ARG_SHARDS)
+        list(APPEND options SHARDS ${ARG_SHARDS})
+    endif()
     if(ARG_LABELS)
-        set(labels LABELS "${ARG_LABELS}")
+        list(APPEND options LABELS ${ARG_LABELS})
     endif()
     if(ARG_SERIAL)
-        list(APPEND labels RUN_SERIAL TRUE)
+        list(APPEND options SERIAL)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=Europe/Prague" ${labels})
+    dalmora_add_test_runs(${target} ${options})
+endfunction()
+
+# dalmora_add_test_runs(<target> [SHARDS <n>] [LABELS <label>...] [SERIAL])
+# Registers a GoogleTest binary with CTest as whole runs: one process runs
+# all its tests, or one of n shards of them, so that the suite starts a
+# process and sets up the GUI layer once a binary rather than once a test.
+# One test alone: the binary with --gtest_filter, or GTEST_FILTER set for ctest.
+function(dalmora_add_test_runs target)
+    cmake_parse_arguments(ARG "SERIAL" "SHARDS" "LABELS" ${ARGN})
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 1)
+    endif()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        set(name ${target})
+        if(ARG_SHARDS GREATER 1)
+            set(name ${target}.${shard})
+        endif()
+        add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "TZ=Europe/Prague;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        if(ARG_LABELS)
+            set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+        endif()
+        if(ARG_SERIAL)
+            set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+        endif()
+    endforeach()
 endfunction()
