@@ -107,6 +107,7 @@ void TNGlobal::ResetSessionFlags()
     LastAvailableOrganizersTime = 0;
     apiQueueRequests.Clear();
     UploadBackOff.Clear();
+    UploadAttempts.Close();
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.clear();

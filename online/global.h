@@ -10,6 +10,7 @@
 #include "online/transport.h"
 #include "online/ui_tag_queue.h"
 #include "online/ui_tags.h"
+#include "online/upload_attempts.h"
 #include "online/upload_backoff.h"
 
 #include <atomic>
@@ -284,7 +285,8 @@ public:
     // readable answer, or any new item of a data set loaded again. The
     // service may store an attempt after the client gave up on it; a second
     // attempt that came first would be answered, and the late one would then
-    // make a second item. So the item waits one transport time-out.
+    // make a second item. So the item waits until one transport time-out
+    // after its last attempt (UploadAttempts); one never sent need not wait.
     //
     // An item of a data set loaded again is also confirmed by its copy in a
     // download meanwhile (AdoptUploadedCopies, `byCopy`): its answer may have
@@ -293,6 +295,9 @@ public:
     // key, and the retry after the wait takes it (a confirmation by copy
     // would leave that key unanswered). Takes the model lock.
     void NoteMaybeStored(int32_t type, uint32_t id, bool byCopy);
+    // The item's attempt time back to what it was (0: none) after an attempt
+    // that never went out.
+    void RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs);
     bool AnyMaybeStored() const;
     // Tests only: asked with the item's type and id after its upload's
     // answer arrived and before it is taken; true ends the run there, as a
@@ -317,6 +322,8 @@ public:
     std::atomic<bool> runningTestShownRecords{false};
     // Failed uploads per item, until log-out.
     TNUploadBackOff UploadBackOff;
+    // When each new item's last upload attempt went out; kept on disk.
+    TNUploadAttempts UploadAttempts;
     // Display-status requests of alert windows on screen that got no answer
     // wait as failed uploads do (type 4, the alert's id).
     TNUploadBackOff AlertStatusBackOff;
