@@ -130,11 +130,13 @@ public:
     static constexpr int32_t kDefaultSyncInterval = 1200;
     static constexpr int32_t kFailedSyncInterval = 60;
     // What the service may set: a pass at most every second and at least
-    // once a day; pages of 1 to 10,000 items. A value outside is clamped.
+    // once a day; pages of 1 to 10,000 items. An interval outside is
+    // clamped; a page size outside is taken as the protocol's default.
     static constexpr int32_t kShortestSyncInterval = 1;
     static constexpr int32_t kLongestSyncInterval = 86400;
     static constexpr int32_t kSmallestArrayLimit = 1;
     static constexpr int32_t kLargestArrayLimit = 10000;
+    static constexpr int32_t kDefaultArrayLimit = 100;
 
     std::atomic<int64_t> ClockTime{0};
     std::atomic<uint32_t> InstID{0};
@@ -600,11 +602,20 @@ private:
                                int32_t* deleted, int32_t* created);
 
     // SyncPIM's step for one section of a block: its items added and
-    // counted in `delivered`; true when any was.
-    bool TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_t* delivered);
+    // counted in `delivered`, and the section text's hash in `page`; true
+    // when any was.
+    bool TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_t* delivered, size_t* page);
+    // A full page of the collection at `index` the same as the last full
+    // page of it: the service ignores where the download stands, so asking
+    // again at once would bring it again for ever. The next ordinary pass
+    // asks, as after a failed request. Under the model lock.
+    bool RepeatsFullPage(size_t index, size_t page);
     // Sync2Upsync's steps.
     bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm);
     void AdoptUploadedCopies();
+    // The hash of each collection's last full page (by its index in the
+    // synchronised collections), under the model lock.
+    std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
     // Confirmations queued for saving and not saved yet.
