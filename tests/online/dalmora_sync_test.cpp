@@ -332,6 +332,13 @@ TEST_F(DalmoraSyncTest, AHostileServiceIsBoundedAndReported)
         {"array-limit -5 at or after t", atOrAfterWithLimit(-5), 0, "records                  30  ", ""},
         {"array-limit 0 at or after t", atOrAfterWithLimit(0), 0, "records                  30  ", ""},
         {"array-limit -2^31 at or after t", atOrAfterWithLimit(-2147483648ll), 0, "records                  30  ", ""},
+        // Wrapped, it would be a record of organizer 501. Left in the store:
+        // the last row.
+        {"an OrganizerID of 2^32 + 501",
+         [&] {
+             sync_.Seed(test_service::kRecords, {{"OrganizerID", "4294967797"}, {"Text", "Zabalen\xFD"}}, 70001);
+         },
+         0, "[REFUSED] answer item with an unusable OrganizerID = 4294967797", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
