@@ -113,6 +113,7 @@ void TNGlobal::ResetSessionFlags()
         maybeStored_.clear();
     }
     AlertStatusBackOff.Clear();
+    PictureBackOff.Clear();
     // A save the user did not see through must not reach the next account.
     pleaseSaveBasicProfileSettings = 0;
     basicProfileSettingsChanged = 0;

@@ -329,6 +329,11 @@ public:
     // Display-status requests of alert windows on screen that got no answer
     // wait as failed uploads do (type 4, the alert's id).
     TNUploadBackOff AlertStatusBackOff;
+    // Pictures that could not be fetched wait before they are asked for
+    // again (type 0, the picture id): a minute, doubling up to an hour.
+    static constexpr int64_t kPictureFirstDelayMs = 60 * 1000;
+    static constexpr int64_t kPictureLongestDelayMs = 3600 * 1000;
+    TNUploadBackOff PictureBackOff{kPictureFirstDelayMs};
     TNSyncCounters SyncCounters;
 
     // ---- Online timer and pass (online_pass.cpp).
