@@ -168,7 +168,9 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
                 UploadAttempts.Forget(type, id);
             else if (newItem && !download.RequestSent)
                 RestoreAttempt(type, id, earlierAttempt);
-            else if (newItem && UploadAttempts.Note(type, id, plat::UnixMilliseconds()))
+            else if (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()))
+                LogText("[TNGlobal::Sync2Upsync] the attempt's time is kept for this run only");
+            if (newItem && !refused && download.RequestSent)
                 NoteMaybeStored(type, id, false);
         }
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
