@@ -12,6 +12,7 @@
 #include "model/upload.h"
 
 #include <cstdint>
+#include <string_view>
 
 class TNPIM;
 class TNPIMLastRequests;
@@ -56,6 +57,9 @@ public:
         return true;
     }
 
+    // The whole item as it came.
+    std::string_view Whole() const { return answer_.View(); }
+
     // Entities decoded.
     bool Text(const char* key, TNString& field)
     {
@@ -75,7 +79,9 @@ private:
 // The answer item's "ID" when the service may send it: 1 up to below the
 // temporary range. Any other (missing, 0, negative, beyond 32 bits, one of
 // the client's temporary ids) would overwrite another item or be uploaded
-// back as new: the item is refused with one log line and counted.
+// back as new; another id the item names (its organizer, record, user...)
+// beyond 32 bits or negative would wrap to another item's. Either way the
+// item is refused with one log line and counted.
 bool TakeAnswerID(TNAnswerItem& in, const char* caller, uint32_t& id);
 // Answer items refused for their id since the process started.
 int32_t RefusedAnswerItems();

@@ -107,11 +107,13 @@ void TNGlobal::ResetSessionFlags()
     LastAvailableOrganizersTime = 0;
     apiQueueRequests.Clear();
     UploadBackOff.Clear();
+    UploadAttempts.Close();
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.clear();
     }
     AlertStatusBackOff.Clear();
+    PictureBackOff.Clear();
     // A save the user did not see through must not reach the next account.
     pleaseSaveBasicProfileSettings = 0;
     basicProfileSettingsChanged = 0;

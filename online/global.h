@@ -10,6 +10,7 @@
 #include "online/transport.h"
 #include "online/ui_tag_queue.h"
 #include "online/ui_tags.h"
+#include "online/upload_attempts.h"
 #include "online/upload_backoff.h"
 
 #include <atomic>
@@ -129,11 +130,13 @@ public:
     static constexpr int32_t kDefaultSyncInterval = 1200;
     static constexpr int32_t kFailedSyncInterval = 60;
     // What the service may set: a pass at most every second and at least
-    // once a day; pages of 1 to 10,000 items. A value outside is clamped.
+    // once a day; pages of 1 to 10,000 items. An interval outside is
+    // clamped; a page size outside is taken as the protocol's default.
     static constexpr int32_t kShortestSyncInterval = 1;
     static constexpr int32_t kLongestSyncInterval = 86400;
     static constexpr int32_t kSmallestArrayLimit = 1;
     static constexpr int32_t kLargestArrayLimit = 10000;
+    static constexpr int32_t kDefaultArrayLimit = 100;
 
     std::atomic<int64_t> ClockTime{0};
     std::atomic<uint32_t> InstID{0};
@@ -284,7 +287,8 @@ public:
     // readable answer, or any new item of a data set loaded again. The
     // service may store an attempt after the client gave up on it; a second
     // attempt that came first would be answered, and the late one would then
-    // make a second item. So the item waits one transport time-out.
+    // make a second item. So the item waits until one transport time-out
+    // after its last attempt (UploadAttempts); one never sent need not wait.
     //
     // An item of a data set loaded again is also confirmed by its copy in a
     // download meanwhile (AdoptUploadedCopies, `byCopy`): its answer may have
@@ -293,6 +297,9 @@ public:
     // key, and the retry after the wait takes it (a confirmation by copy
     // would leave that key unanswered). Takes the model lock.
     void NoteMaybeStored(int32_t type, uint32_t id, bool byCopy);
+    // The item's attempt time back to what it was (0: none) after an attempt
+    // that never went out.
+    void RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs);
     bool AnyMaybeStored() const;
     // Tests only: asked with the item's type and id after its upload's
     // answer arrived and before it is taken; true ends the run there, as a
@@ -317,9 +324,16 @@ public:
     std::atomic<bool> runningTestShownRecords{false};
     // Failed uploads per item, until log-out.
     TNUploadBackOff UploadBackOff;
+    // When each new item's last upload attempt went out; kept on disk.
+    TNUploadAttempts UploadAttempts;
     // Display-status requests of alert windows on screen that got no answer
     // wait as failed uploads do (type 4, the alert's id).
     TNUploadBackOff AlertStatusBackOff;
+    // Pictures that could not be fetched wait before they are asked for
+    // again (type 0, the picture id): a minute, doubling up to an hour.
+    static constexpr int64_t kPictureFirstDelayMs = 60 * 1000;
+    static constexpr int64_t kPictureLongestDelayMs = 3600 * 1000;
+    TNUploadBackOff PictureBackOff{kPictureFirstDelayMs};
     TNSyncCounters SyncCounters;
 
     // ---- Online timer and pass (online_pass.cpp).
@@ -593,11 +607,20 @@ private:
                                int32_t* deleted, int32_t* created);
 
     // SyncPIM's step for one section of a block: its items added and
-    // counted in `delivered`; true when any was.
-    bool TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_t* delivered);
+    // counted in `delivered`, and the section text's hash in `page`; true
+    // when any was.
+    bool TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_t* delivered, size_t* page);
+    // A full page of the collection at `index` the same as the last full
+    // page of it: the service ignores where the download stands, so asking
+    // again at once would bring it again for ever. The next ordinary pass
+    // asks, as after a failed request. Under the model lock.
+    bool RepeatsFullPage(size_t index, size_t page);
     // Sync2Upsync's steps.
     bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm);
     void AdoptUploadedCopies();
+    // The hash of each collection's last full page (by its index in the
+    // synchronised collections), under the model lock.
+    std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
     // Confirmations queued for saving and not saved yet.

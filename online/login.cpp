@@ -1,5 +1,7 @@
 #include "online/login.h"
 
+#include "foundation/app_info.h"
+#include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/local_ids.h"
 #include "foundation/log.h"
@@ -12,7 +14,9 @@
 #include "online/window_calls.h"
 
 #include <atomic>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -54,6 +58,14 @@ public:
 private:
     std::atomic<bool>* flag_;
 };
+
+// Beside the data set's record file; none without a user folder.
+std::string UploadAttemptsPath()
+{
+    if (Dirs.UserDir.Text == nullptr || Dirs.UserDir.Text[0] == '\0')
+        return {};
+    return std::string(Dirs.UserDir.Text) + "pim-" + App.WebDomain[0] + ".attempts";
+}
 
 } // namespace
 
@@ -158,12 +170,14 @@ void TLogin::LoadLocalData()
         if (pim != nullptr && pim->Records) {
             pick.reset(pim->Records->GetNotifyConstantly());
             // Each new item may have gone up before the last run ended, and
-            // may even be stored after this run began.
+            // one whose attempt went out may even be stored after this run
+            // began: the attempts of the last runs tell which.
+            g.UploadAttempts.Open(UploadAttemptsPath());
             TNPIMRecords& records = *pim->Records;
-            bool newPending = false;
+            std::set<std::pair<int32_t, uint32_t>> pending;
             auto note = [&](int32_t type, uint32_t id) {
                 g.NoteMaybeStored(type, id, true);
-                newPending = true;
+                pending.insert({type, id});
             };
             for (int32_t i = 0; i < records.Count; ++i) {
                 const TNPIMRecord* record = records.Items[i];
@@ -181,7 +195,8 @@ void TLogin::LoadLocalData()
                 if (assign != nullptr && assign->ID >= kFirstLocalID && assign->Deleted == 0)
                     note(TNPIM::kUploadTagsAssign, assign->ID);
             }
-            g.MatchNewItemsFirst = newPending;
+            g.UploadAttempts.KeepOnly(pending);
+            g.MatchNewItemsFirst = !pending.empty();
         }
     }
     g.SetNotifyConstantlyRecord(std::move(pick));

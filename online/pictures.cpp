@@ -20,6 +20,7 @@
 #include "online/http_exchange.h"
 #include "online/window_calls.h"
 #include "online/window_state.h"
+#include "platform/core/clock.h"
 #include "platform/core/file.h"
 
 #include <atomic>
@@ -92,7 +93,7 @@ public:
         if (outcome.LastPicture == kPictureUnseen)
             outcome.LastPicture = plat::FileExists(file) ? kPictureFound : kPictureWanted;
         if (outcome.LastPicture == kPictureWanted)
-            Download(item, name, file, outcome);
+            DownloadUnlessBackingOff(item, name, file, outcome);
         if (plat::FileExists(file)) {
             LogWrite(Line("] Opening picture ").c_str(), file.c_str(), false);
             outcome.LastPicture = item.PictureId;
@@ -102,6 +103,31 @@ public:
 
 private:
     std::string Line(const char* tail) const { return "[" + std::string(member_) + tail; }
+
+    // A picture that could not be fetched is asked for again only after its
+    // back-off, and only its first failure is logged: a refused picture
+    // neither hammers the service nor fills the log.
+    void DownloadUnlessBackingOff(const PictureItem& item, const std::string& name, const std::string& file,
+                                  PictureOutcome& outcome)
+    {
+        constexpr int32_t kPictures = 0;
+        if (g.PictureBackOff.BackingOff(kPictures, item.PictureId, plat::MonotonicMilliseconds()))
+            return;
+        quiet_ = g.PictureBackOff.Failures(kPictures, item.PictureId) > 0;
+        Download(item, name, file, outcome);
+        if (plat::FileExists(file)) {
+            g.PictureBackOff.Succeeded(kPictures, item.PictureId);
+            return;
+        }
+        g.PictureBackOff.Failed(kPictures, item.PictureId, plat::MonotonicMilliseconds(),
+                                TNGlobal::kPictureLongestDelayMs);
+    }
+
+    void Log(const char* tail, const char* value) const
+    {
+        if (!quiet_)
+            LogWrite(Line(tail).c_str(), value, false);
+    }
 
     void Download(const PictureItem& item, const std::string& name, const std::string& file, PictureOutcome& outcome)
     {
@@ -113,12 +139,12 @@ private:
         if (!g.PostToApi(text, download))
             return;
         TNString answer(download.DocumentBytes());
-        if (HasAnswerElement(&answer, "error-string"))
+        if (HasAnswerElement(&answer, "error-string") && !quiet_)
             LogAnswer(Line("] ").c_str(), answer.View());
         TNString address;
         if (ReadAnswerText(&answer, "picture-url", &address)) {
             if (!Get(address, item.Folder, name))
-                LogWrite(Line("][ERROR] Error saving file ").c_str(), file.c_str(), false);
+                Log("][ERROR] Error saving file ", file.c_str());
         }
         if (widths_ == nullptr)
             return;
@@ -130,7 +156,7 @@ private:
             if (Get(address, item.Folder, sized))
                 outcome.WidthSaved = true;
             else
-                LogWrite(Line("][ERROR] Error saving file ").c_str(), (item.Folder + sized).c_str(), false);
+                Log("][ERROR] Error saving file ", (item.Folder + sized).c_str());
         }
     }
 
@@ -161,7 +187,7 @@ private:
         TNUrlParts parts;
         std::string url(address.View());
         if (!SplitAbsoluteUrl(url, parts)) {
-            LogWrite(Line("][ERROR] picture-url refused: ").c_str(), url.c_str(), false);
+            Log("][ERROR] picture-url refused: ", url.c_str());
             return false;
         }
         TNDownload download;
@@ -173,6 +199,8 @@ private:
     const char* request_;
     const std::vector<int32_t>* widths_;
     TNFormBuilder head_;
+    // The picture failed before: its failures are logged once.
+    bool quiet_ = false;
 };
 
 // The view is marked for rebuilding, and the shown data drawn again.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -169,8 +170,11 @@ bool TNGlobal::WantRecordsOfThisOrganizer(const TNPIMOrganizer* organizer)
 void TNGlobal::ReadArrayLimit(TNString* answer)
 {
     int64_t limit = 0;
+    // Clamped to 1, a limit of 0 or below would make every page full, and
+    // the pass would ask again at once for ever.
     if (ReadAnswerNumber(answer, "array-limit", &limit))
-        ArrayLimit = static_cast<int32_t>(std::clamp<int64_t>(limit, kSmallestArrayLimit, kLargestArrayLimit));
+        ArrayLimit = limit >= kSmallestArrayLimit && limit <= kLargestArrayLimit ? static_cast<int32_t>(limit)
+                                                                                 : kDefaultArrayLimit;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,9 +354,10 @@ bool TNGlobal::SyncPIM(TNString* block, uint8_t byOrganizer, bool* dataChanged)
         LogText("[g.SyncPIM][BEGIN]");
         TNModelWriteGuard lock;
         int32_t delivered[kSyncedCount] = {};
+        size_t pages[kSyncedCount] = {};
         bool changed = false;
         for (size_t index = 0; index < kSyncedCount; ++index)
-            changed = TakeSyncSection(*pim, *block, index, &delivered[index]) || changed;
+            changed = TakeSyncSection(*pim, *block, index, &delivered[index], &pages[index]) || changed;
         // The organizers come first in the table.
         if (delivered[0] > 0)
             SetUpdateUiTag(__uiUpdateSubscribedOrganizers, 0);
@@ -362,9 +367,14 @@ bool TNGlobal::SyncPIM(TNString* block, uint8_t byOrganizer, bool* dataChanged)
         bool anotherPass = false;
         const int32_t limit = ArrayLimit;
         if (limit > 0) {
+            // A section this answer did not carry tells nothing.
             for (size_t index = 0; index < kSyncedCount; ++index) {
                 const TNKeeping keeping = kSyncedCollections[index].Keeping;
-                if ((keeping == TNKeeping::Paged || keeping == TNKeeping::ByOrganizer) && delivered[index] >= limit)
+                if (pages[index] == 0 || (keeping != TNKeeping::Paged && keeping != TNKeeping::ByOrganizer))
+                    continue;
+                if (delivered[index] < limit)
+                    fullPages_.erase(index);
+                else if (!RepeatsFullPage(index, pages[index]))
                     anotherPass = true;
             }
             CommitPages(*pim, byOrganizer);
@@ -380,12 +390,24 @@ bool TNGlobal::SyncPIM(TNString* block, uint8_t byOrganizer, bool* dataChanged)
     });
 }
 
-bool TNGlobal::TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_t* delivered)
+bool TNGlobal::RepeatsFullPage(size_t index, size_t page)
+{
+    auto [last, first] = fullPages_.try_emplace(index, page);
+    const bool repeated = !first && last->second == page;
+    last->second = page;
+    if (repeated)
+        LogWrite("[g.SyncPIM][REPEATED_PAGE] the same full page again, no next page at once: ",
+                 kSyncedCollections[index].Section, false);
+    return repeated;
+}
+
+bool TNGlobal::TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_t* delivered, size_t* page)
 {
     const TNSyncedCollection& synced = kSyncedCollections[index];
     TNString section;
     if (!block.GetXmlValue(synced.Section, nullptr, 0, &section, false))
         return false;
+    *page = std::hash<std::string_view>{}(section.View());
     SetUpdateUiTag(__uiStatusText_Synchronising, 0);
     if (section.Length <= 7)
         return false;

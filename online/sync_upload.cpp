@@ -99,9 +99,16 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         // A new item goes up only once it is on disk. Lost in a crash after
         // an attempt whose answer was lost too, its temporary id would be
         // handed out again, and the service would take the next new item
-        // under that id for a retry of this one and overwrite it.
+        // under that id for a retry of this one and overwrite it. Its
+        // attempt is written down before it goes out too, so that a crash
+        // during it leaves the item waiting for the attempt.
+        const bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
+                                                     type == TNPIM::kUploadTagsAssign);
+        const int64_t earlierAttempt = UploadAttempts.SentAt(type, id);
         newItemUnsaved_ = id >= kFirstLocalID && !pim->Save(false, false);
+        newItemUnsaved_ = newItemUnsaved_ || (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()));
         if (newItemUnsaved_) {
+            RestoreAttempt(type, id, earlierAttempt);
             LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
@@ -111,6 +118,7 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         LogTextUInt("[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ", id);
         TNFormBuilder head;
         if (!Sync2SetRequest("upsync", nullptr, 1, &head)) {
+            RestoreAttempt(type, id, earlierAttempt);
             LogText("[TNGlobal::Sync2Upsync] Sync2SetRequest() = false; RETURN");
             return false;
         }
@@ -152,10 +160,16 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
                 std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
             UploadBackOff.Failed(type, id, plat::MonotonicMilliseconds(), bound);
             LogItemLine("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", std::to_string(id).c_str());
-            // A refusal stored nothing; any other failure of an attempt that
-            // went out may have stored a new item.
-            bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
-                                                   type == TNPIM::kUploadTagsAssign);
+            // A refusal stored nothing, and an attempt that never went out
+            // leaves the earlier one's time; any other failure of an attempt
+            // that went out may have stored a new item, until a time-out from
+            // now, when the client stopped waiting on it.
+            if (newItem && refused)
+                UploadAttempts.Forget(type, id);
+            else if (newItem && !download.RequestSent)
+                RestoreAttempt(type, id, earlierAttempt);
+            else if (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()))
+                LogText("[TNGlobal::Sync2Upsync] the attempt's time is kept for this run only");
             if (newItem && !refused && download.RequestSent)
                 NoteMaybeStored(type, id, false);
         }
@@ -220,6 +234,7 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
         bool taken = pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId);
         if (taken) {
             UploadBackOff.Succeeded(type, oldId);
+            UploadAttempts.Forget(type, oldId);
             std::lock_guard<std::mutex> guard(maybeStoredMutex_);
             maybeStored_.erase({type, oldId});
         }
@@ -240,6 +255,7 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     if (!pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId))
         return false;
     UploadBackOff.Succeeded(type, oldId);
+    UploadAttempts.Forget(type, oldId);
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.erase({type, oldId});
@@ -381,10 +397,27 @@ void TNGlobal::AdoptUploadedCopies()
         NewSyncWanted = 1;
 }
 
+void TNGlobal::RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs)
+{
+    if (unixMs > 0)
+        UploadAttempts.Note(type, id, unixMs);
+    else
+        UploadAttempts.Forget(type, id);
+}
+
 void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id, bool byCopy)
 {
-    UploadBackOff.Hold(type, id, plat::MonotonicMilliseconds() + GetTransportConfig().TotalTimeoutMs);
-    LogItemLine("[TNGlobal::NoteMaybeStored] waits one time-out; upload_sync_id = ", std::to_string(id).c_str());
+    // The attempt's wall-clock time, as an earlier run may have made it; a
+    // clock set back waits one time-out at most.
+    const int64_t sentAt = UploadAttempts.SentAt(type, id);
+    const int64_t timeoutMs = GetTransportConfig().TotalTimeoutMs;
+    const int64_t waitMs =
+        sentAt > 0 ? std::clamp<int64_t>(sentAt + timeoutMs - plat::UnixMilliseconds(), 0, timeoutMs) : 0;
+    if (waitMs > 0) {
+        UploadBackOff.Hold(type, id, plat::MonotonicMilliseconds() + waitMs);
+        LogItemLine("[TNGlobal::NoteMaybeStored] waits one time-out after its attempt; upload_sync_id = ",
+                    std::to_string(id).c_str());
+    }
     if (!byCopy)
         return;
     {

@@ -6,7 +6,7 @@ void TNUploadBackOff::Failed(int32_t type, uint32_t id, int64_t nowMs, int64_t m
 {
     std::lock_guard<std::mutex> guard(mutex_);
     Entry& entry = entries_[{type, id}];
-    int64_t delay = kFirstDelayMs;
+    int64_t delay = firstDelayMs_;
     for (int32_t i = 0; i < entry.Failures && delay < maxDelayMs; ++i)
         delay *= 2;
     entry.DueMs = nowMs + std::max<int64_t>(std::min(delay, maxDelayMs), 0);

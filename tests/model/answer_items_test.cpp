@@ -1,6 +1,7 @@
 // What the Add of every collection does with an answer item, whatever the
 // item: the data-received flag, PleaseSync, the count and the save queue.
 
+#include "model/item_helpers.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "tests/model/model_test_support.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <string>
 
 using people_test::Account;
 using people_test::Answer;
@@ -120,6 +123,39 @@ TEST(TNPIMCollections, AddOfAnAnswerItemMarksClearsCountsAndQueues)
         EXPECT_NE(account.set.QueueItem(row.type, row.id), -1);
     }
     pimDataReceived = false;
+}
+
+// Every id an item names besides its own, beyond 32 bits or negative,
+// would wrap to another item's: the item is refused whole and counted.
+TEST(TNPIMCollections, AnItemNamingAnIdBeyond32BitsIsRefused)
+{
+    const std::regex idElement("<([A-Za-z]+ID)>([^<]*)</\\1>");
+    for (const AddRow& row : Rows()) {
+        const std::string fixture(Answer(row.answer).View());
+        int references = 0;
+        for (std::sregex_iterator at(fixture.begin(), fixture.end(), idElement), end; at != end; ++at) {
+            const std::string name = (*at)[1];
+            if (name == "ID")
+                continue;
+            ++references;
+            for (const char* hostile : {"4294967297", "-1"}) {
+                SCOPED_TRACE(std::string(row.name) + " " + name + " = " + hostile);
+                Account account;
+                TNPIM& pim = account.Pim();
+                TNString organizer = Answer("organizer_answer.txt");
+                ASSERT_GE(pim.Organizers.Add(&organizer, false), 0);
+                std::string text = fixture;
+                text.replace(at->position(2), at->length(2), hostile);
+                TNString answer(text.c_str());
+                const int32_t refusedBefore = RefusedAnswerItems();
+                EXPECT_EQ(row.add(pim, answer), -1);
+                EXPECT_EQ(RefusedAnswerItems(), refusedBefore + 1);
+                if (row.type != raftOrganizer)
+                    EXPECT_EQ(account.set.QueueItem(row.type, row.id), -1) << "nothing stored";
+            }
+        }
+        EXPECT_GT(references, 0) << row.name;
+    }
 }
 
 } // namespace

@@ -283,6 +283,15 @@ TEST_F(DalmoraSyncTest, AHostileServiceIsBoundedAndReported)
         std::string cause;
         std::string server;
     };
+    // Paged "at or after t", the item at the committed time comes again:
+    // with a page size of 1 every page would be full. Later passes may
+    // bring it again; all 30 are held.
+    auto atOrAfterWithLimit = [&](int64_t limit) {
+        return [this, limit] {
+            sync_.SetArrayLimit(limit);
+            sync_.SetAtOrAfterPaging(true);
+        };
+    };
     const Case cases[] = {
         {"an endless fast answer",
          [&] { accounts_.ArmApiFault("get-users-data", test_service::ApiFault::EndlessBody(), test_service::kAlways); },
@@ -320,6 +329,16 @@ TEST_F(DalmoraSyncTest, AHostileServiceIsBoundedAndReported)
          "http://localhost:" +
              port + "/index.php",
          ""},
+        {"array-limit -5 at or after t", atOrAfterWithLimit(-5), 0, "records                  30  ", ""},
+        {"array-limit 0 at or after t", atOrAfterWithLimit(0), 0, "records                  30  ", ""},
+        {"array-limit -2^31 at or after t", atOrAfterWithLimit(-2147483648ll), 0, "records                  30  ", ""},
+        // Wrapped, it would be a record of organizer 501. Left in the store:
+        // the last row.
+        {"an OrganizerID of 2^32 + 501",
+         [&] {
+             sync_.Seed(test_service::kRecords, {{"OrganizerID", "4294967797"}, {"Text", "Zabalen\xFD"}}, 70001);
+         },
+         0, "[REFUSED] answer item with an unusable OrganizerID = 4294967797", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,6 +348,7 @@ TEST_F(DalmoraSyncTest, AHostileServiceIsBoundedAndReported)
         accounts_.SetSyncBlock("");
         accounts_.SetSyncInterval(60);
         sync_.SetArrayLimit(100);
+        sync_.SetAtOrAfterPaging(false);
         service_.DisarmFaults();
         service_.ClearLogs();
         const size_t requestsBefore = accounts_.Requests().size();

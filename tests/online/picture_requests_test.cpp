@@ -11,6 +11,7 @@
 #include "platform/core/disk.h"
 #include "platform/core/file.h"
 #include "platform/core/thread.h"
+#include "platform/testing/fake_clock.h"
 #include "tests/online/sync_world.h"
 #include "tests/support/files.h"
 
@@ -120,7 +121,7 @@ TEST_F(PictureRequestTest, RecordPicturesTable)
         {"file on disk", 9002, {64, 128}, 0, {"43.jpg"}, 43},
         {"no widths", 9003, {}, 1, {"42.jpg"}, 42},
         {"unknown picture (404)", 9004, {64}, 1, {}, 1},
-        {"404 asked again", 9004, {64}, 1, {}, 1},
+        {"404 not asked again at once", 9004, {64}, 0, {}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -142,7 +143,7 @@ TEST_F(PictureRequestTest, RecordPicturesTable)
     for (const test_service::LoggedRequest& logged : service_.Requests())
         if (logged.Body.find("get%2Drecord%2Dpicture") != std::string::npos)
             posts.push_back(logged);
-    ASSERT_EQ(posts.size(), 4u);
+    ASSERT_EQ(posts.size(), 3u);
     EXPECT_NE(posts[0].Body.find("&RecordID=9001&OrganizerID=501&RequestedWidthsCount=2&RequestedWidths=64%3B128%3B"),
               std::string::npos)
         << posts[0].Body;
@@ -170,6 +171,36 @@ TEST_F(PictureRequestTest, OnlyHttpAddressesAreFetched)
         EXPECT_FALSE(std::filesystem::exists(Folder(9001) + "42.jpg"));
         EXPECT_EQ(LastMainPicture(9001), 1u);
     }
+}
+
+// A picture the service gives no usable address for is asked for again
+// after a wait that doubles from a minute up to an hour, not at every look,
+// and its failure is logged once; a picture that then comes is shown.
+TEST_F(PictureRequestTest, ARefusedPictureIsAskedForAHandfulOfTimesAnHourAndLoggedOnce)
+{
+    SeedPictured(9001, 42);
+    SignIn();
+    accounts_.RouteApi("get-record-picture", [](const test_service::FormFields&, const test_service::Account*) {
+        return "<handshake>1</handshake>" + test_service::Element("picture-url", "42.jpg");
+    });
+    plat::testing::ScopedFakeClock clock(plat::UnixSeconds());
+    const size_t before = PictureRequests();
+    // A look every 6 s for an hour: at 0, 1, 3, 7, 15 and 31 minutes.
+    for (int second = 0; second < 3600; second += 6) {
+        g.Sync2GetOneRecordPictures(9001);
+        clock->Advance(6000);
+    }
+    EXPECT_EQ(PictureRequests() - before, 6u);
+    EXPECT_EQ(LogLinesContaining("picture-url refused: 42.jpg"), 1);
+
+    accounts_.RouteApi("get-record-picture", [&](const test_service::FormFields&, const test_service::Account*) {
+        return "<handshake>1</handshake>" +
+               test_service::Element("picture-url", service_.BaseUrl() + "/pictures/42.jpg");
+    });
+    clock->Advance(TNGlobal::kPictureLongestDelayMs);
+    g.Sync2GetOneRecordPictures(9001);
+    EXPECT_EQ(testing_support::ReadFile(Folder(9001) + "42.jpg"), jpeg_);
+    EXPECT_EQ(LastMainPicture(9001), 42u);
 }
 
 TEST_F(PictureRequestTest, TooLittleFreeSpaceAsksForNothingUntilTheNextGoodCheck)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace online_test {
 namespace {
@@ -124,6 +125,43 @@ TEST_F(BlockTest, SharingIsTakenWholeAndNeverMakesThePassesLoop)
     g.FastSync("test");
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(Count("get-records"), before + 1);
+}
+
+// A page size no service can mean is the protocol's default: clamped to 1,
+// every page would be full and the passes would follow each other at once.
+TEST_F(BlockTest, AnArrayLimitOutsideItsRangeIsTheDefault)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"1", 1}, {"10000", 10000}, {"-5", 100}, {"0", 100}, {"10001", 100}, {"-2147483648", 100}, {"10000000000", 100},
+    };
+    for (const auto& [sent, taken] : cases) {
+        SCOPED_TRACE(sent);
+        g.ArrayLimit = 7;
+        TNString answer(("<handshake>1</handshake><array-limit>" + std::string(sent) + "</array-limit>").c_str());
+        g.ReadArrayLimit(&answer);
+        EXPECT_EQ(g.ArrayLimit.load(), taken);
+    }
+}
+
+// A service that sends the same full page whatever the client sends: the
+// page is asked for again by the next ordinary pass only, as a failed
+// request is.
+TEST_F(BlockTest, TheSameFullPageAgainWaitsForTheNextPass)
+{
+    SignIn();
+    accounts_.RouteApi("get-records", [&](const test_service::FormFields&, const test_service::Account*) {
+        std::string items;
+        for (int i = 0; i < 10; ++i)
+            items += "<" + std::to_string(i) + ">" + RecordItem(9200 + i, 501, 7000, "Stejn\xE9") + "</" +
+                     std::to_string(i) + ">";
+        return "<handshake>1</handshake><array-limit>10</array-limit><api-sync-pim><Records>" + items +
+               "</Records></api-sync-pim>";
+    });
+    const int before = Count("get-records");
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Count("get-records"), before + 2) << "the first page and the same one again";
+    EXPECT_NE(Record(9209), nullptr);
 }
 
 TEST_F(BlockTest, AMissingOrganizerIsMarkedDeletedAndTheOverviewTold)

@@ -9,6 +9,7 @@
 #include "model/pim.h"
 #include "online/global.h"
 #include "online/ui_tags.h"
+#include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "tests/online/sync_world.h"
 
@@ -443,6 +444,115 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
         EXPECT_FALSE(record->PleaseSync);
     }
     EXPECT_EQ(held, 1);
+}
+
+// The records of the data set with the text, each confirmed: under a
+// service id and not waiting for upload.
+int ConfirmedWithText(const std::string& text)
+{
+    TNModelReadGuard lock;
+    const TNPIMRecords& records = *PIM[0]->Records;
+    int held = 0;
+    for (int32_t i = 0; i < records.Count; ++i) {
+        const TNPIMRecord* record = records.Items[i];
+        if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
+            continue;
+        held += record->ID < kFirstLocalID && !record->PleaseSync ? 1 : 0;
+    }
+    return held;
+}
+
+// A new record saved and never sent before the run ended: the next run
+// sends it right after its first download, whatever its time-out.
+TEST_F(SyncTest, ANewRecordNeverSentGoesUpRightAfterTheFirstDownloadOfTheNextRun)
+{
+    SignIn();
+    const std::string text = "Nikdy neodesl\xE1no";
+    const uint32_t fresh = NewRecord(501, text.c_str());
+    PIM[0]->Save(false, false);
+    TNTransportConfig patient = ShortTimeouts();
+    patient.TotalTimeoutMs = 60000;
+    SetTransportConfig(patient);
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    const Sent sent = SentSince(accounts_, before);
+    ASSERT_EQ(sent.uploads, (std::vector<std::pair<int, uint32_t>>{{TNPIM::kUploadRecords, fresh}}));
+    const auto download = std::find(sent.names.begin(), sent.names.end(), "get-records");
+    EXPECT_LT(download - sent.names.begin(),
+              std::find(sent.names.begin(), sent.names.end(), "upsync") - sent.names.begin())
+        << "a download first";
+    EXPECT_EQ(LiveWithText(sync_, text), 1);
+    EXPECT_EQ(ConfirmedWithText(text), 1);
+}
+
+// The wall clock of the system moved on by a shift the test sets: a later
+// run of the program, while its monotonic clock and its sleeps stay real.
+class ShiftedClock final : public plat::Clock {
+public:
+    ShiftedClock() : system_(plat::CurrentClock()) { plat::SetClock(this); }
+    ~ShiftedClock() override { plat::SetClock(nullptr); }
+    ShiftedClock(const ShiftedClock&) = delete;
+    ShiftedClock& operator=(const ShiftedClock&) = delete;
+    void Shift(int64_t ms) { shift_ += ms; }
+    int64_t UnixMilliseconds() override { return system_.UnixMilliseconds() + shift_.load(); }
+    int64_t MonotonicMilliseconds() override { return system_.MonotonicMilliseconds(); }
+    void SleepMilliseconds(int64_t ms) override { system_.SleepMilliseconds(ms); }
+
+private:
+    plat::Clock& system_;
+    std::atomic<int64_t> shift_{0};
+};
+
+// The clock stays installed until the world's threads have ended.
+class LaterRunsTest : public SyncWorld {
+protected:
+    ShiftedClock clock_;
+};
+
+// An attempt that went out and was lost holds the record one time-out from
+// that attempt, not from each start: two short runs later it goes up, once.
+TEST_F(LaterRunsTest, ARecordWhoseAttemptWasLostGoesUpOnceAfterShortRuns)
+{
+    SignIn();
+    const std::string text = "Ztracen\xFD pokus";
+    const uint32_t fresh = NewRecord(501, text.c_str());
+    PIM[0]->Save(false, false);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CloseBeforeAnswer());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(accounts_.RequestsNamed("upsync").size(), 1u);
+    TNTransportConfig patient = ShortTimeouts();
+    patient.TotalTimeoutMs = 60000;
+    SetTransportConfig(patient);
+
+    // Half a time-out after the attempt: the record still waits for it.
+    clock_.Shift(patient.TotalTimeoutMs / 2);
+    size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([] { return !g.MatchNewItemsFirst && g.OnlineThreadRunning == 0; }));
+    const size_t downloads = accounts_.RequestsNamed("get-records").size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [&] { return accounts_.RequestsNamed("get-records").size() > downloads && g.OnlineThreadRunning == 0; }));
+    EXPECT_TRUE(SentSince(accounts_, before).uploads.empty()) << "the record waits for its attempt";
+
+    // Another short run, past one time-out after the attempt.
+    clock_.Shift(patient.TotalTimeoutMs * 3 / 4);
+    before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_EQ(SentSince(accounts_, before).uploads,
+              (std::vector<std::pair<int, uint32_t>>{{TNPIM::kUploadRecords, fresh}}));
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, text), 1);
+    EXPECT_EQ(ConfirmedWithText(text), 1);
 }
 
 // A new tag of the organizer, as the tag dialog makes it; its temporary id.

@@ -309,6 +309,32 @@ TEST(TestServiceProgram, TheDemoServesEveryRequestOfTheClientAsTheTestsServiceDo
     EXPECT_EQ(process.Terminate(), 0);
 }
 
+// The demo's picture is given at an absolute address of the service that
+// serves it, so that the client fetches it and shows it.
+TEST(TestServiceProgram, TheDemoServesItsPictureAtItsAbsoluteAddress)
+{
+    online_test::ScopedTransportConfig config(PatientTimeouts());
+    test_service::TestService service;
+    test_service::ServiceSet set(service);
+    test_service::SeedDemoAccount(set, static_cast<int64_t>(std::time(nullptr)), "heslo-123");
+    ASSERT_TRUE(service.Start());
+    uint32_t photo = 0;
+    for (const test_service::StoredItem& record : set.Sync.Items(test_service::kRecords))
+        photo = record.Field("MainPicture") != "0" ? record.ID : photo;
+    ASSERT_NE(photo, 0u);
+
+    const std::string answer = PostApi(service.BaseUrl(), "ApiReq=get%2Drecord%2Dpicture&UserID=1001&Username=alice"
+                                                          "&Pass=heslo%2D123&InstID=77&NetBIOSName=HOST&RecordID=" +
+                                                              std::to_string(photo) + "&OrganizerID=501");
+    std::smatch address;
+    ASSERT_TRUE(std::regex_search(answer, address, std::regex("<picture-url>([^<]*)</picture-url>"))) << answer;
+    EXPECT_EQ(address[1].str().rfind(service.BaseUrl() + "/pictures/", 0), 0u) << address[1];
+    TNDownload download;
+    ASSERT_TRUE(download.Get(address[1].str().c_str(), false));
+    EXPECT_EQ(download.ResultCode, 200);
+    EXPECT_EQ(download.DocumentBytes().substr(0, 3), "\xFF\xD8\xFF") << "a JPEG";
+}
+
 TEST_F(TestServiceViolations, AnswersExpectContinueBeforeTheBody)
 {
     service_.Route("/api", [](const test_service::Request& request) {

@@ -349,6 +349,7 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
     sync.Seed(kRecords, hiddenSub);
     constexpr uint32_t kDemoPicture = 7001;
     sync.SeedPicture(kDemoPicture, DemoJpeg());
+    sync.ServePictures(set.Service);
     auto photo = RecordFields(3, "Fotka z v\xFDletu", now - 2 * kDay);
     photo["MainPicture"] = std::to_string(kDemoPicture);
     photo["MainPictureWidth"] = "2";

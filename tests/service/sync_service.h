@@ -101,7 +101,8 @@ public:
     // The JPEG bytes served for a picture id, at every width.
     void SeedPicture(uint32_t pictureId, std::string jpegBytes);
     // Serves "/pictures/<id>.jpg" and "/pictures/<id>-w<w>.jpg" on the
-    // service; the picture requests answer with its addresses.
+    // service; the picture requests answer with its addresses, taken when
+    // they answer (the port is chosen when the service starts).
     void ServePictures(TestService& service);
 
     // ---- Inspection.
@@ -190,7 +191,7 @@ private:
     std::map<uint32_t, uint32_t> recalc_;
     std::map<MapKey, UploadMapEntry> uploadMap_;
     std::map<uint32_t, std::string> pictures_;
-    std::string pictureBase_;
+    const TestService* pictureService_ = nullptr;
 };
 
 } // namespace test_service

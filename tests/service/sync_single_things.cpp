@@ -97,7 +97,7 @@ void SyncService::ServePictures(TestService& service)
 {
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        pictureBase_ = service.BaseUrl() + "/pictures/";
+        pictureService_ = &service;
     }
     service.Route("/pictures/", [this](const Request& request) { return PictureFile(request); });
 }
@@ -121,11 +121,12 @@ std::string SyncService::PictureAnswer(uint32_t pictureId, const FormFields& fie
     if (pictureId == 0)
         return answer + Element("error-string", "Obr\xE1zek neexistuje.");
     const std::string id = std::to_string(pictureId);
-    answer += Element("picture-url", pictureBase_ + id + ".jpg");
+    const std::string base = pictureService_ != nullptr ? pictureService_->BaseUrl() + "/pictures/" : "";
+    answer += Element("picture-url", base + id + ".jpg");
     if (withWidths) {
         for (int width : RequestedWidths(fields)) {
             const std::string w = std::to_string(width);
-            answer += Element("picture-url-" + w, pictureBase_ + id + "-w" + w + ".jpg");
+            answer += Element("picture-url-" + w, base + id + "-w" + w + ".jpg");
         }
     }
     return answer;

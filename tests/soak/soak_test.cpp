@@ -270,6 +270,17 @@ protected:
             ++kills_[{type, inSave}];
     }
 
+    // A new record with a new tag saved, and the run ends as a crash does
+    // before any pass could send them: the next run sends each, once.
+    void CrashAfterSavingNewItems(int change)
+    {
+        RunUntil([] { return g.OnlineThreadRunning == 0; });
+        const uint32_t id = NewRecord(kOrganizers[change % 2], (Marker("new", change) + "-saved").c_str());
+        ChooseTagInRecord(id, change, true);
+        if (PIM[0]->Save(false, false))
+            ++savedCrashes_;
+    }
+
     // The changes, with passes running between them, faults on.
     void RunChanges(int changes, int restarts)
     {
@@ -281,6 +292,8 @@ protected:
             if (restartAt.count(change) != 0) {
                 if (restartAt.size() > 1 && change % 2 == 0)
                     KillBetweenAnswerAndSave(change);
+                else if (change % 3 == 0)
+                    CrashAfterSavingNewItems(change);
                 Restart(false);
                 if (HasFatalFailure())
                     return;
@@ -475,6 +488,7 @@ protected:
         for (const auto& [where, count] : kills_)
             std::printf("soak: %d kills between an answer of type %d and its save (%s)\n", count, where.first,
                         where.second ? "in the save" : "before the confirmation");
+        std::printf("soak: %d crashes after a save of new items\n", savedCrashes_);
         std::printf("soak: %zu requests, %d faults, %d live records, %d tags, %d tag assignments, %d notifications "
                     "(%d read) on the service\n",
                     accounts_.Requests().size(), faults_, sync_.LiveCount(test_service::kRecords),
@@ -489,6 +503,7 @@ protected:
 
     uint32_t seed_ = 1;
     int faults_ = 0;
+    int savedCrashes_ = 0;
     // (upload type, in the save) -> kills there.
     std::map<std::pair<int32_t, bool>, int> kills_;
     std::atomic<bool> killed_{false};

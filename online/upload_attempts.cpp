@@ -1,0 +1,89 @@
+#include "online/upload_attempts.h"
+
+#include "foundation/log.h"
+#include "platform/core/bytes.h"
+#include "platform/core/file.h"
+
+namespace {
+
+// Type (4 bytes), id (4), time (8) per entry.
+constexpr size_t kEntryBytes = 16;
+// Far more new items than anyone leaves unsent.
+constexpr uint64_t kMostFileBytes = kEntryBytes * 100000;
+
+} // namespace
+
+void TNUploadAttempts::Open(std::string path)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    path_ = std::move(path);
+    sent_.clear();
+    std::string contents;
+    if (path_.empty() || !plat::ReadWholeFile(path_, contents, kMostFileBytes))
+        return;
+    plat::ByteReader reader(contents);
+    for (size_t left = contents.size(); left >= kEntryBytes; left -= kEntryBytes) {
+        uint32_t type = 0;
+        uint32_t id = 0;
+        int64_t unixMs = 0;
+        if (!reader.ReadUnsigned(4, type) || !reader.ReadUnsigned(4, id) || !reader.ReadI64(unixMs))
+            break;
+        if (unixMs > 0)
+            sent_[{static_cast<int32_t>(type), id}] = unixMs;
+    }
+}
+
+bool TNUploadAttempts::Note(int32_t type, uint32_t id, int64_t unixMs)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    sent_[{type, id}] = unixMs;
+    return WriteLocked();
+}
+
+void TNUploadAttempts::Forget(int32_t type, uint32_t id)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (sent_.erase({type, id}) > 0)
+        WriteLocked();
+}
+
+void TNUploadAttempts::KeepOnly(const std::set<std::pair<int32_t, uint32_t>>& items)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    size_t before = sent_.size();
+    for (auto entry = sent_.begin(); entry != sent_.end();)
+        entry = items.count(entry->first) > 0 ? std::next(entry) : sent_.erase(entry);
+    if (sent_.size() != before)
+        WriteLocked();
+}
+
+int64_t TNUploadAttempts::SentAt(int32_t type, uint32_t id) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = sent_.find({type, id});
+    return found != sent_.end() ? found->second : 0;
+}
+
+void TNUploadAttempts::Close()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    path_.clear();
+    sent_.clear();
+}
+
+bool TNUploadAttempts::WriteLocked() const
+{
+    if (path_.empty())
+        return true;
+    std::string bytes;
+    plat::ByteWriter writer(bytes);
+    for (const auto& [key, unixMs] : sent_) {
+        writer.WriteUnsigned(static_cast<uint32_t>(key.first), 4);
+        writer.WriteUnsigned(key.second, 4);
+        writer.WriteU64(static_cast<uint64_t>(unixMs));
+    }
+    if (plat::WriteFileAtomically(path_, bytes, 0600))
+        return true;
+    LogWrite("[TNUploadAttempts][ERROR] not written: ", path_.c_str(), false);
+    return false;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+// When the last upload attempt of each new item (upload type, temporary id)
+// was known to be on its way, in wall-clock milliseconds. The service may
+// still store such an attempt up to one transport time-out later, also after
+// a crash or a restart of the program; an item never sent, or refused, has
+// no entry and need not wait. Kept in a small file of its own beside the
+// data set, rewritten whole at every change, so the record file keeps its
+// format and a data set without the file simply has no attempts.
+class TNUploadAttempts {
+public:
+    // Reads the file at `path` (empty: nothing is kept on disk).
+    void Open(std::string path);
+    // The attempt of the item went out, or was still waited on, at `unixMs`.
+    // False when it could not be written down.
+    bool Note(int32_t type, uint32_t id, int64_t unixMs);
+    void Forget(int32_t type, uint32_t id);
+    // Only these items keep their entries.
+    void KeepOnly(const std::set<std::pair<int32_t, uint32_t>>& items);
+    // The time of the item's attempt; 0 when none is known.
+    int64_t SentAt(int32_t type, uint32_t id) const;
+    // Forgets the file too (a log-out).
+    void Close();
+
+private:
+    bool WriteLocked() const;
+
+    mutable std::mutex mutex_;
+    std::string path_;
+    std::map<std::pair<int32_t, uint32_t>, int64_t> sent_;
+};
