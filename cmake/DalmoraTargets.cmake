@@ -27,11 +27,16 @@ function(dalmora_library name)
 endfunction()
 
 # Test files spend most of their compile time in GoogleTest's and the
-# standard library's headers: each test binary parses them once.
-function(dalmora_precompile_test_headers target)
+# standard library's headers: each test binary parses them once. Under the
+# sanitizers the tests' own code is not optimised, which halves its compile
+# time; the code under test keeps its optimisation.
+function(dalmora_test_compile_settings target)
     target_precompile_headers(${target} PRIVATE
         <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <filesystem> <functional>
         <map> <memory> <mutex> <set> <string> <thread> <vector>)
+    if(DALMORA_SANITIZE OR DALMORA_TSAN)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
 endfunction()
 
 # dalmora_test_binary(<folder> DEPENDS <lib>... [PLATFORM] [SERIAL] [SHARDS <n>] [LABELS <label>...])
@@ -42,7 +47,7 @@ function(dalmora_test_binary folder)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
     set(target ${folder}_tests)
     add_executable(${target} ${sources} ${ARG_EXTRA_SOURCES})
-    dalmora_precompile_test_headers(${target})
+    dalmora_test_compile_settings(${target})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
         DALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data/"
