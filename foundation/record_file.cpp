@@ -1532,10 +1532,12 @@ bool TNRAFile::save_stream(int32_t tsp)
     // The state the pass serialised: the one it saw when it took the item,
     // or the current one when nobody took it.
     uint64_t written = item.seenGeneration != 0 ? item.seenGeneration : item.generation;
-    LogWrite(
-        "[TNRAFile::save_stream][BEGIN] id = ",
-        (IdToAnsi(item.id) + "; type = " + RaftTypeName(item.type) + "; retype = " + RaftTypeName(item.retype)).c_str(),
-        false);
+    constexpr const char* kBegin = "[TNRAFile::save_stream][BEGIN] id = ";
+    if (LogWouldWrite(kBegin))
+        LogWrite(kBegin,
+                 (IdToAnsi(item.id) + "; type = " + RaftTypeName(item.type) + "; retype = " + RaftTypeName(item.retype))
+                     .c_str(),
+                 false);
     if (!handle.IsOpen()) {
         LogText("[TNRAFile::save_stream][ERROR] handle = NULL!");
         return false;
