@@ -518,11 +518,11 @@ bool TNRAFile::stage(uint8_t type, uint32_t id, bool remove, int32_t position)
 {
     try {
         uint64_t key = Key(type, id);
-        auto found = stagedByKey_.find(key);
-        size_t slot = found != stagedByKey_.end() ? found->second : staged_.size();
+        int32_t found = stagedByKey_.find(key);
+        size_t slot = found >= 0 ? static_cast<size_t>(found) : staged_.size();
         if (slot == staged_.size()) {
             staged_.push_back(Staged{type, id, remove, position, {}});
-            stagedByKey_[key] = slot;
+            stagedByKey_.insert(key, static_cast<int32_t>(slot));
         }
         Staged& staged = staged_[slot];
         staged.remove = remove;
@@ -618,6 +618,13 @@ bool TNRAFile::commit()
     for (const auto& [key, rekey] : pass.rekeys)
         pass.retiredNow.insert(rekey.place);
     pass.namingCommits = rekeysAlone(pass);
+    // One buffer for whatever the pass appends: grown record by record, a
+    // bulk insert copied its tens of megabytes again at every doubling.
+    // Without the room at once the buffer still grows as it goes.
+    try {
+        pass.appended.reserve(appendBound());
+    } catch (const std::bad_alloc&) {
+    }
     bool ok = true;
     for (const Staged& staged : staged_) {
         if (!placeStaged(pass, staged)) {
@@ -754,13 +761,11 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
         LogTextUInt("[TNRAFile::commit][ERROR] data file full; id = ", staged.id);
         return false;
     }
-    std::string& appended = pass.appended;
-    size_t at = appended.size();
-    appended.resize(at + kRecordHeaderSize + length);
-    PutU16(appended.data() + at, staged.type);
-    PutU32(appended.data() + at + 2, staged.id);
-    PutU32(appended.data() + at + 6, length);
-    std::copy(staged.data.begin(), staged.data.end(), appended.begin() + static_cast<ptrdiff_t>(at) + 10);
+    char header[kRecordHeaderSize];
+    PutU16(header, staged.type);
+    PutU32(header + 2, staged.id);
+    PutU32(header + 6, length);
+    pass.appended.append(header, sizeof header).append(staged.data);
     TNRAFileIndexEntry entry;
     entry.type = staged.type;
     entry.id = staged.id;
@@ -771,6 +776,15 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
     linkEntry(static_cast<int32_t>(index.size() - 1), true);
     pass.dirty.push_back(static_cast<int32_t>(index.size() - 1));
     return true;
+}
+
+size_t TNRAFile::appendBound() const
+{
+    size_t bytes = 0;
+    for (const Staged& staged : staged_)
+        if (!staged.remove)
+            bytes += kRecordHeaderSize + staged.data.size();
+    return bytes;
 }
 
 // Whether every staged record is a re-key's successor, new to the file,
@@ -870,8 +884,8 @@ std::unordered_map<uint64_t, TNRAFile::Rekey> TNRAFile::takeRekeys()
         // for a later write, which might follow a reuse of the old id.
         replacements_.erase(found);
         int32_t old = getIndexPosById(oldId, staged.type);
-        auto rewritten = stagedByKey_.find(Key(staged.type, oldId));
-        bool oldRewritten = rewritten != stagedByKey_.end() && !staged_[rewritten->second].remove;
+        int32_t rewritten = stagedByKey_.find(Key(staged.type, oldId));
+        bool oldRewritten = rewritten >= 0 && !staged_[static_cast<size_t>(rewritten)].remove;
         if (staged.remove || old < 0 || oldRewritten)
             continue;
         rekeys.emplace(Key(staged.type, staged.id), Rekey{old, oldId});
@@ -1543,7 +1557,7 @@ bool TNRAFile::save_stream(int32_t tsp)
         return false;
     }
     bool remove = item.retype == raftHole;
-    if (remove && getIndexPosById(item.id, item.type) < 0 && stagedByKey_.count(Key(item.type, item.id)) == 0)
+    if (remove && getIndexPosById(item.id, item.type) < 0 && stagedByKey_.find(Key(item.type, item.id)) < 0)
         LogText("[TNRAFile::save_stream] Item does not exist in stream, no need to retype");
     else if (needsReindex_ || stream.size() > UINT32_MAX - kRecordHeaderSize ||
              !stage(item.type, item.id, remove, item.position)) {

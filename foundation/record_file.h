@@ -299,6 +299,8 @@ private:
     void finishEarlierPasses(CommitPass& pass);
     bool placeStaged(CommitPass& pass, const Staged& staged);
     bool appendStaged(CommitPass& pass, const Staged& staged);
+    // The bytes the staged records take when all are appended.
+    size_t appendBound() const;
     bool writePass(CommitPass& pass, uint32_t appendedCount);
     bool rekeysAlone(const CommitPass& pass) const;
     bool writeRekeyPass(CommitPass& pass, uint32_t appendedCount);
@@ -327,7 +329,7 @@ private:
 
     // The save pass in progress: one stream per record, the latest wins.
     std::vector<Staged> staged_;
-    std::unordered_map<uint64_t, size_t> stagedByKey_;
+    TNRecordKeyMap stagedByKey_;
     // Old copies whose replacement is committed: still live on disk, holes
     // in memory and in the index; their type goes in the next pass.
     std::vector<int32_t> oldCopies_;
