@@ -1397,11 +1397,10 @@ bool TNRAFile::add_toSave(uint8_t type, uint32_t id, int32_t position, uint32_t 
         std::lock_guard<std::mutex> lock(toSaveMutex_);
         // 3. The item of this record, else the first free one, else a new one.
         int32_t slot = -1;
-        auto queued = queued_.find(Key(type, id));
-        if (queued != queued_.end()) {
-            slot = queued->second;
-        } else if (!freeSlots_.empty()) {
-            slot = *freeSlots_.begin();
+        if (int32_t queued = queued_.find(Key(type, id)); queued >= 0) {
+            slot = queued;
+        } else if (savedCount_ > 0) {
+            slot = firstSaved_locked();
             LogTextInt("[TNRAFile::add_toSave][REUSE] to_save_pos = ", slot);
             const TNRAFileToSave& reused = toSave_[static_cast<size_t>(slot)];
             queued_.erase(Key(reused.type, reused.id));
@@ -1410,11 +1409,12 @@ bool TNRAFile::add_toSave(uint8_t type, uint32_t id, int32_t position, uint32_t 
                 return false;
             slot = static_cast<int32_t>(toSave_.size()) - 1;
         }
-        freeSlots_.erase(slot);
-        queued_[Key(type, id)] = slot;
+        queued_.assign(Key(type, id), slot);
         // 4. The item describes the record; a deletion is written as a hole
         // where that is allowed.
         TNRAFileToSave& item = toSave_[static_cast<size_t>(slot)];
+        if (item.saved != 0)
+            --savedCount_;
         item.saved = 0;
         item.type = type;
         item.retype = type;
@@ -1442,14 +1442,17 @@ bool TNRAFile::resize_toSave_locked(int32_t n)
     if (n <= 0) {
         std::vector<TNRAFileToSave>().swap(toSave_);
         queued_.clear();
-        freeSlots_.clear();
+        savedCount_ = 0;
+        firstFreeHint_ = 0;
     } else {
         for (size_t slot = static_cast<size_t>(n); slot < toSave_.size(); ++slot) {
-            auto queued = queued_.find(Key(toSave_[slot].type, toSave_[slot].id));
-            if (queued != queued_.end() && queued->second == static_cast<int32_t>(slot))
-                queued_.erase(queued);
+            uint64_t key = Key(toSave_[slot].type, toSave_[slot].id);
+            if (queued_.find(key) == static_cast<int32_t>(slot))
+                queued_.erase(key);
+            if (toSave_[slot].saved != 0)
+                --savedCount_;
         }
-        freeSlots_.erase(freeSlots_.lower_bound(n), freeSlots_.end());
+        firstFreeHint_ = std::min(firstFreeHint_, static_cast<size_t>(n));
         try {
             toSave_.resize(static_cast<size_t>(n));
         } catch (const std::bad_alloc&) {
@@ -1459,6 +1462,23 @@ bool TNRAFile::resize_toSave_locked(int32_t n)
     }
     LogText("[TNRAFile::resize_toSave][END]");
     return true;
+}
+
+void TNRAFile::markSaved_locked(int32_t tsp)
+{
+    TNRAFileToSave& item = toSave_[static_cast<size_t>(tsp)];
+    if (item.saved != 0)
+        return;
+    item.saved = 1;
+    ++savedCount_;
+    firstFreeHint_ = std::min(firstFreeHint_, static_cast<size_t>(tsp));
+}
+
+int32_t TNRAFile::firstSaved_locked()
+{
+    while (toSave_[firstFreeHint_].saved == 0)
+        ++firstFreeHint_;
+    return static_cast<int32_t>(firstFreeHint_);
 }
 
 void TNRAFile::clean_toSave()
@@ -1484,8 +1504,7 @@ int32_t TNRAFile::toSaveCount() const
 int32_t TNRAFile::toSaveSavedCount() const
 {
     std::lock_guard<std::mutex> lock(toSaveMutex_);
-    return static_cast<int32_t>(
-        std::count_if(toSave_.begin(), toSave_.end(), [](const TNRAFileToSave& item) { return item.saved == 1; }));
+    return static_cast<int32_t>(savedCount_);
 }
 
 bool TNRAFile::get_toSave(int32_t tsp, TNRAFileToSave& item)
@@ -1515,19 +1534,18 @@ bool TNRAFile::writeOff_toSave(int32_t tsp)
     TNRAFileToSave& item = toSave_[static_cast<size_t>(tsp)];
     if (item.seenGeneration != 0 && item.seenGeneration != item.generation)
         return false;
-    item.saved = 1;
+    markSaved_locked(tsp);
     item.seenGeneration = 0;
-    freeSlots_.insert(tsp);
     return true;
 }
 
 int32_t TNRAFile::find_toSave(uint8_t type, uint32_t id) const
 {
     std::lock_guard<std::mutex> lock(toSaveMutex_);
-    auto queued = queued_.find(Key(type, id));
-    if (queued == queued_.end() || toSave_[static_cast<size_t>(queued->second)].saved != 0)
+    int32_t queued = queued_.find(Key(type, id));
+    if (queued < 0 || toSave_[static_cast<size_t>(queued)].saved != 0)
         return -1;
-    return queued->second;
+    return queued;
 }
 
 // ---------------------------------------------------------------- writing
@@ -1568,10 +1586,8 @@ bool TNRAFile::save_stream(int32_t tsp)
     if (static_cast<size_t>(tsp) < toSave_.size()) {
         TNRAFileToSave& current = toSave_[static_cast<size_t>(tsp)];
         // Queued again while it was written: the newer state goes in the next pass.
-        if (current.generation == written) {
-            current.saved = 1;
-            freeSlots_.insert(tsp);
-        }
+        if (current.generation == written)
+            markSaved_locked(tsp);
         current.seenGeneration = 0;
     }
     return true;
