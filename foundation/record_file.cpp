@@ -551,7 +551,9 @@ namespace {
 WritePlan IndexWritesOf(const std::vector<TNRAFileIndexEntry>& index, std::vector<int32_t>& dirty)
 {
     WritePlan indexWrites;
-    std::sort(dirty.begin(), dirty.end());
+    // A bulk insert lists its appended entries in order already.
+    if (!std::is_sorted(dirty.begin(), dirty.end()))
+        std::sort(dirty.begin(), dirty.end());
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
     for (size_t i = 0; i < dirty.size();) {
         size_t j = i;
