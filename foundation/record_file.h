@@ -299,8 +299,7 @@ private:
     void finishEarlierPasses(CommitPass& pass);
     bool placeStaged(CommitPass& pass, const Staged& staged);
     bool appendStaged(CommitPass& pass, const Staged& staged);
-    // The bytes the staged records take when all are appended.
-    size_t appendBound() const;
+    bool writeAppended(const CommitPass& pass);
     bool writePass(CommitPass& pass, uint32_t appendedCount);
     bool rekeysAlone(const CommitPass& pass) const;
     bool writeRekeyPass(CommitPass& pass, uint32_t appendedCount);
