@@ -60,9 +60,6 @@ constexpr size_t kPrefetchAhead = 16;
 constexpr uint32_t kLoadPrefetchAhead = 16;
 constexpr uint64_t kPrefetchRecordBytes = 1024;
 constexpr uint64_t kCacheLine = 64;
-// The pieces in which a save pass writes its appended records (as large as
-// the pieces the file layer writes).
-constexpr size_t kAppendPiece = 64 * 1024;
 
 // Size of the index file's header: uint16 length, "rafIndexFile", uint16 version.
 constexpr uint32_t kIndexHeaderSize = 2 + 12 + 2;
@@ -580,10 +577,7 @@ struct TNRAFile::CommitPass {
     WritePlan second;
     // Index entries to write again.
     std::vector<int32_t> dirty;
-    // The records appended behind the committed count, in file order, and
-    // the bytes they take there.
-    std::vector<const Staged*> appended;
-    uint64_t appendedBytes = 0;
+    std::string appended;
     uint64_t appendAt = 0;
     size_t entriesBefore = 0;
     std::vector<int32_t> deleted;
@@ -626,6 +620,13 @@ bool TNRAFile::commit()
     for (const auto& [key, rekey] : pass.rekeys)
         pass.retiredNow.insert(rekey.place);
     pass.namingCommits = rekeysAlone(pass);
+    // One buffer for whatever the pass appends: grown record by record, a
+    // bulk insert copied its tens of megabytes again at every doubling.
+    // Without the room at once the buffer still grows as it goes.
+    try {
+        pass.appended.reserve(appendBound());
+    } catch (const std::bad_alloc&) {
+    }
     bool ok = true;
     for (const Staged& staged : staged_) {
         if (!placeStaged(pass, staged)) {
@@ -649,7 +650,7 @@ bool TNRAFile::commit()
     }
     itemsCount += appendedCount;
     indexCount = static_cast<uint32_t>(index.size());
-    dataEnd_ = pass.appendAt + pass.appendedBytes;
+    dataEnd_ = pass.appendAt + pass.appended.size();
     // Old copies that lost their type in this pass, and records deleted in
     // it, are durable holes now.
     for (int32_t slot : oldCopies_)
@@ -756,14 +757,17 @@ bool TNRAFile::placeStaged(CommitPass& pass, const Staged& staged)
 bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
 {
     auto length = static_cast<uint32_t>(staged.data.size());
-    uint64_t position = pass.appendAt + pass.appendedBytes;
+    uint64_t position = pass.appendAt + pass.appended.size();
     uint64_t ownOffset = indexCountFilePos + 4 + static_cast<uint64_t>(index.size()) * kIndexEntrySize;
     if (position + kRecordHeaderSize + length > UINT32_MAX || ownOffset > UINT32_MAX || index.size() >= INT32_MAX) {
         LogTextUInt("[TNRAFile::commit][ERROR] data file full; id = ", staged.id);
         return false;
     }
-    pass.appended.push_back(&staged);
-    pass.appendedBytes += kRecordHeaderSize + length;
+    char header[kRecordHeaderSize];
+    PutU16(header, staged.type);
+    PutU32(header + 2, staged.id);
+    PutU32(header + 6, length);
+    pass.appended.append(header, sizeof header).append(staged.data);
     TNRAFileIndexEntry entry;
     entry.type = staged.type;
     entry.id = staged.id;
@@ -776,40 +780,13 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
     return true;
 }
 
-// The appended records go out a piece at a time through one small buffer:
-// a bulk insert assembled in one buffer took as much fresh memory again as
-// its records.
-bool TNRAFile::writeAppended(const CommitPass& pass)
+size_t TNRAFile::appendBound() const
 {
-    std::string piece;
-    piece.reserve(kAppendPiece);
-    uint64_t at = pass.appendAt;
-    auto flush = [&] {
-        bool ok = handle.WriteAt(at, piece.data(), piece.size());
-        at += piece.size();
-        piece.clear();
-        return ok;
-    };
-    auto add = [&](const char* bytes, size_t size) {
-        while (size > 0) {
-            size_t taken = std::min(size, kAppendPiece - piece.size());
-            piece.append(bytes, taken);
-            bytes += taken;
-            size -= taken;
-            if (piece.size() == kAppendPiece && !flush())
-                return false;
-        }
-        return true;
-    };
-    for (const Staged* staged : pass.appended) {
-        char header[kRecordHeaderSize];
-        PutU16(header, staged->type);
-        PutU32(header + 2, staged->id);
-        PutU32(header + 6, static_cast<uint32_t>(staged->data.size()));
-        if (!add(header, sizeof header) || !add(staged->data.data(), staged->data.size()))
-            return false;
-    }
-    return piece.empty() || flush();
+    size_t bytes = 0;
+    for (const Staged& staged : staged_)
+        if (!staged.remove)
+            bytes += kRecordHeaderSize + staged.data.size();
+    return bytes;
 }
 
 // Whether every staged record is a re-key's successor, new to the file,
@@ -835,7 +812,7 @@ bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
         return writeRekeyPass(pass, appendedCount);
     // Phase 1, then the sync that makes the new copies durable before
     // anything makes them live.
-    bool ok = writeAppended(pass);
+    bool ok = pass.appended.empty() || handle.WriteAt(pass.appendAt, pass.appended.data(), pass.appended.size());
     bool firstWrites = !pass.appended.empty() || !pass.first.Empty();
     ok = ok && pass.first.Apply(handle);
     ok = ok && (!firstWrites || handle.Sync());
@@ -870,7 +847,7 @@ bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
 // they arrive leaves the names to commit the pass.
 bool TNRAFile::writeRekeyPass(CommitPass& pass, uint32_t appendedCount)
 {
-    bool ok = writeAppended(pass);
+    bool ok = pass.appended.empty() || handle.WriteAt(pass.appendAt, pass.appended.data(), pass.appended.size());
     ok = ok && pass.first.Apply(handle) && handle.Sync();
     pass.dataSynced = true;
     WritePlan indexWrites = IndexWritesOf(index, pass.dirty);

@@ -299,7 +299,8 @@ private:
     void finishEarlierPasses(CommitPass& pass);
     bool placeStaged(CommitPass& pass, const Staged& staged);
     bool appendStaged(CommitPass& pass, const Staged& staged);
-    bool writeAppended(const CommitPass& pass);
+    // The bytes the staged records take when all are appended.
+    size_t appendBound() const;
     bool writePass(CommitPass& pass, uint32_t appendedCount);
     bool rekeysAlone(const CommitPass& pass) const;
     bool writeRekeyPass(CommitPass& pass, uint32_t appendedCount);
