@@ -214,6 +214,11 @@ bool LogWrite(const char* text, const char* value, bool toWindow)
     return WriteLine(text, value, toWindow);
 }
 
+bool LogWouldWrite(const char* text)
+{
+    return App.WriteLog != 0 && !writingLine && !Quietened(text);
+}
+
 bool LogItemLine(const char* text, const char* value)
 {
     return WriteLine(text, value, false);

@@ -7,6 +7,9 @@
 // The program's log entry points. Texts are CP1250; either may be null.
 
 bool LogWrite(const char* text, const char* value, bool toWindow);
+// Whether LogWrite would write a line of that text now: a caller whose value
+// costs work per item asks first.
+bool LogWouldWrite(const char* text);
 // The one line of an item of work repeated per item: written also inside a
 // quiet scope.
 bool LogItemLine(const char* text, const char* value);

@@ -518,11 +518,11 @@ bool TNRAFile::stage(uint8_t type, uint32_t id, bool remove, int32_t position)
 {
     try {
         uint64_t key = Key(type, id);
-        auto found = stagedByKey_.find(key);
-        size_t slot = found != stagedByKey_.end() ? found->second : staged_.size();
+        int32_t found = stagedByKey_.find(key);
+        size_t slot = found >= 0 ? static_cast<size_t>(found) : staged_.size();
         if (slot == staged_.size()) {
             staged_.push_back(Staged{type, id, remove, position, {}});
-            stagedByKey_[key] = slot;
+            stagedByKey_.insert(key, static_cast<int32_t>(slot));
         }
         Staged& staged = staged_[slot];
         staged.remove = remove;
@@ -551,7 +551,9 @@ namespace {
 WritePlan IndexWritesOf(const std::vector<TNRAFileIndexEntry>& index, std::vector<int32_t>& dirty)
 {
     WritePlan indexWrites;
-    std::sort(dirty.begin(), dirty.end());
+    // A bulk insert lists its appended entries in order already.
+    if (!std::is_sorted(dirty.begin(), dirty.end()))
+        std::sort(dirty.begin(), dirty.end());
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
     for (size_t i = 0; i < dirty.size();) {
         size_t j = i;
@@ -618,6 +620,13 @@ bool TNRAFile::commit()
     for (const auto& [key, rekey] : pass.rekeys)
         pass.retiredNow.insert(rekey.place);
     pass.namingCommits = rekeysAlone(pass);
+    // One buffer for whatever the pass appends: grown record by record, a
+    // bulk insert copied its tens of megabytes again at every doubling.
+    // Without the room at once the buffer still grows as it goes.
+    try {
+        pass.appended.reserve(appendBound());
+    } catch (const std::bad_alloc&) {
+    }
     bool ok = true;
     for (const Staged& staged : staged_) {
         if (!placeStaged(pass, staged)) {
@@ -754,13 +763,11 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
         LogTextUInt("[TNRAFile::commit][ERROR] data file full; id = ", staged.id);
         return false;
     }
-    std::string& appended = pass.appended;
-    size_t at = appended.size();
-    appended.resize(at + kRecordHeaderSize + length);
-    PutU16(appended.data() + at, staged.type);
-    PutU32(appended.data() + at + 2, staged.id);
-    PutU32(appended.data() + at + 6, length);
-    std::copy(staged.data.begin(), staged.data.end(), appended.begin() + static_cast<ptrdiff_t>(at) + 10);
+    char header[kRecordHeaderSize];
+    PutU16(header, staged.type);
+    PutU32(header + 2, staged.id);
+    PutU32(header + 6, length);
+    pass.appended.append(header, sizeof header).append(staged.data);
     TNRAFileIndexEntry entry;
     entry.type = staged.type;
     entry.id = staged.id;
@@ -771,6 +778,15 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
     linkEntry(static_cast<int32_t>(index.size() - 1), true);
     pass.dirty.push_back(static_cast<int32_t>(index.size() - 1));
     return true;
+}
+
+size_t TNRAFile::appendBound() const
+{
+    size_t bytes = 0;
+    for (const Staged& staged : staged_)
+        if (!staged.remove)
+            bytes += kRecordHeaderSize + staged.data.size();
+    return bytes;
 }
 
 // Whether every staged record is a re-key's successor, new to the file,
@@ -870,8 +886,8 @@ std::unordered_map<uint64_t, TNRAFile::Rekey> TNRAFile::takeRekeys()
         // for a later write, which might follow a reuse of the old id.
         replacements_.erase(found);
         int32_t old = getIndexPosById(oldId, staged.type);
-        auto rewritten = stagedByKey_.find(Key(staged.type, oldId));
-        bool oldRewritten = rewritten != stagedByKey_.end() && !staged_[rewritten->second].remove;
+        int32_t rewritten = stagedByKey_.find(Key(staged.type, oldId));
+        bool oldRewritten = rewritten >= 0 && !staged_[static_cast<size_t>(rewritten)].remove;
         if (staged.remove || old < 0 || oldRewritten)
             continue;
         rekeys.emplace(Key(staged.type, staged.id), Rekey{old, oldId});
@@ -1383,11 +1399,10 @@ bool TNRAFile::add_toSave(uint8_t type, uint32_t id, int32_t position, uint32_t 
         std::lock_guard<std::mutex> lock(toSaveMutex_);
         // 3. The item of this record, else the first free one, else a new one.
         int32_t slot = -1;
-        auto queued = queued_.find(Key(type, id));
-        if (queued != queued_.end()) {
-            slot = queued->second;
-        } else if (!freeSlots_.empty()) {
-            slot = *freeSlots_.begin();
+        if (int32_t queued = queued_.find(Key(type, id)); queued >= 0) {
+            slot = queued;
+        } else if (savedCount_ > 0) {
+            slot = firstSaved_locked();
             LogTextInt("[TNRAFile::add_toSave][REUSE] to_save_pos = ", slot);
             const TNRAFileToSave& reused = toSave_[static_cast<size_t>(slot)];
             queued_.erase(Key(reused.type, reused.id));
@@ -1396,11 +1411,12 @@ bool TNRAFile::add_toSave(uint8_t type, uint32_t id, int32_t position, uint32_t 
                 return false;
             slot = static_cast<int32_t>(toSave_.size()) - 1;
         }
-        freeSlots_.erase(slot);
-        queued_[Key(type, id)] = slot;
+        queued_.assign(Key(type, id), slot);
         // 4. The item describes the record; a deletion is written as a hole
         // where that is allowed.
         TNRAFileToSave& item = toSave_[static_cast<size_t>(slot)];
+        if (item.saved != 0)
+            --savedCount_;
         item.saved = 0;
         item.type = type;
         item.retype = type;
@@ -1428,14 +1444,17 @@ bool TNRAFile::resize_toSave_locked(int32_t n)
     if (n <= 0) {
         std::vector<TNRAFileToSave>().swap(toSave_);
         queued_.clear();
-        freeSlots_.clear();
+        savedCount_ = 0;
+        firstFreeHint_ = 0;
     } else {
         for (size_t slot = static_cast<size_t>(n); slot < toSave_.size(); ++slot) {
-            auto queued = queued_.find(Key(toSave_[slot].type, toSave_[slot].id));
-            if (queued != queued_.end() && queued->second == static_cast<int32_t>(slot))
-                queued_.erase(queued);
+            uint64_t key = Key(toSave_[slot].type, toSave_[slot].id);
+            if (queued_.find(key) == static_cast<int32_t>(slot))
+                queued_.erase(key);
+            if (toSave_[slot].saved != 0)
+                --savedCount_;
         }
-        freeSlots_.erase(freeSlots_.lower_bound(n), freeSlots_.end());
+        firstFreeHint_ = std::min(firstFreeHint_, static_cast<size_t>(n));
         try {
             toSave_.resize(static_cast<size_t>(n));
         } catch (const std::bad_alloc&) {
@@ -1445,6 +1464,23 @@ bool TNRAFile::resize_toSave_locked(int32_t n)
     }
     LogText("[TNRAFile::resize_toSave][END]");
     return true;
+}
+
+void TNRAFile::markSaved_locked(int32_t tsp)
+{
+    TNRAFileToSave& item = toSave_[static_cast<size_t>(tsp)];
+    if (item.saved != 0)
+        return;
+    item.saved = 1;
+    ++savedCount_;
+    firstFreeHint_ = std::min(firstFreeHint_, static_cast<size_t>(tsp));
+}
+
+int32_t TNRAFile::firstSaved_locked()
+{
+    while (toSave_[firstFreeHint_].saved == 0)
+        ++firstFreeHint_;
+    return static_cast<int32_t>(firstFreeHint_);
 }
 
 void TNRAFile::clean_toSave()
@@ -1470,8 +1506,7 @@ int32_t TNRAFile::toSaveCount() const
 int32_t TNRAFile::toSaveSavedCount() const
 {
     std::lock_guard<std::mutex> lock(toSaveMutex_);
-    return static_cast<int32_t>(
-        std::count_if(toSave_.begin(), toSave_.end(), [](const TNRAFileToSave& item) { return item.saved == 1; }));
+    return static_cast<int32_t>(savedCount_);
 }
 
 bool TNRAFile::get_toSave(int32_t tsp, TNRAFileToSave& item)
@@ -1501,19 +1536,18 @@ bool TNRAFile::writeOff_toSave(int32_t tsp)
     TNRAFileToSave& item = toSave_[static_cast<size_t>(tsp)];
     if (item.seenGeneration != 0 && item.seenGeneration != item.generation)
         return false;
-    item.saved = 1;
+    markSaved_locked(tsp);
     item.seenGeneration = 0;
-    freeSlots_.insert(tsp);
     return true;
 }
 
 int32_t TNRAFile::find_toSave(uint8_t type, uint32_t id) const
 {
     std::lock_guard<std::mutex> lock(toSaveMutex_);
-    auto queued = queued_.find(Key(type, id));
-    if (queued == queued_.end() || toSave_[static_cast<size_t>(queued->second)].saved != 0)
+    int32_t queued = queued_.find(Key(type, id));
+    if (queued < 0 || toSave_[static_cast<size_t>(queued)].saved != 0)
         return -1;
-    return queued->second;
+    return queued;
 }
 
 // ---------------------------------------------------------------- writing
@@ -1532,16 +1566,18 @@ bool TNRAFile::save_stream(int32_t tsp)
     // The state the pass serialised: the one it saw when it took the item,
     // or the current one when nobody took it.
     uint64_t written = item.seenGeneration != 0 ? item.seenGeneration : item.generation;
-    LogWrite(
-        "[TNRAFile::save_stream][BEGIN] id = ",
-        (IdToAnsi(item.id) + "; type = " + RaftTypeName(item.type) + "; retype = " + RaftTypeName(item.retype)).c_str(),
-        false);
+    constexpr const char* kBegin = "[TNRAFile::save_stream][BEGIN] id = ";
+    if (LogWouldWrite(kBegin))
+        LogWrite(kBegin,
+                 (IdToAnsi(item.id) + "; type = " + RaftTypeName(item.type) + "; retype = " + RaftTypeName(item.retype))
+                     .c_str(),
+                 false);
     if (!handle.IsOpen()) {
         LogText("[TNRAFile::save_stream][ERROR] handle = NULL!");
         return false;
     }
     bool remove = item.retype == raftHole;
-    if (remove && getIndexPosById(item.id, item.type) < 0 && stagedByKey_.count(Key(item.type, item.id)) == 0)
+    if (remove && getIndexPosById(item.id, item.type) < 0 && stagedByKey_.find(Key(item.type, item.id)) < 0)
         LogText("[TNRAFile::save_stream] Item does not exist in stream, no need to retype");
     else if (needsReindex_ || stream.size() > UINT32_MAX - kRecordHeaderSize ||
              !stage(item.type, item.id, remove, item.position)) {
@@ -1552,10 +1588,8 @@ bool TNRAFile::save_stream(int32_t tsp)
     if (static_cast<size_t>(tsp) < toSave_.size()) {
         TNRAFileToSave& current = toSave_[static_cast<size_t>(tsp)];
         // Queued again while it was written: the newer state goes in the next pass.
-        if (current.generation == written) {
-            current.saved = 1;
-            freeSlots_.insert(tsp);
-        }
+        if (current.generation == written)
+            markSaved_locked(tsp);
         current.seenGeneration = 0;
     }
     return true;

@@ -299,6 +299,8 @@ private:
     void finishEarlierPasses(CommitPass& pass);
     bool placeStaged(CommitPass& pass, const Staged& staged);
     bool appendStaged(CommitPass& pass, const Staged& staged);
+    // The bytes the staged records take when all are appended.
+    size_t appendBound() const;
     bool writePass(CommitPass& pass, uint32_t appendedCount);
     bool rekeysAlone(const CommitPass& pass) const;
     bool writeRekeyPass(CommitPass& pass, uint32_t appendedCount);
@@ -310,6 +312,10 @@ private:
     };
     std::unordered_map<uint64_t, Rekey> takeRekeys();
     bool resize_toSave_locked(int32_t n);
+    // Marks item tsp saved, a free slot for the next record queued.
+    void markSaved_locked(int32_t tsp);
+    // The first saved item; there is one (savedCount_ > 0).
+    int32_t firstSaved_locked();
     bool readWindow(uint64_t offset, uint64_t size, std::string_view& out);
 
     // Look-ups over `index`: live records by (type, id), reusable holes by
@@ -327,7 +333,7 @@ private:
 
     // The save pass in progress: one stream per record, the latest wins.
     std::vector<Staged> staged_;
-    std::unordered_map<uint64_t, size_t> stagedByKey_;
+    TNRecordKeyMap stagedByKey_;
     // Old copies whose replacement is committed: still live on disk, holes
     // in memory and in the index; their type goes in the next pass.
     std::vector<int32_t> oldCopies_;
@@ -354,8 +360,11 @@ private:
 
     mutable std::mutex toSaveMutex_;
     std::vector<TNRAFileToSave> toSave_;
-    // Look-ups over toSave_: the item of each (type, id), the saved items.
-    std::unordered_map<uint64_t, int32_t> queued_;
-    std::set<int32_t> freeSlots_;
+    // The item of each (type, id) in toSave_.
+    TNRecordKeyMap queued_;
+    // The saved items are the free slots: how many there are, and a place
+    // no later than the first of them (found by walking on from there).
+    size_t savedCount_ = 0;
+    size_t firstFreeHint_ = 0;
     uint64_t nextGeneration_ = 0;
 };
