@@ -216,12 +216,10 @@ void TfrmMainDLMR1::StoreHpTasksSelection(uint32_t id, int32_t pimSrvPos)
 void TfrmMainDLMR1::UpdateHomepageListFilters()
 {
     Guarded("[TfrmMainDLMR1::UpdateHomepageListFilters]", [&] {
-        TNUser user;
-        if (!Uzivatele.GetActiveUser(&user))
+        const int32_t filter = ActiveUserFinishedTasksFilter();
+        if (filter == hpFinishedTasksFilter_)
             return;
-        if (user.FinishedTasksTimeout == hpFinishedTasksFilter_)
-            return;
-        hpFinishedTasksFilter_ = user.FinishedTasksTimeout;
+        hpFinishedTasksFilter_ = filter;
         UpdateHpTasks();
     });
 }
@@ -281,7 +279,7 @@ void TfrmMainDLMR1::timerHpTasksAfterTagSelectTimer()
         int32_t count = 0;
         TNTasksSelection selection;
         CollectTasks(id, tagFound ? tagTitle.c_str() : nullptr, Setup.GetBool("Settings_ShowHiddenRecords"),
-                     std::max(hpFinishedTasksFilter_, 0), &result, &count, &selection);
+                     ActiveUserFinishedTasksFilter(), &result, &count, &selection);
         LogText("[timerHpTasksAfterTagSelectTimer][DD]");
         const bool pointersCurrent = inner->DataGeneration == TNView::ShownDataGeneration();
         if (pointersCurrent && !RecordListNeedsReload(hpTasksListShown_ ? &hpTasksShownRows_ : nullptr, hpTasksShownId_,
