@@ -145,5 +145,6 @@ bool TfrmUnidlgDLMR1::Save_DeleteRecurringRecord()
         return false;
     }
     // Its own refusal ("Záznam nenalezen") is shown there; the page stays.
-    return frmMainDLMR1 != nullptr && frmMainDLMR1->DeleteRecurringRecordById(static_cast<uint32_t>(i1()), mode);
+    return frmMainDLMR1 != nullptr &&
+           frmMainDLMR1->DeleteRecurringRecordById(static_cast<uint32_t>(i1()), mode, AccountIndex());
 }
