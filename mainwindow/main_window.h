@@ -1191,6 +1191,8 @@ private:
     // What the organizer list showed at its last fill.
     std::vector<TNShownRow> organizerShownRows_;
     bool organizerListShown_ = false;
+    // The organizer list shows "Nahrávám..." for its records' request.
+    bool organizerListLoading_ = false;
 
 public:
     // ---- Pages: the home page (home_page.cpp, home_page_lists.cpp).
