@@ -1026,6 +1026,8 @@ private:
     std::atomic<uint8_t> searchBusy_{0};
     std::string lastSearchText_;
     bool lastSearchTextSet_ = false;
+    // Whether the running search was the user's, so that it and its results may take the focus.
+    bool searchTakesFocus_ = false;
     // The job's result list: it owns the name-day records the lists show.
     std::shared_ptr<TNPIMRecordList> searchResults_;
 
