@@ -418,6 +418,26 @@ TEST_F(PagesPage, OpensAnOrganizerByTheRules)
     EXPECT_EQ(Main().pagesShowingMode, kPagesLists);
 }
 
+TEST_F(PagesPage, ADeletedOrganizerGivesWayToTheListsAtTheNextRefresh)
+{
+    TNPIMOrganizer& calendar = Organizer(Account(0), 508, 10, 1, "Výlety");
+    OpenPages();
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 508));
+    const auto panelUp = [](const char* list) { return View.GetComponent(list)->Panel.Get()->Parent()->Visible(); };
+    ASSERT_TRUE(panelUp("scrollPagesOrganizer"));
+    ASSERT_FALSE(panelUp("scrollPagesMine"));
+
+    // The delete's answer: the organizers fetched again, the shown data refreshed.
+    calendar.Deleted = 1;
+    Account(0).Organizers.RaiseSyncStamp();
+    Main().UpdateActuallyShownData("test");
+    EXPECT_EQ(Main().pagesShowingMode, kPagesLists);
+    EXPECT_FALSE(panelUp("scrollPagesOrganizer"));
+    EXPECT_TRUE(panelUp("scrollPagesMine"));
+    for (const Entry& entry : Column(0))
+        EXPECT_NE(entry.ID, 508u);
+}
+
 TEST_F(PagesPage, ShowsTheOrganizersRecordsAndAsksForPublicOnesOnceAnHour)
 {
     Popular(601, "Veřejná stránka");
