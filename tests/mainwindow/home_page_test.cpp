@@ -473,6 +473,32 @@ TEST_F(HomePage, TheTaskListIsNotFilledOnTheLoginPageAndATaskChangeRefreshesOnly
     EXPECT_EQ(TakeUiTags(), (std::vector<int16_t>{__uiUpdateHpTasks}));
 }
 
+// Today is 11 March 2025; the account may hide tasks finished on earlier days.
+TEST_F(HomePage, TheTaskListHidesTasksFinishedOnEarlierDaysWhenTheAccountSaysSo)
+{
+    for (const RecordShape& task : {RecordShape{.ID = 821, .Day = 10, .Text = "Včera hotový"},
+                                    RecordShape{.ID = 822, .Day = 11, .Text = "Dnes hotový"},
+                                    RecordShape{.ID = 823, .Day = 10, .Text = "Včera nehotový"}})
+        RecordAt(Account(0), AddRecord(Account(0), task)).Finished = task.ID == 823 ? 0 : 1;
+    Main().SelectHomepageItems(static_cast<int32_t>(kMaxId - 2), 0, 0, 0);
+    struct Case {
+        const char* name;
+        int32_t timeout;
+        const char* title;
+    };
+    const Case cases[] = {{"all listed", 0, "Všechny úkoly (3)"},
+                          {"earlier days hidden", 1, "Všechny úkoly (2)"},
+                          {"the last week kept", 2, "Všechny úkoly (3)"},
+                          {"all again", 0, "Všechny úkoly (3)"}};
+    for (const Case& step : cases) {
+        Uzivatele.UpdateUser(Uzivatele.AktivniUzivatel,
+                             [&](TNUser& user) { user.FinishedTasksTimeout = step.timeout; });
+        Main().UpdateActuallyShownData("test");
+        timers_->Advance(1);
+        EXPECT_EQ(Title("scrollHpTasksToolbar_SelectedTagTitle"), step.title) << step.name;
+    }
+}
+
 TEST_F(HomePage, ThePinnedNoteFollowsItsNoteAndIsNeverSavedForNothing)
 {
     const uint32_t pinned = AddNote(901, "Nákup\r\nmléko");
