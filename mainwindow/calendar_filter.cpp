@@ -94,8 +94,11 @@ TNViewItem* AddTitleBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, const char* 
     if (TNViewItem* prepared = View.priToolbar(bar, cmpButton, "FilterWindowTitle", 0)) {
         prepared->ButtonTitle = TNString(caption);
         prepared->IconName = TNString(icon);
-        if (TNViewItem* title = View.AddToolbarComponent(prepared))
-            title->LayoutCode = -999;
+        // Beside the caption: above it, both do not fit the bar's height.
+        prepared->IconPosition = 3;
+        // As wide as its caption: a close button after it keeps it from filling the bar.
+        prepared->AutoWidth = 1;
+        View.AddToolbarComponent(prepared);
     }
     return bar;
 }
