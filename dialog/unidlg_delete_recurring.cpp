@@ -87,7 +87,6 @@ bool TfrmUnidlgDLMR1::AktivujDialog_DeleteRecurringRecord()
             shape->Init();
             shape->ButtonTitle = TNString(option.Caption);
             shape->HasCheckbox = 1;
-            shape->Marked = 0;
             TNViewItem* button =
                 View.CreateComponent(cmpButton, option.Name, this, panel, 0, "", 1, SlotIndex, shape, nullptr, 3);
             if (button == nullptr)
