@@ -139,6 +139,7 @@ void TfrmUnidlgDLMR1::FormClose()
                 timer->SetEnabled(true);
             } else if (recordToOpenAfterClose > 0) {
                 timer->SetTag(recordToOpenAfterClose);
+                frmMainDLMR1->timerEditRecordAccount = AccountIndex();
                 timer->SetEnabled(true);
             }
         }

@@ -87,7 +87,6 @@ bool TfrmUnidlgDLMR1::AktivujDialog_DeleteRecurringRecord()
             shape->Init();
             shape->ButtonTitle = TNString(option.Caption);
             shape->HasCheckbox = 1;
-            shape->Marked = 0;
             TNViewItem* button =
                 View.CreateComponent(cmpButton, option.Name, this, panel, 0, "", 1, SlotIndex, shape, nullptr, 3);
             if (button == nullptr)
@@ -145,5 +144,6 @@ bool TfrmUnidlgDLMR1::Save_DeleteRecurringRecord()
         return false;
     }
     // Its own refusal ("Záznam nenalezen") is shown there; the page stays.
-    return frmMainDLMR1 != nullptr && frmMainDLMR1->DeleteRecurringRecordById(static_cast<uint32_t>(i1()), mode);
+    return frmMainDLMR1 != nullptr &&
+           frmMainDLMR1->DeleteRecurringRecordById(static_cast<uint32_t>(i1()), mode, AccountIndex());
 }

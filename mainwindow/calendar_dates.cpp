@@ -172,6 +172,17 @@ TNRelativeDay RelativeDayCaption(const TNTime& today, const TNTime& shown)
     return {Format("%s\n Před %d dny ", abbrev, std::abs(days)), 0x000080};
 }
 
+std::string DayViewTitle(const TNTime& today, const TNTime& shown)
+{
+    static const char* const kNear[] = {"Předevčírem", "Včera", "Dnes", "Zítra", "Pozítří"};
+    const int64_t n = DayNumber(shown) - DayNumber(today);
+    if (n >= -2 && n <= 2)
+        return kNear[n + 2];
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d. %s %04d", shown.Den, Genitive(shown.Mesic).c_str(), shown.Rok);
+    return buffer;
+}
+
 std::string WeekRangeTitle(const TNTime& from, const TNTime& to)
 {
     char buffer[128];

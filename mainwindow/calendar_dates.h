@@ -67,6 +67,10 @@ struct TNRelativeDay {
 };
 TNRelativeDay RelativeDayCaption(const TNTime& today, const TNTime& shown);
 
+// The one-day view's title: "Předevčírem", "Včera", "Dnes", "Zítra" or
+// "Pozítří" near today, else the date ("7. prosince 2026").
+std::string DayViewTitle(const TNTime& today, const TNTime& shown);
+
 // "března 2025", "února/března 2025" or "prosince 2025/ledna 2026".
 std::string WeekRangeTitle(const TNTime& from, const TNTime& to);
 // A day's column title in the week views: " DNES 12." for today, "%d." in

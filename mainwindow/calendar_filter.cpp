@@ -10,6 +10,7 @@
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/record.h"
+#include "online/global.h"
 #include "online/hooks.h"
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"
@@ -49,6 +50,31 @@ template <class Fn> void ForEachAuthorButton(TNPIMOrganizers& list, Fn fn)
     }
 }
 
+// Every author's records shown: every author ticked, so that the column
+// reads as the calendar shows and the next untick hides that author alone.
+void SelectEveryAuthor(TNPIMOrganizers& list)
+{
+    for (int32_t i = 0; i < list.FilterListCount; ++i) {
+        const auto at = static_cast<size_t>(i);
+        if (list.FilterListKind[at] == kAuthor)
+            list.FilterListShown[at] = 1;
+    }
+}
+
+// The signed-in user is no contact of hers: her own records carry her name.
+std::string AuthorCaption(const TNPIMOrganizers& list, size_t at)
+{
+    const TNAccount account = g.Account();
+    if (PIM[0] != nullptr && list.FilterListAuthorID[at] == PIM[0]->UserID &&
+        (!account.FirstName.IsEmpty() || !account.LastName.IsEmpty())) {
+        std::string name(account.LastName.View());
+        if (!account.FirstName.IsEmpty())
+            name += (name.empty() ? "" : " ") + std::string(account.FirstName.View());
+        return name;
+    }
+    return std::string(list.FilterListName[at].View());
+}
+
 void ShowMark(TNViewItem& button, bool checked)
 {
     button.Marked = checked ? 1 : 0;
@@ -68,8 +94,11 @@ TNViewItem* AddTitleBar(TfrmMainDLMR1& form, TNViewItem* scrollbox, const char* 
     if (TNViewItem* prepared = View.priToolbar(bar, cmpButton, "FilterWindowTitle", 0)) {
         prepared->ButtonTitle = TNString(caption);
         prepared->IconName = TNString(icon);
-        if (TNViewItem* title = View.AddToolbarComponent(prepared))
-            title->LayoutCode = -999;
+        // Beside the caption: above it, both do not fit the bar's height.
+        prepared->IconPosition = 3;
+        // As wide as its caption: a close button after it keeps it from filling the bar.
+        prepared->AutoWidth = 1;
+        View.AddToolbarComponent(prepared);
     }
     return bar;
 }
@@ -109,6 +138,8 @@ void TfrmMainDLMR1::pmnuCalendarFilter_NoShowClick()
         Setup.SetValue("calendarShowFilter", 0, TNSetupItem::kInt32);
         // Closed, the column filters nothing: every author shows again.
         calendarFilterAllSelected = 1;
+        if (TNPIMOrganizers* list = FilterList())
+            SelectEveryAuthor(*list);
         DestroyCalendarComponents_Filter();
         ResizeCalendarComponents();
         RefreshAllDayboxes("pmnuCalendarFilter_NoShowClick");
@@ -207,14 +238,17 @@ void TfrmMainDLMR1::CreateCalendarComponents_Filter_AuthorFilter()
             shape->Init();
             shape->ButtonTitle = TNString(caption);
             shape->HasCheckbox = 1;
-            shape->Marked = checked ? 1 : 0;
             TNViewItem* button =
                 View.CreateComponent(cmpButton, name.c_str(), this, content, 0, "", 1, -1, shape, authors, 3);
+            // The template carries no mark: the box is ticked here.
             if (button != nullptr)
-                View.SetButtonCheckbox(button);
+                ShowMark(*button, checked);
             return button;
         };
-        if (TNViewItem* all = addButton(kSelectAll, "Vybrat vše", true)) {
+        TNPIMOrganizers* list = FilterList();
+        if (list != nullptr && calendarFilterAllSelected == 1)
+            SelectEveryAuthor(*list);
+        if (TNViewItem* all = addButton(kSelectAll, "Vybrat vše", calendarFilterAllSelected == 1)) {
             all->OnButtonClick = [](TNViewItem*) {
                 if (frmMainDLMR1 != nullptr)
                     frmMainDLMR1->btnCalendarFilterAuthors_SelectAllClick();
@@ -222,14 +256,12 @@ void TfrmMainDLMR1::CreateCalendarComponents_Filter_AuthorFilter()
             if (plat::TLabel* control = all->TitleLabel.Get())
                 control->OnClick = [this](plat::TComponent*) { btnCalendarFilterAuthors_SelectAllClick(); };
         }
-        TNPIMOrganizers* list = FilterList();
         for (int32_t i = 0; list != nullptr && i < list->FilterListCount; ++i) {
             const auto at = static_cast<size_t>(i);
             const uint32_t id = list->FilterListAuthorID[at];
             if (list->FilterListKind[at] != kAuthor || id == 0 || static_cast<int32_t>(id) <= 0)
                 continue;
-            TNViewItem* button = addButton(AuthorButtonName(id), std::string(list->FilterListName[at].View()),
-                                           list->FilterListShown[at]);
+            TNViewItem* button = addButton(AuthorButtonName(id), AuthorCaption(*list, at), list->FilterListShown[at]);
             if (button == nullptr)
                 continue;
             button->Value = static_cast<int32_t>(id);

@@ -72,8 +72,11 @@ void TfrmMainDLMR1::CreateCalendarToolbar()
         if (prepared == nullptr)
             continue;
         prepared->ButtonTitle = TNString(shape.caption);
-        if (shape.icon != nullptr)
+        if (shape.icon != nullptr) {
             prepared->IconName = TNString(shape.icon);
+            // Beside the caption: above it, both do not fit the bar's height.
+            prepared->IconPosition = 3;
+        }
         TNViewItem* button = View.AddToolbarComponent(prepared);
         if (button == nullptr)
             continue;

@@ -307,6 +307,11 @@ void TfrmMainDLMR1::UpdateCalendarViewTitles(int32_t view)
     if (view == View_ByDay) {
         UpdateBigButtonAndDate(calendarShownDay, View.GetComponent("scrollCalendar_DayDayNum"),
                                View.GetComponent("scrollCalendar_DayToolbar2_DayName"));
+        if (TNViewItem* title = View.GetComponent("scrollCalendar_DayToolbar_ShownDate")) {
+            TNTime today;
+            today.SetNow();
+            View.SetButtonTitle(title, DayViewTitle(today, calendarShownDay).c_str(), "", kWhite, kWhite, false, true);
+        }
     } else if (view == View_ByMonth) {
         UpdateBigButtonAndDate_MonthView(scrollbox);
     } else {
@@ -337,8 +342,10 @@ void TfrmMainDLMR1::UpdateBigButtonAndDate_WorkWeekView_and_WeekView(TNViewItem*
     for (int32_t i = 0; i < days; ++i) {
         if (TNViewItem* title = View.GetComponent(Indexed(base + "Toolbar_DayTitle", i).c_str()))
             View.SetButtonTitle(title, WeekDayTitle(day, today).c_str(), "", kWhite, kGreen, false, true);
+        // The weekday alone: the title above has the date, and a full date
+        // runs into the next column.
         if (TNViewItem* name = View.GetComponent(Indexed(base + "Toolbar2_DayName", i).c_str()))
-            View.SetButtonTitle(name, day.GetDayNameAnsi().c_str(), "", kWhite, kWhite, false, true);
+            View.SetButtonTitle(name, day.NewDayName(-1)->Text, "", kWhite, kWhite, false, true);
         day.NextDay();
     }
 }

@@ -45,6 +45,8 @@ constexpr const char* kMemo = "memoHpNote";
 constexpr const char* kNewNoteTitle = "Nová poznámka";
 constexpr plat::TColor kTitleText = 0xFFFFFF;
 constexpr plat::TColor kTitleBack = 0x808080;
+// Notes the pinned note's menu lists at most.
+constexpr size_t kHpNotesMenuLength = 20;
 // The memo's Tag while the page itself replaces the text: the change event
 // arms no save (see NoteMemoChange).
 constexpr int64_t kMemoReplacing = 1;
@@ -216,12 +218,10 @@ void TfrmMainDLMR1::StoreHpTasksSelection(uint32_t id, int32_t pimSrvPos)
 void TfrmMainDLMR1::UpdateHomepageListFilters()
 {
     Guarded("[TfrmMainDLMR1::UpdateHomepageListFilters]", [&] {
-        TNUser user;
-        if (!Uzivatele.GetActiveUser(&user))
+        const int32_t filter = ActiveUserFinishedTasksFilter();
+        if (filter == hpFinishedTasksFilter_)
             return;
-        if (user.FinishedTasksTimeout == hpFinishedTasksFilter_)
-            return;
-        hpFinishedTasksFilter_ = user.FinishedTasksTimeout;
+        hpFinishedTasksFilter_ = filter;
         UpdateHpTasks();
     });
 }
@@ -281,7 +281,7 @@ void TfrmMainDLMR1::timerHpTasksAfterTagSelectTimer()
         int32_t count = 0;
         TNTasksSelection selection;
         CollectTasks(id, tagFound ? tagTitle.c_str() : nullptr, Setup.GetBool("Settings_ShowHiddenRecords"),
-                     std::max(hpFinishedTasksFilter_, 0), &result, &count, &selection);
+                     ActiveUserFinishedTasksFilter(), &result, &count, &selection);
         LogText("[timerHpTasksAfterTagSelectTimer][DD]");
         const bool pointersCurrent = inner->DataGeneration == TNView::ShownDataGeneration();
         if (pointersCurrent && !RecordListNeedsReload(hpTasksListShown_ ? &hpTasksShownRows_ : nullptr, hpTasksShownId_,
@@ -410,6 +410,7 @@ void TfrmMainDLMR1::FillHpNotesListMenu()
     struct NoteShape {
         int32_t pos;
         uint32_t id;
+        uint32_t changed;
         std::string title;
     };
     std::vector<NoteShape> notes;
@@ -423,20 +424,38 @@ void TfrmMainDLMR1::FillHpNotesListMenu()
                     (record->Hidden && !showHidden))
                     continue;
                 std::unique_ptr<TNString> title = record->GetNoteTitle();
-                notes.push_back({pos, record->ID, title != nullptr && title->Text != nullptr ? title->Text : ""});
+                notes.push_back(
+                    {pos, record->ID, record->Changed, title != nullptr && title->Text != nullptr ? title->Text : ""});
             }
         }
+    }
+    // Hundreds of notes would cover the screen: the most recent ones, the
+    // pinned one always, and the Notes page for the rest.
+    const auto pinned = [this](const NoteShape& note) { return note.id == hpNoteId && note.pos == hpNotePimSrvPos; };
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const NoteShape& a, const NoteShape& b) { return a.changed > b.changed; });
+    const bool cut = notes.size() > kHpNotesMenuLength;
+    if (cut) {
+        const auto kept = std::find_if(notes.begin() + kHpNotesMenuLength, notes.end(), pinned);
+        if (kept != notes.end())
+            std::rotate(notes.begin() + kHpNotesMenuLength - 1, kept, kept + 1);
+        notes.resize(kHpNotesMenuLength);
     }
     for (const NoteShape& note : notes) {
         char name[64];
         std::snprintf(name, sizeof name, "pmnuHpNotesList%u_%d", note.id, note.pos);
         plat::TMenuItem* item = AddMenuItem(this, items, name, note.title);
         item->SetTag(note.id);
-        item->SetChecked(note.id == hpNoteId && note.pos == hpNotePimSrvPos);
+        item->SetChecked(pinned(note));
         item->OnClick = [this](plat::TComponent* clicked) {
             if (auto* menuItem = dynamic_cast<plat::TMenuItem*>(clicked))
                 btnHpNotesListClick(*menuItem);
         };
+    }
+    if (cut) {
+        AddMenuItem(this, items, "pmnuHpNotesList_Space", "-");
+        AddMenuItem(this, items, "pmnuHpNotesList_AllNotes", "Všechny poznámky...",
+                    [this] { ClickOnControlButton("btnControlNotes"); });
     }
 }
 

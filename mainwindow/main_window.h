@@ -414,8 +414,10 @@ public:
     plat::TTimer* timerSetCalendarToToday = nullptr;
     plat::TTimer* timerAddSomethingNew = nullptr;
     plat::TTimer* timerDblClickTimer = nullptr;
-    // Opens the record editor on the next turn after a dialog closed (its Tag is the record id).
+    // Opens the record editor on the next turn after a dialog closed (its Tag is the record id,
+    // timerEditRecordAccount the account holding it).
     plat::TTimer* timerEditRecord = nullptr;
+    int32_t timerEditRecordAccount = 0;
     // The kind the record editor's "add something else" row chose; the close of the editor reads it.
     std::atomic<int> addSomethingElseType{0};
 
@@ -614,7 +616,8 @@ public:
     void EditRecord(TNPIMRecord* record, uint32_t parentRecordID, uint8_t addFlag, TNViewItem* component,
                     int32_t newRecordType, int32_t organizerArg, int32_t newRecordAccount = -1);
     bool DeleteRecordById(uint32_t recordID, bool askFirst, plat::TForm* ownerForm, int32_t pim_srv_pos);
-    bool DeleteRecurringRecordById(uint32_t recordID, int32_t what);
+    // pim_srv_pos: the record's account; -1 looks for the account holding it.
+    bool DeleteRecurringRecordById(uint32_t recordID, int32_t what, int32_t pim_srv_pos);
     void recordClick(plat::TComponent* sender);
     void recordDblClick(plat::TComponent* sender);
     void recordMouseUp(plat::TComponent* sender, plat::TMouseButton button);
@@ -1023,6 +1026,8 @@ private:
     std::atomic<uint8_t> searchBusy_{0};
     std::string lastSearchText_;
     bool lastSearchTextSet_ = false;
+    // Whether the running search was the user's, so that it and its results may take the focus.
+    bool searchTakesFocus_ = false;
     // The job's result list: it owns the name-day records the lists show.
     std::shared_ptr<TNPIMRecordList> searchResults_;
 
@@ -1188,6 +1193,8 @@ private:
     // What the organizer list showed at its last fill.
     std::vector<TNShownRow> organizerShownRows_;
     bool organizerListShown_ = false;
+    // The organizer list shows "Nahrávám..." for its records' request.
+    bool organizerListLoading_ = false;
 
 public:
     // ---- Pages: the home page (home_page.cpp, home_page_lists.cpp).

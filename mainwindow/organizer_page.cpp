@@ -66,6 +66,19 @@ bool ContactOwnsOrganizer(uint32_t organizerId)
     return false;
 }
 
+constexpr const char* kPublicRecordsRequest = "get-available-records-of-public-organizer";
+
+// The request for an organizer's records still waits in the queue.
+bool PublicRecordsRequestWaits(const std::string& data)
+{
+    for (int32_t i = 0; i < g.apiQueueRequests.Count(); ++i) {
+        const TNQueuedRequest request = g.apiQueueRequests.At(i);
+        if (request.Key > 0 && request.Name == kPublicRecordsRequest && request.Data == data)
+            return true;
+    }
+    return false;
+}
+
 std::string TextOf(const TNString& text)
 {
     return text.Text != nullptr ? std::string(text.Text, static_cast<size_t>(text.Length)) : std::string();
@@ -77,12 +90,19 @@ TNPIMOrganizer* TfrmMainDLMR1::ShownOrganizer(TNPIMOrganizers** list)
 {
     if (!shownOrganizer_.Set)
         return nullptr;
+    // A public page the user has just subscribed to is known to the account
+    // from then on, with the user's new rights: its entry there wins.
     TNPIMOrganizers* organizers = nullptr;
-    if (shownOrganizer_.Popular)
-        organizers = g.AvailableOrganizers.get();
-    else if (TNPIM* pim = PIM[AccountOrZero(shownOrganizer_.PimSrvPos)])
+    TNPIMOrganizer* organizer = nullptr;
+    if (TNPIM* pim = PIM[AccountOrZero(shownOrganizer_.PimSrvPos)]) {
         organizers = &pim->Organizers;
-    TNPIMOrganizer* organizer = organizers != nullptr ? organizers->GetOrganizerByID(shownOrganizer_.ID) : nullptr;
+        organizer = organizers->GetOrganizerByID(shownOrganizer_.ID);
+    }
+    if ((organizer == nullptr || organizer->Deleted != 0) && shownOrganizer_.Popular &&
+        g.AvailableOrganizers != nullptr) {
+        organizers = g.AvailableOrganizers.get();
+        organizer = organizers->GetOrganizerByID(shownOrganizer_.ID);
+    }
     if (organizer == nullptr || organizer->Deleted != 0)
         return nullptr;
     if (list != nullptr)
@@ -281,14 +301,17 @@ void TfrmMainDLMR1::UpdatePages_Organizer()
         TNPIM::SortRecords_Scheduled(&result, &count);
         count = std::min(count, kOrganizerRecordsLimit);
         const bool pointersCurrent = inner->DataGeneration == TNView::ShownDataGeneration();
-        const bool changed = !pointersCurrent || list->ChangeStamp != stamp ||
+        const std::string data = "&OrganizerID=" + std::to_string(organizerId);
+        // "Nahrávám..." lasts while the request for the records waits, not
+        // until the organizer changes: an empty one never does.
+        const bool loading = requestDue || PublicRecordsRequestWaits(data);
+        const bool changed = !pointersCurrent || list->ChangeStamp != stamp || organizerListLoading_ != loading ||
                              RecordListNeedsReload(organizerListShown_ ? &organizerShownRows_ : nullptr, organizerId,
                                                    result, count, organizerId);
         // 6.2.
         if (requestDue) {
-            const std::string data = "&OrganizerID=" + std::to_string(organizerId);
-            g.apiQueueRequest(AccountOrZero(shownOrganizer_.PimSrvPos), "get-available-records-of-public-organizer",
-                              data.c_str(), TNGlobal::kQueuePublicOrganizerRecords, 1);
+            g.apiQueueRequest(AccountOrZero(shownOrganizer_.PimSrvPos), kPublicRecordsRequest, data.c_str(),
+                              TNGlobal::kQueuePublicOrganizerRecords, 1);
             char caller[64];
             std::snprintf(caller, sizeof caller, "UpdatePages_Organizer->ID = %u", organizerId);
             g.FastSync(caller);
@@ -300,7 +323,8 @@ void TfrmMainDLMR1::UpdatePages_Organizer()
                 View.AddShownRecord(result.Items[static_cast<size_t>(i)]);
             SetListRecords(list, result, count);
             // 6.3.
-            HandleNoSearchResults(inner, "inner_organizer->Records", requestDue && count == 0 ? 6 : 5);
+            HandleNoSearchResults(inner, "inner_organizer->Records", loading && count == 0 ? 6 : 5);
+            organizerListLoading_ = loading;
             PrepareInnerHeightsAndTops(inner, inner->Records != nullptr ? inner->Records->Count : 0);
             organizerShownRows_ = ShownRowsOf(result, count);
             organizerListShown_ = true;
@@ -326,6 +350,7 @@ bool TfrmMainDLMR1::ResetPagesOrganizerScrollboxes()
         list->ChangeStamp = 0;
         organizerShownRows_.clear();
         organizerListShown_ = false;
+        organizerListLoading_ = false;
         View.ScrollScrollboxTo(list, 0);
         PaintRecordsComponentsList(list, false, "TfrmMainDLMR1::ResetPagesOrganizerScrollboxes", false);
         return true;

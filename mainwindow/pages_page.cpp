@@ -495,6 +495,9 @@ void TfrmMainDLMR1::UpdatePages()
         }
         if (rebuild)
             RebuildPagesLists(inners);
+        // Back from an organizer that has gone (deleted, left): its panel gives way to the lists.
+        if (plat::TPanel* lists = pPagesAll_.Get(); lists != nullptr && !lists->Visible())
+            ResizePagesComponents();
         // 4.
         UpdatePagesToolbarButtons(pagesShowingMode);
         LogText("[UpdatePages][END]");

@@ -198,7 +198,7 @@ void TfrmMainDLMR1::timerEditRecordTimer()
             return;
         }
         int32_t recordPos = -1;
-        if (TNPIMRecord* record = GetRecordWithPos(0, recordId, recordPos))
+        if (TNPIMRecord* record = GetRecordWithPos(timerEditRecordAccount, recordId, recordPos))
             EditRecord(record, 0, 0, nullptr, 0, 0);
     });
 }

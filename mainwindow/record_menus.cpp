@@ -68,11 +68,6 @@ plat::TMenuItem* AddRadioItem(plat::TComponent* owner, plat::TMenuItem* parent, 
     return item;
 }
 
-bool IsRecurring(const TNPIMRecord& record)
-{
-    return record.RecurrenceMasterID > 0 || record.RecurrenceFrequency != 0;
-}
-
 void ShowRecordNotFound()
 {
     plat::MessageBox("Záznam, který chcete vymazat, se nepodařilo najít!\nJe možné, že byl vymazán jiným "
@@ -263,8 +258,8 @@ bool TfrmMainDLMR1::DeleteRecordById(uint32_t recordID, bool askFirst, plat::TFo
             return false;
         }
         // 2. A recurring record asks what to delete.
-        if (IsRecurring(*found)) {
-            UniDialog("DeleteRecurringRecord", ownerForm, static_cast<int32_t>(recordID), 0, 0, 0, 0, 0, 0, 0);
+        if (found->IsRecurring()) {
+            UniDialog("DeleteRecurringRecord", ownerForm, static_cast<int32_t>(recordID), 0, 0, 0, 0, account, 0, 0);
             return true;
         }
         // 3. Asked first when the caller wants it.
@@ -305,17 +300,18 @@ void TfrmMainDLMR1::pmnuRecordDeleteClick()
     });
 }
 
-bool TfrmMainDLMR1::DeleteRecurringRecordById(uint32_t recordID, int32_t what)
+bool TfrmMainDLMR1::DeleteRecurringRecordById(uint32_t recordID, int32_t what, int32_t pim_srv_pos)
 {
     return Guarded("[TfrmMainDLMR1::DeleteRecurringRecordById]", false, [&] {
-        const int32_t account = AccountHolding(recordID);
+        const int32_t account =
+            pim_srv_pos >= 0 && pim_srv_pos < App.PimServersCount ? pim_srv_pos : AccountHolding(recordID);
         int32_t recordPos = -1;
         const TNPIMRecord* record = GetRecordWithPos(account, recordID, recordPos);
         if (record == nullptr) {
             ShowRecordNotFound();
             return false;
         }
-        if (!IsRecurring(*record)) {
+        if (!record->IsRecurring()) {
             LogText("[TfrmMainDLMR1::DeleteRecurringRecordById][NO_RECURRING_RECORD] "
                     "if(PIM[pim_srv_pos]->Records->Items[record_pos]->RecurrenceMasterID > 0 || "
                     "PIM[pim_srv_pos]->Records->Items[record_pos]->RecurrenceFrequency != 0)");

@@ -283,7 +283,8 @@ void TfrmMainDLMR1::UpdateSearch(int32_t mode)
     // 2. The same text is not searched again, unless the data it was found
     // in has been replaced since (a download, a new sign-in).
     const bool dataReplaced = lastSearchTextSet_ && searchJobGeneration != TNView::ShownDataGeneration();
-    if (mode == 0 && SearchTextUnchanged() && !dataReplaced)
+    const bool repeated = mode == 0 && SearchTextUnchanged();
+    if (repeated && !dataReplaced)
         return;
     // 3. One set-up at a time.
     if (searchBusy_.exchange(1) != 0)
@@ -309,7 +310,9 @@ void TfrmMainDLMR1::UpdateSearch(int32_t mode)
         lastSearchText_ = text.Text != nullptr ? text.Text : "";
         lastSearchTextSet_ = true;
         if (mode == 0) {
-            if (btnESC != nullptr && controlClickBusy == 0)
+            // A search the program repeats for new data leaves the focus where the user has it.
+            searchTakesFocus_ = !focusLock && !repeated;
+            if (btnESC != nullptr && controlClickBusy == 0 && searchTakesFocus_)
                 btnESC->SetFocus();
             searchResults_.reset();
             searchJobGeneration = TNView::ShownDataGeneration();
@@ -327,7 +330,7 @@ void TfrmMainDLMR1::UpdateSearch(int32_t mode)
                     control->SetText(lastSearchText_);
                     control->SetTag(1);
                     control->Font().SetColor(kSearchedText);
-                    if (controlClickBusy == 0 && !focusLock)
+                    if (controlClickBusy == 0 && !focusLock && searchTakesFocus_)
                         control->SetFocus();
                 }
             }

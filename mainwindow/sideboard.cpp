@@ -217,6 +217,8 @@ void TfrmMainDLMR1::CreateSideboardComponents()
                     return static_cast<TNViewItem*>(nullptr);
                 prepared->ButtonTitle = TNString(caption);
                 prepared->IconName = TNString(icon);
+                // Beside the caption: above it, both do not fit the bar's height.
+                prepared->IconPosition = 3;
                 prepared->AutoWidth = 1;
                 return View.AddToolbarComponent(prepared);
             };

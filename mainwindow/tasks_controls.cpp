@@ -591,7 +591,7 @@ void TfrmMainDLMR1::pmnuTasksTagsEditTagClick()
             return;
         }
         // The tag editor reads the tag from i1, its account from i2.
-        UniDialog("EditTag", nullptr, static_cast<int32_t>(tasksSelectedId), 0, 0, 0, 0, 0, 0, 0);
+        UniDialog("EditTag", nullptr, static_cast<int32_t>(tasksSelectedId), tasksSelectedPimSrvPos, 0, 0, 0, 0, 0, 0);
         ClearTasksTags();
         UpdateTasks(true, timerTasksAfterTagSelect);
     });

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
+#include "foundation/users.h"
 #include "mainwindow/main_window.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/timer.h"
 #include "view/view.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -110,6 +112,12 @@ int32_t CollectTasks(uint32_t id, const char* tagTitle, bool showHidden, int32_t
     return *count - first;
 }
 
+int32_t ActiveUserFinishedTasksFilter()
+{
+    TNUser user;
+    return Uzivatele.GetActiveUser(&user) ? std::max(user.FinishedTasksTimeout, 0) : 0;
+}
+
 // ---------------------------------------------------------------------------
 // The list fill
 
@@ -156,7 +164,8 @@ void TfrmMainDLMR1::timerTasksAfterTagSelectTimer()
         TNPIMRecordList result;
         int32_t count = 0;
         TNTasksSelection selection;
-        CollectTasks(id, TagTitleOf(id), Setup.GetBool("Settings_ShowHiddenRecords"), 0, &result, &count, &selection);
+        CollectTasks(id, TagTitleOf(id), Setup.GetBool("Settings_ShowHiddenRecords"), ActiveUserFinishedTasksFilter(),
+                     &result, &count, &selection);
 
         // Pointers taken before the shown data were replaced are refreshed
         // even when the rows read the same.

@@ -41,3 +41,7 @@ bool RecordListNeedsReload(const std::vector<TNShownRow>* shown, uint32_t shownI
 // `list` from *count on, sorted as the selection says; the number listed.
 int32_t CollectTasks(uint32_t id, const char* tagTitle, bool showHidden, int32_t userFilter, TNPIMRecordList* list,
                      int32_t* count, TNTasksSelection* selection);
+
+// The active user's finished-tasks filter (the account's time-out for
+// listing finished tasks); 0, listing them all, without an active user.
+int32_t ActiveUserFinishedTasksFilter();

@@ -749,7 +749,6 @@ void TfrmMainDLMR1::RebuildZentorOrganizers(const std::vector<TNZentorListedOrga
             shape->TextHAlign = 0;
             shape->TextInsetX = 24;
             shape->HasCheckbox = 1;
-            shape->Marked = shown.Selected ? 1 : 0;
             shape->ButtonTitle = TNString(title);
             TNViewItem* button = View.CreateComponent(cmpButton, OrganizerButtonName(position).c_str(), this, content,
                                                       0, "", 1, -1, shape, list, 3);

@@ -291,6 +291,8 @@ public:
     // The short title, trimmed; owned by the caller.
     std::unique_ptr<TNString> GetNoteTitle();
     bool SearchInRecord(const char* text);
+    // A master of a series or one of its occurrences.
+    bool IsRecurring() const { return RecurrenceMasterID > 0 || RecurrenceFrequency != 0; }
 
     // The date of an anniversary's or birthday's copy in a year: the
     // master's day and month, 28 February for 29 February in a common year.

@@ -325,16 +325,15 @@ bool TNPIMRecord::HasShortTitle(bool build)
         if (!build) {
             return false;
         }
-        // 1. The first text the record has.
+        // 1. The first readable text the record has; the folded search forms
+        // (no diacritics, lower case) only when it has nothing else.
         TNString source;
-        for (const TNString* text : {&PlainText, &Text, &SearchablePlainNote, &PlainNote, &Note}) {
+        for (const TNString* text :
+             {&PlainText, &Text, &PlainNote, &Note, &SearchablePlainNote, &SearchablePlainText}) {
             if (!text->IsEmpty()) {
                 source = *text;
                 break;
             }
-        }
-        if (source.IsEmpty()) {
-            source = SearchablePlainText;
         }
         // 2.-3. Its first line, cut at a word within 50 characters.
         source.Trim();

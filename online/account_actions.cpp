@@ -293,11 +293,19 @@ bool TNGlobal::DeleteRecurringRecordUsingThread(uint32_t recordId, int32_t what,
         if (!ActiveUserExists())
             return false;
         position = ServerPosition(position);
+        // Gone or no longer recurring by now (a sync in between): nothing to delete.
+        bool recurring = false;
         uint32_t master = 0;
         if (TNPIM* pim = PIM[position]; pim != nullptr && pim->Records != nullptr) {
             TNModelReadGuard lock;
-            if (const TNPIMRecord* record = pim->Records->GetRecordByID(recordId))
+            if (const TNPIMRecord* record = pim->Records->GetRecordByID(recordId)) {
+                recurring = record->IsRecurring();
                 master = record->RecurrenceMasterID;
+            }
+        }
+        if (!recurring) {
+            LogTextUInt("[DeleteRecurringRecordUsingThread][RETURN] no recurring record, ID = ", recordId);
+            return false;
         }
         TNFormBuilder body;
         if (!Sync2SetRequest("delete-recurring-record", nullptr, 1, &body))

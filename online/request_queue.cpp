@@ -149,6 +149,7 @@ void TNGlobal::onlineProceedAPIQueue()
         bool picked = apiQueueRequests.FirstLive(&index, &item);
         LogTextInt("[onlineProceedAPIQueue] req_pos = ", picked ? index : -1);
         int32_t changedItems = 0;
+        bool publicRecordsAnswered = false;
         if (picked) {
             Guarded("onlineProceedAPIQueue_B", [&] {
                 TNFormBuilder body;
@@ -186,6 +187,7 @@ void TNGlobal::onlineProceedAPIQueue()
                         LogTextInt("[onlineProceedAPIQueue][fncGetAvailableRecordsOfPublicOrganizer] fnc_code = ",
                                    item.FunctionCode);
                         changedItems = fncGetAvailableRecordsOfPublicOrganizer(&answer);
+                        publicRecordsAnswered = true;
                     } else {
                         LogTextInt("[onlineProceedAPIQueue][ERROR][DEFAULT] fnc_code = ", item.FunctionCode);
                     }
@@ -198,7 +200,8 @@ void TNGlobal::onlineProceedAPIQueue()
             });
         }
         apiQueueRequests.Sending = 0;
-        if (changedItems > 0) {
+        // An answer without records still ends the page's wait for them.
+        if (changedItems > 0 || publicRecordsAnswered) {
             LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [BBB]");
             SetUpdateUiTag(__uiUpdateShownData, 0);
         }

@@ -352,11 +352,16 @@ void TNGlobal::ReadSettingsText(TNString* answer)
     int32_t finishedTasksTimeout = 1;
     if (TNString::GetJsonValue(&settings, "FinishedTasksTimeout", &timeout))
         finishedTasksTimeout = static_cast<int32_t>(AnswerInt(timeout));
+    bool filterChanged = false;
     Uzivatele.UpdateUser(Uzivatele.AktivniUzivatel.load(), [&](TNUser& user) {
         user.Settings = settings;
+        filterChanged = user.FinishedTasksTimeout != finishedTasksTimeout;
         user.FinishedTasksTimeout = finishedTasksTimeout;
     });
     Setup.SetValue("User_Settings_FinishedTasksTimeout", finishedTasksTimeout, TNSetupItem::kInt8);
+    // The task lists show finished tasks by this setting: refill what is shown.
+    if (filterChanged)
+        SetUpdateUiTag(__uiUpdateShownData_NoSync, 0);
 }
 
 void TNGlobal::ReadStatistics(TNString* answer)

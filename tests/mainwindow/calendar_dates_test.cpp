@@ -198,6 +198,21 @@ TEST(CalendarDates, TitlesOfWeeksDaysAndMonths)
     EXPECT_EQ(MonthTitle(Day(2025, 3, 1)), "Březen 2025");
 }
 
+TEST(CalendarDates, TheDayViewIsTitledByTheShownDay)
+{
+    struct Case {
+        TNTime Shown;
+        const char* Title;
+    };
+    const Case cases[] = {
+        {Day(2025, 3, 10), "Předevčírem"},  {Day(2025, 3, 11), "Včera"},   {Day(2025, 3, 12), "Dnes"},
+        {Day(2025, 3, 13), "Zítra"},        {Day(2025, 3, 14), "Pozítří"}, {Day(2025, 3, 9), "9. března 2025"},
+        {Day(2026, 1, 2), "2. ledna 2026"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DayViewTitle(Day(2025, 3, 12, 10), c.Shown), c.Title);
+}
+
 TEST(CalendarDates, ModesWithoutAViewShowTheOneDayView)
 {
     const int32_t expected[] = {1, 1, 1, 2, 3, 4, 1, 1, 1, 1};

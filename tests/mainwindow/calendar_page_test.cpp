@@ -9,6 +9,7 @@
 #include "foundation/setup.h"
 #include "model/organizers.h"
 #include "model/pim.h"
+#include "online/global.h"
 #include "online/hooks.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -33,6 +34,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace shell_test {
@@ -319,13 +321,113 @@ TEST_F(CalendarPage, FilterShowsOnlyTheTickedAuthorsOnTheCalendar)
     EXPECT_FALSE(HasCard("scrollCalendar_WeekDaybox", 9101));
     EXPECT_FALSE(HasCard("scrollCalendar_WeekDaybox", 9102));
 
-    // Closing keeps the selections but shows every author again.
+    // Closing shows every author again, and the list says so.
     Main().btnCalendarFilterCloseClick();
     EXPECT_EQ(::Setup.GetInt("calendarShowFilter"), 0);
     EXPECT_EQ(Main().calendarFilterAllSelected, 1);
-    EXPECT_EQ(Account(0).Organizers.FilterListShown[1], 0);
+    EXPECT_EQ(Account(0).Organizers.FilterListShown[1], 1);
     EXPECT_TRUE(HasCard("scrollCalendar_WeekDaybox", 9101));
     EXPECT_TRUE(HasCard("scrollCalendar_WeekDaybox", 9102));
+}
+
+// Whenever it opens, the column reads as the calendar shows: with every
+// author shown each box is ticked, and unticking one hides that one alone.
+TEST_F(CalendarPage, TheFilterColumnTellsWhatTheCalendarShows)
+{
+    constexpr uint32_t kOther = 78;
+    constexpr uint32_t kThird = 79;
+    g.UpdateAccount([](TNAccount& account) {
+        account.FirstName.Set("Alena");
+        account.LastName.Set("Dvořáková");
+    });
+    AddAuthor(kUserID, "Uživatel s ID 77", 0);
+    AddAuthor(kOther, "Bob", 0);
+    AddAuthor(kThird, "Cyril", 1);
+    AddRecord(Account(0), {.ID = 9101, .Type = 3, .Day = 11, .Hour = 9});
+    for (uint32_t author : {kOther, kThird}) {
+        const int32_t pos = AddRecord(Account(0), {.ID = 9100 + author, .Type = 3, .Day = 11, .Hour = 14});
+        RecordAt(Account(0), pos).CreatedByUserID = author;
+    }
+    Open(3);
+    const auto ticks = [] {
+        std::vector<int> marks;
+        for (const char* name : {"btnCalendarFilterAuthors_SelectAll", "btnCalendarFilterAuthors77",
+                                 "btnCalendarFilterAuthors78", "btnCalendarFilterAuthors79"}) {
+            const TNViewItem* button = View.GetComponent(name);
+            marks.push_back(button != nullptr ? button->Marked : -1);
+        }
+        return marks;
+    };
+    for (int round = 0; round < 2; ++round) {
+        Main().pmnuCalendarFilter_ShowAsLeftColumnClick();
+        EXPECT_EQ(ticks(), (std::vector<int>{1, 1, 1, 1})) << round;
+        EXPECT_EQ(View.GetComponent("btnCalendarFilterAuthors77")->Label(2)->Caption(), "Dvořáková Alena");
+
+        TNViewItem* bob = View.GetComponent("btnCalendarFilterAuthors78");
+        bob->Marked = 0;
+        Main().btnCalendarFilterAuthorCheckboxChange(bob);
+        EXPECT_EQ(ticks(), (std::vector<int>{0, 1, 0, 1})) << round;
+        EXPECT_TRUE(HasCard("scrollCalendar_WeekDaybox", 9101)) << round;
+        EXPECT_FALSE(HasCard("scrollCalendar_WeekDaybox", 9178)) << round;
+        EXPECT_TRUE(HasCard("scrollCalendar_WeekDaybox", 9179)) << round;
+        Main().btnCalendarFilterCloseClick();
+        EXPECT_TRUE(HasCard("scrollCalendar_WeekDaybox", 9178)) << round;
+    }
+
+    // Reopened while a filter is on, the column shows that filter.
+    Main().pmnuCalendarFilter_ShowAsLeftColumnClick();
+    Main().btnCalendarFilterAuthorClick(View.GetComponent("btnCalendarFilterAuthors79"));
+    Main().DestroyCalendarComponents_Filter();
+    Main().CreateCalendarComponents_Filter();
+    EXPECT_EQ(ticks(), (std::vector<int>{0, 0, 0, 1}));
+    g.UpdateAccount([](TNAccount& account) { account = TNAccount(); });
+}
+
+TEST_F(CalendarPage, TheFilterColumnsAuthorRowsStandOneBelowAnotherAndEachIsClickable)
+{
+    for (uint32_t id : {kUserID, 78u, 79u})
+        AddAuthor(id, ("Autor " + std::to_string(id)).c_str(), 1);
+    Open(3);
+    Main().pmnuCalendarFilter_ShowAsLeftColumnClick();
+    int32_t top = 0;
+    for (const char* name : {"btnCalendarFilterAuthors_SelectAll", "btnCalendarFilterAuthors77",
+                             "btnCalendarFilterAuthors78", "btnCalendarFilterAuthors79"}) {
+        TNViewItem* row = View.GetComponent(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_TRUE(row->Panel.Get()->Visible()) << name;
+        EXPECT_GT(row->Panel.Get()->Width(), 0) << name;
+        EXPECT_EQ(row->Panel.Get()->Top(), top) << name;
+        top += 23;
+    }
+    for (uint32_t id : {kUserID, 78u, 79u}) {
+        TNViewItem* row = View.GetComponent(("btnCalendarFilterAuthors" + std::to_string(id)).c_str());
+        row->TitleLabel.Get()->OnClick(row->TitleLabel.Get());
+        for (int32_t at = 0; at < 3; ++at)
+            EXPECT_EQ(Account(0).Organizers.FilterListShown[static_cast<size_t>(at)],
+                      Account(0).Organizers.FilterListAuthorID[static_cast<size_t>(at)] == id ? 1 : 0)
+                << id;
+    }
+}
+
+// Each column of the week views names its own day.
+TEST_F(CalendarPage, WeekColumnsShowEachDaysOwnDateAndName)
+{
+    const char* const names[] = {"Pondělí", "Úterý", "Středa", "Čtvrtek", "Pátek", "Sobota", "Neděle"};
+    Open(2);
+    for (const auto& [button, base, days] : {std::tuple{"View_ByWorkWeek", "scrollCalendar_WorkWeek", 5},
+                                             std::tuple{"View_ByWeek", "scrollCalendar_Week", 7}}) {
+        PressViewBy(button);
+        for (int32_t day = 0; day < days; ++day) {
+            const std::string index = std::to_string(day);
+            TNViewItem* title = View.GetComponent((std::string(base) + "Toolbar_DayTitle" + index).c_str());
+            TNViewItem* name = View.GetComponent((std::string(base) + "Toolbar2_DayName" + index).c_str());
+            ASSERT_NE(title, nullptr) << base << day;
+            ASSERT_NE(name, nullptr) << base << day;
+            const std::string date = std::to_string(10 + day) + ".";
+            EXPECT_EQ(title->Label(2)->Caption(), (day == 1 ? " DNES " : " ") + date) << base << day;
+            EXPECT_EQ(name->Label(2)->Caption(), names[day]) << base << day;
+        }
+    }
 }
 
 TEST_F(CalendarPage, FilterMenuPopsUpUnderTheButtonWithTheStoredItemChecked)

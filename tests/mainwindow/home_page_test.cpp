@@ -402,6 +402,30 @@ TEST_F(HomePage, TheTaskMenuChoosesTheSelectionThatTheListIsFilledFor)
     EXPECT_FALSE(Main().timerHpTasksAfterTagSelect->Enabled());
 }
 
+// With many notes the menu stays short: the most recent ones, the pinned
+// one, and a way to the Notes page.
+TEST_F(HomePage, ThePinnedNotesMenuListsTheRecentNotesAndLeadsToTheRest)
+{
+    for (uint32_t id = 1; id <= 30; ++id) {
+        AddNote(700 + id, ("Poznámka " + std::to_string(id)).c_str());
+        RecordAt(Account(0), Account(0).Records->GetRecordPosByID(700 + id)).Changed = 1000 + id;
+    }
+    Main().SelectHomepageItems(0, 0, 702, 0);
+    Choose(&TfrmMainDLMR1::btnHpNotesListMouseDown, "scrollHpNoteToolbar_SelectedNoteTitle", "");
+    ASSERT_EQ(menus_->popups.size(), 1u);
+    const std::vector<std::string>& items = menus_->popups[0].items;
+    ASSERT_EQ(items.size(), 22u);
+    EXPECT_EQ(items[0], "pmnuHpNotesList730_0") << "the most recent first";
+    EXPECT_EQ(items[18], "pmnuHpNotesList712_0");
+    EXPECT_EQ(items[19], "pmnuHpNotesList702_0") << "the pinned note stays";
+    EXPECT_TRUE(Main().popupHpNotesListMenuButton->FindByName("pmnuHpNotesList702_0")->Checked());
+    EXPECT_EQ(items[21], "pmnuHpNotesList_AllNotes");
+
+    Choose(&TfrmMainDLMR1::btnHpNotesListMouseDown, "scrollHpNoteToolbar_SelectedNoteTitle",
+           "pmnuHpNotesList_AllNotes");
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Notes");
+}
+
 TEST_F(HomePage, ASelectedTagConfirmedUnderANewIdKeepsTheSelection)
 {
     const uint32_t temporary = AddTag(kFirstLocalID, "Chata");
@@ -447,6 +471,32 @@ TEST_F(HomePage, TheTaskListIsNotFilledOnTheLoginPageAndATaskChangeRefreshesOnly
     NotifyShownDataReplaced();
     Main().OnHpTasksChange(other);
     EXPECT_EQ(TakeUiTags(), (std::vector<int16_t>{__uiUpdateHpTasks}));
+}
+
+// Today is 11 March 2025; the account may hide tasks finished on earlier days.
+TEST_F(HomePage, TheTaskListHidesTasksFinishedOnEarlierDaysWhenTheAccountSaysSo)
+{
+    for (const RecordShape& task : {RecordShape{.ID = 821, .Day = 10, .Text = "Včera hotový"},
+                                    RecordShape{.ID = 822, .Day = 11, .Text = "Dnes hotový"},
+                                    RecordShape{.ID = 823, .Day = 10, .Text = "Včera nehotový"}})
+        RecordAt(Account(0), AddRecord(Account(0), task)).Finished = task.ID == 823 ? 0 : 1;
+    Main().SelectHomepageItems(static_cast<int32_t>(kMaxId - 2), 0, 0, 0);
+    struct Case {
+        const char* name;
+        int32_t timeout;
+        const char* title;
+    };
+    const Case cases[] = {{"all listed", 0, "Všechny úkoly (3)"},
+                          {"earlier days hidden", 1, "Všechny úkoly (2)"},
+                          {"the last week kept", 2, "Všechny úkoly (3)"},
+                          {"all again", 0, "Všechny úkoly (3)"}};
+    for (const Case& step : cases) {
+        Uzivatele.UpdateUser(Uzivatele.AktivniUzivatel,
+                             [&](TNUser& user) { user.FinishedTasksTimeout = step.timeout; });
+        Main().UpdateActuallyShownData("test");
+        timers_->Advance(1);
+        EXPECT_EQ(Title("scrollHpTasksToolbar_SelectedTagTitle"), step.title) << step.name;
+    }
 }
 
 TEST_F(HomePage, ThePinnedNoteFollowsItsNoteAndIsNeverSavedForNothing)

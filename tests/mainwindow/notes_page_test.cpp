@@ -347,6 +347,17 @@ TEST_F(NotesPage, ANoteShownFromTheListFillsTheEditorAndItsTitle)
     EXPECT_EQ(View.GetActiveInner(View.GetComponent("scrollNotesList"))->ListItemsCount, 1);
 }
 
+// The service keeps a note's search form folded; the title keeps its letters.
+TEST_F(NotesPage, ANotesTitleComesFromItsTextNotItsSearchForm)
+{
+    const uint32_t id = AddNote(900, "Dárek pro mámu: šála a čaj");
+    Account(0).Records->GetRecordByID(id)->SearchablePlainNote.Set("darek pro mamu: sala a caj");
+    Main().UpdateActuallyShownData("test");
+    timers_->Advance(1);
+    Watched().ShowSelectedNote(id, 0, 0, true);
+    EXPECT_EQ(NoteTitle(), "Dárek pro mámu: šála a čaj");
+}
+
 class NotesPageUnopened : public NotesPage {
 protected:
     bool OpensNotes() const override { return false; }

@@ -121,6 +121,8 @@ void PagesTest::SetUp()
 {
     ShellTest::SetUp();
     clock_ = std::make_unique<plat::testing::ScopedFakeClock>(kNow);
+    // Today as the program knows it follows the fake clock, whatever case ran before.
+    c.RefreshToday();
     data_ = std::make_unique<model_test::DataSet>();
     user_ = std::make_unique<model_test::ActiveUser>(kUserID);
     Account(0).UserID = kUserID;
@@ -156,6 +158,7 @@ void PagesTest::TearDown()
     App.PimServersCount = 1;
     g.uiTags.Clear();
     clock_.reset();
+    c.RefreshToday();
 }
 
 TNPIM& PagesTest::SecondAccount()

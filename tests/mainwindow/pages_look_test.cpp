@@ -11,6 +11,7 @@
 #include "online/global.h"
 #include "online/hooks.h"
 #include "platform/gui/image.h"
+#include "platform/gui/label.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
@@ -180,6 +181,38 @@ TEST_F(PagesLook, TheNotesPageHeadsShowTheirIcons)
         EXPECT_NE(icon->Picture().Graphic(), nullptr);
         EXPECT_EQ(icon->Picture().Width(), 16);
         EXPECT_EQ(button->IconShown, 1);
+    }
+}
+
+// Bar buttons with an icon and a caption show both whole, side by side.
+TEST_F(PagesLook, BarButtonsShowTheirIconAndCaptionWhole)
+{
+    AddRecord(Account(0), {.ID = 1, .Year = 0, .Text = "Zavolat"});
+    ::Setup.SetValue("calendarShowFilter", 1, TNSetupItem::kInt32);
+    Main().calendarViewBy = 3;
+    Click(TfrmMainDLMR1::kCalendar);
+    Main().CreateSideboardComponents();
+    Main().Pages().OpenSideboard(1, 0, false);
+    for (const char* name :
+         {"toolbarCalendar_Home", "scrollCalendar_FilterToolbar_FilterWindowTitle",
+          "scrollCalendar_Filter_AuthorToolbar_FilterWindowTitle", "scrollSideboardToolbar_NewSubrecord"}) {
+        SCOPED_TRACE(name);
+        TNViewItem* button = View.GetComponent(name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->IconShown, 1);
+        const plat::TPanel* panel = button->Panel.Get();
+        const plat::TRect face = plat::Bounds(0, 0, panel->Width(), panel->Height());
+        const plat::TLabel* text = button->Label(2);
+        EXPECT_FALSE(text->Caption().empty());
+        const plat::TRect iconBounds = button->Images[1].Get()->BoundsRect();
+        const plat::TRect textBounds = text->BoundsRect();
+        for (const plat::TRect& part : {iconBounds, textBounds}) {
+            EXPECT_GE(part.Left, face.Left);
+            EXPECT_GE(part.Top, face.Top);
+            EXPECT_LE(part.Right, face.Right);
+            EXPECT_LE(part.Bottom, face.Bottom);
+        }
+        EXPECT_LE(iconBounds.Right, textBounds.Left) << "the icon before the caption";
     }
 }
 

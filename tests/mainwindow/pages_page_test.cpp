@@ -418,6 +418,26 @@ TEST_F(PagesPage, OpensAnOrganizerByTheRules)
     EXPECT_EQ(Main().pagesShowingMode, kPagesLists);
 }
 
+TEST_F(PagesPage, ADeletedOrganizerGivesWayToTheListsAtTheNextRefresh)
+{
+    TNPIMOrganizer& calendar = Organizer(Account(0), 508, 10, 1, "Výlety");
+    OpenPages();
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 508));
+    const auto panelUp = [](const char* list) { return View.GetComponent(list)->Panel.Get()->Parent()->Visible(); };
+    ASSERT_TRUE(panelUp("scrollPagesOrganizer"));
+    ASSERT_FALSE(panelUp("scrollPagesMine"));
+
+    // The delete's answer: the organizers fetched again, the shown data refreshed.
+    calendar.Deleted = 1;
+    Account(0).Organizers.RaiseSyncStamp();
+    Main().UpdateActuallyShownData("test");
+    EXPECT_EQ(Main().pagesShowingMode, kPagesLists);
+    EXPECT_FALSE(panelUp("scrollPagesOrganizer"));
+    EXPECT_TRUE(panelUp("scrollPagesMine"));
+    for (const Entry& entry : Column(0))
+        EXPECT_NE(entry.ID, 508u);
+}
+
 TEST_F(PagesPage, ShowsTheOrganizersRecordsAndAsksForPublicOnesOnceAnHour)
 {
     Popular(601, "Veřejná stránka");
@@ -441,6 +461,28 @@ TEST_F(PagesPage, ShowsTheOrganizersRecordsAndAsksForPublicOnesOnceAnHour)
     (*clock_)->Advance(50 * 60 * 1000);
     Main().UpdatePages();
     EXPECT_EQ(QueuedPublicRequests(601), 1) << "again at t + 60 min";
+}
+
+// An empty organizer waits for its records while their request is queued,
+// and says it has none once the request went out.
+TEST_F(PagesPage, AnEmptyOrganizerStopsLoadingOnceItsRequestIsAnswered)
+{
+    Organizer(Account(0), 508, 10, 1, "Nový kalendář");
+    OpenPages();
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 508));
+    const auto shown = [] {
+        TNViewInner* inner = View.GetActiveInner(View.GetComponent("scrollPagesOrganizer"));
+        return inner->Records != nullptr && inner->Records->Count == 1 && inner->Records->Items[0]->Text.Text != nullptr
+                   ? std::string(inner->Records->Items[0]->Text.Text)
+                   : std::string();
+    };
+    ASSERT_EQ(QueuedPublicRequests(508), 1);
+    EXPECT_EQ(shown(), "Nahrávám...");
+    Main().UpdatePages();
+    EXPECT_EQ(shown(), "Nahrávám...") << "still queued";
+    g.apiQueueRequests.Consume(0);
+    Main().UpdatePages();
+    EXPECT_EQ(shown(), "Žádné události k zobrazení");
 }
 
 TEST_F(PagesPage, ShowsTheNearestSixtyFourRecordsOfThePeriodOnly)
@@ -485,6 +527,31 @@ TEST_F(PagesPage, SubscribesThroughTheJobAndUnsubscribesAfterAYes)
     EXPECT_EQ(jobs_[1].Value, 0);
     EXPECT_EQ(jobs_[1].OrganizerID, 506u);
     EXPECT_EQ(Main().pagesShowingMode, kPagesLists) << "then the lists";
+}
+
+// Once subscribed, the account knows the page with the user's rights: the
+// toolbar follows at once, and an invited user subscribes without a question.
+TEST_F(PagesPage, TheToolbarFollowsASubscriptionAndAnInvitationIsAccepted)
+{
+    const auto subscribeCaption = [] {
+        TNViewItem* button = View.GetComponent("toolbarPages_Subscribe");
+        return button != nullptr && button->Label(2) != nullptr ? button->Label(2)->Caption() : std::string();
+    };
+    Popular(601, "Veřejná stránka");
+    OpenPages();
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 601));
+    EXPECT_EQ(subscribeCaption(), "Přihlásit k odběru");
+    Organizer(Account(0), 601, 50, 1, "Veřejná stránka");
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 601));
+    EXPECT_EQ(subscribeCaption(), "Odhlásit odběr");
+
+    Organizer(Account(0), 507, 50, 5, "Pozvánka");
+    ASSERT_TRUE(Main().Pages_ShowCalendarOrPage(0, 507));
+    EXPECT_EQ(subscribeCaption(), "Přihlásit k odběru");
+    Main().btnOrganizerSubscribeClick();
+    ASSERT_EQ(jobs_.size(), 1u);
+    EXPECT_EQ(jobs_[0].Value, 1) << "the invitation is accepted";
+    EXPECT_TRUE(boxes_->boxes.empty()) << "no unsubscribe question";
 }
 
 TEST_F(PagesPage, CalendarsMenuItemsByAccountDigit)

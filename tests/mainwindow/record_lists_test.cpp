@@ -257,8 +257,11 @@ TEST_F(RecordListTest, ACardShowsItsRecordsDateLabelTitleAndColours)
     important.Begin = At(11, 3, 2025, 14, 30);
     TNPIMRecord& note = *Account(0).Records->Items[1];
     note.Type = rtNote;
+    note.Text.Set("");
+    note.PlainText.Set("");
     note.PlainNote.Set("Nákup\nmléko");
     note.Note.Set("Nákup<br />mléko");
+    note.SearchablePlainNote.Set("nakup\nmleko");
     ListAll();
     Paint();
     EXPECT_EQ(Slot(0)->Labels[1].Get()->Caption(), " DNES 14:30 ");
@@ -267,8 +270,7 @@ TEST_F(RecordListTest, ACardShowsItsRecordsDateLabelTitleAndColours)
     EXPECT_EQ(Slot(0)->ColorCombination, 5);
     EXPECT_EQ(Slot(1)->Labels[1].Get()->Caption(), "");
     EXPECT_EQ(Slot(1)->ColorCombination, 2);
-    std::unique_ptr<TNString> title = note.GetNoteTitle();
-    EXPECT_EQ(Slot(1)->TitleLabel.Get()->Caption(), title->Text != nullptr ? title->Text : "");
+    EXPECT_EQ(Slot(1)->TitleLabel.Get()->Caption(), "Nákup") << "the readable text, not the folded search form";
 
     EXPECT_EQ(Main().UpdateRecordComponent(0, nullptr, 1, list_), nullptr);
 }

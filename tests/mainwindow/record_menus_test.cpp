@@ -14,6 +14,7 @@
 #include "online/ui_tags.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,34 @@ TEST_F(RecordDelete, RecurringRecordOpensItsDialogWithoutAsking)
     EXPECT_EQ(RecordAt(Account(0), pos).Deleted, 0u);
 }
 
+// The same id in two accounts: each opener keeps to the record's own.
+TEST_F(RecordDelete, ARecurringRecordOfTheSecondAccountIsDeletedInItsAccount)
+{
+    AddRecord(Account(0), {.ID = 7001});
+    const int32_t pos = AddRecord(SecondAccount(), {.ID = 7001});
+    RecordAt(SecondAccount(), pos).RecurrenceMasterID = 6000;
+
+    EXPECT_TRUE(Main().DeleteRecordById(7001, true, &Main(), 1));
+    ASSERT_EQ(bridge_.Count("DeleteRecurringRecord"), 1);
+    EXPECT_EQ(bridge_.openings.back().Params[5], 1) << "the account in i6";
+
+    EXPECT_TRUE(Main().DeleteRecurringRecordById(7001, 2, 1));
+    ASSERT_EQ(jobs_.size(), 1u);
+    EXPECT_EQ(jobs_[0].pim_srv_pos, 1);
+}
+
+TEST_F(RecordDelete, TheRecordToOpenNextIsLookedUpInItsAccount)
+{
+    AddRecord(SecondAccount(), {.ID = 7003});
+    Main().timerEditRecordAccount = 1;
+    Main().timerEditRecord->SetTag(7003);
+    Main().timerEditRecord->SetEnabled(true);
+    timers_->Advance(250);
+    ASSERT_EQ(bridge_.Count("EditRecord"), 1);
+    EXPECT_EQ(bridge_.openings.back().Params[0], 7003);
+    EXPECT_EQ(bridge_.openings.back().Params[5], 1);
+}
+
 TEST_F(RecordDelete, NoKeepsTheRecordWithoutFurtherBox)
 {
     const int32_t pos = AddRecord(Account(0), {.ID = 7001});
@@ -269,18 +298,18 @@ TEST_F(RecordDelete, RecurringDeleteStartsItsJobOnce)
     RecordAt(Account(0), recurring).RecurrenceMasterID = 6000;
     AddRecord(Account(0), {.ID = 7002});
 
-    EXPECT_TRUE(Main().DeleteRecurringRecordById(7001, 2));
+    EXPECT_TRUE(Main().DeleteRecurringRecordById(7001, 2, -1));
     ASSERT_EQ(jobs_.size(), 1u);
     EXPECT_EQ(jobs_[0].Tag, 5);
     EXPECT_EQ(jobs_[0].RecordID, 7001u);
     EXPECT_EQ(jobs_[0].Value, 2);
     EXPECT_EQ(jobs_[0].pim_srv_pos, 0);
 
-    EXPECT_TRUE(Main().DeleteRecurringRecordById(7002, 2));
+    EXPECT_TRUE(Main().DeleteRecurringRecordById(7002, 2, -1));
     EXPECT_EQ(jobs_.size(), 1u);
     EXPECT_TRUE(boxes_->boxes.empty());
 
-    EXPECT_FALSE(Main().DeleteRecurringRecordById(7999, 2));
+    EXPECT_FALSE(Main().DeleteRecurringRecordById(7999, 2, -1));
     EXPECT_EQ(jobs_.size(), 1u);
     ASSERT_EQ(boxes_->boxes.size(), 1u);
     EXPECT_EQ(boxes_->boxes[0].caption, "Záznam nenalezen");

@@ -12,6 +12,7 @@
 #include "online/hooks.h"
 #include "online/login.h"
 #include "platform/core/main_loop.h"
+#include "platform/gui/button.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/label.h"
 #include "platform/gui/notebook.h"
@@ -301,6 +302,31 @@ TEST_F(SearchPage, AReloadSearchesTheShownTextAgain)
     Click(TfrmMainDLMR1::kSearch);
     EXPECT_EQ(Jobs7(), 3);
     EXPECT_EQ(std::string(g.SearchText().Text), "schůzka");
+}
+
+TEST_F(SearchPage, ARefreshSearchLeavesTheFocusWhereTheUserHasIt)
+{
+    AddRecord(Account(0), {.ID = 1, .Day = 12, .Text = "schůzka"});
+    auto handOver = [&] {
+        auto results = std::make_shared<TNPIMRecordList>();
+        int32_t count = 0;
+        results->Append(Account(0).Records->Items[0], &count);
+        PagesHooks.HandOverSearchResults(results, count);
+        timers_->Advance(1);
+    };
+    plat::TWinControl* edit = View.GetComponent("editSearchSearch")->Edits[0].Get();
+    Search("schůzka");
+    handOver();
+    ASSERT_TRUE(edit->Focused()) << "the user's own search";
+
+    // The user works on; a download replaces the data and the shown page searches again.
+    Main().btnESC->SetFocus();
+    TNView::NoteShownDataReplaced();
+    Main().UpdateActuallyShownData("test");
+    ASSERT_EQ(Jobs7(), 2);
+    handOver();
+    EXPECT_FALSE(edit->Focused());
+    EXPECT_TRUE(Main().btnESC->Focused());
 }
 
 TEST_F(SearchPage, TheShownResultsLiveUntilTheNextSearchReplacesThem)

@@ -45,9 +45,9 @@ protected:
         Click(TfrmMainDLMR1::kTasks);
         timers_->Advance(1);
     }
-    TNPIMTag& AddTag(uint32_t id, const char* title)
+    TNPIMTag& AddTag(uint32_t id, const char* title, int32_t account = 0)
     {
-        TNPIMTags& tags = Account(0).Tags;
+        TNPIMTags& tags = Account(account).Tags;
         EXPECT_TRUE(tags.Resize(tags.Count + 1));
         TNPIMTag& tag = *tags.Items[tags.Count - 1];
         tag.ID = id;
@@ -176,6 +176,18 @@ TEST_F(TasksPage, ANewTagGetsItsButtonAndASpecialButtonCannotBeEdited)
     ASSERT_EQ(bridge_.Count("EditTag"), 2);
     EXPECT_EQ(bridge_.openings.back().Params[0], 300) << "the tag in i1";
     EXPECT_EQ(bridge_.openings.back().Params[1], 0) << "its account in i2";
+}
+
+TEST_F(TasksPage, ATagOfTheSecondAccountIsEditedInItsAccount)
+{
+    SecondAccount();
+    AddTag(400, "Chata", 1);
+    OpenTasks();
+    ClickButton("btnTasksTags1_400");
+    Main().pmnuTasksTagsEditTagClick();
+    ASSERT_EQ(bridge_.Count("EditTag"), 1);
+    EXPECT_EQ(bridge_.openings.back().Params[0], 400);
+    EXPECT_EQ(bridge_.openings.back().Params[1], 1);
 }
 
 TEST_F(TasksPage, TheTagMenuNeverShowsTheDeleteItem)

@@ -3,6 +3,7 @@
 
 #include "mainwindow/tasks_page.h"
 
+#include "foundation/users.h"
 #include "model/pim.h"
 #include "model/record_lists.h"
 #include "platform/gui/panel.h"
@@ -152,6 +153,27 @@ TEST_F(TasksFill, TheSameListKeepsItsPlaceAndAChangedOneIsPaintedAgain)
     AddRecord(Account(0), {.ID = 31, .Year = 0, .Text = "Nový"});
     EXPECT_EQ(Fill(kMaxId - 3), 1) << "another count";
     EXPECT_EQ(View.GetActiveInner(list_)->ListItemsCount, 31);
+}
+
+// The page lists finished tasks as the account's setting says, as the home
+// page's list does.
+TEST_F(TasksFill, TasksFinishedOnEarlierDaysFollowTheAccountsSetting)
+{
+    const int32_t yesterday = AddRecord(Account(0), {.ID = 41, .Day = 10, .Text = "Včera hotový"});
+    const int32_t today = AddRecord(Account(0), {.ID = 42, .Day = 11, .Text = "Dnes hotový"});
+    RecordAt(Account(0), yesterday).Finished = 1;
+    RecordAt(Account(0), today).Finished = 1;
+    struct Case {
+        const char* name;
+        int32_t timeout;
+        int32_t listed;
+    };
+    const Case cases[] = {{"earlier days hidden", 1, 31}, {"all listed", 0, 32}, {"hidden again", 1, 31}};
+    for (const Case& c : cases) {
+        Uzivatele.UpdateUser(Uzivatele.AktivniUzivatel, [&](TNUser& user) { user.FinishedTasksTimeout = c.timeout; });
+        Fill(kMaxId - 2);
+        EXPECT_EQ(View.GetActiveInner(list_)->ListItemsCount, c.listed) << c.name;
+    }
 }
 
 } // namespace

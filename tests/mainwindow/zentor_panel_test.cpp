@@ -667,6 +667,14 @@ TEST_F(ZentorPanel, PeriodHandlersOpenTheirViewsAndStopTheReturnToToday)
             EXPECT_TRUE(SameDate(daybox->Times[1], sunday)) << c.name;
         }
     }
+    // The day view's title names the day it shows.
+    Click(TfrmMainDLMR1::kTasks);
+    Main().btnZentorBeforeYesterdayClick();
+    ASSERT_EQ(Main().calendarViewBy, 1);
+    TNViewItem* title = View.GetComponent("scrollCalendar_DayToolbar_ShownDate");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Label(2)->Caption(), "Předevčírem");
+
     // A day opens on the home page while it is shown.
     Click(TfrmMainDLMR1::kHomepage);
     Main().btnZentorBeforeYesterdayClick();

@@ -180,6 +180,36 @@ TEST_F(TNPIMRecordUpload, ShortTitle)
     }
 }
 
+// The service sends a note's search form folded (lower case, no diacritics):
+// the title keeps the letters the user typed.
+TEST_F(TNPIMRecordUpload, ShortTitleComesFromTheReadableTextBeforeTheSearchForm)
+{
+    struct Case {
+        const char* name;
+        const char* plainNote;
+        const char* note;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"plain note", "Dárek pro mámu: šála a čaj", "", "Dárek pro mámu: šála a čaj"},
+        {"only the stored note", "", "Čaj s medem", "Čaj s medem"},
+        {"only the search form", "", "", "darek pro mamu: sala a caj"},
+    };
+    for (const Case& c : cases) {
+        int32_t pos = AddRecord(1, 512, "2024-03-01 09:30");
+        TNPIMRecord& r = *Records().Items[pos];
+        r.Type = rtNote;
+        r.Text.Set("");
+        r.PlainText.Set("");
+        r.PlainNote.Set(c.plainNote);
+        r.Note.Set(c.note);
+        r.SearchablePlainNote.Set("darek pro mamu: sala a caj");
+        r.SearchablePlainText.Set("darek pro mamu: sala a caj");
+        r.ClearShortTitle();
+        EXPECT_STREQ(r.GetNoteTitle()->Text, c.title) << c.name;
+    }
+}
+
 TEST_F(TNPIMRecordUpload, CompareStopsAtAnyComparedField)
 {
     TNPIMRecord& a = Lunch();

@@ -470,6 +470,18 @@ TEST_F(AccountActionsTest, SeriesDeletionComesBackWithTheNextDownload)
     EXPECT_TRUE(service_.Violations().empty());
 }
 
+// Gone by the time the job runs: no request with a master id of 0.
+TEST_F(AccountActionsTest, SeriesDeletionOfARecordGoneSendsNothing)
+{
+    SignIn();
+    auto* job = new TLogin();
+    job->Tag = 5;
+    job->RecordID = 987654;
+    job->Value = 2;
+    RunJob(job);
+    EXPECT_TRUE(accounts_.RequestsNamed("delete-recurring-record").empty());
+}
+
 // The search job's hand-overs as the page got them.
 struct SearchHandOver {
     std::vector<std::string> texts;

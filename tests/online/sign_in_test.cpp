@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,28 @@ TEST_F(SignInTest, AccountKeysInsideItemsAreNeverTheAccount)
     EXPECT_EQ(active.UserID, kAliceID);
     EXPECT_EQ(std::string(active.Settings.View()), "{\"mine\":1}");
     EXPECT_EQ(active.Deleted, 0);
+}
+
+// The task lists filter finished tasks by the account's setting: a change
+// refills what is shown, an unchanged setting does not.
+TEST_F(SignInTest, AChangedFinishedTasksSettingRefillsTheShownLists)
+{
+    const auto refills = [](const SignInResult& result) {
+        return std::count(result.tags.begin(), result.tags.end(), __uiUpdateShownData_NoSync);
+    };
+    MakeActiveUser(kAliceID, "alice", kAlicePassword);
+    ASSERT_TRUE(SignIn(kAliceLogin, kAlicePassword).accepted);
+    SignInResult same = SignIn(kAliceLogin, kAlicePassword);
+    ASSERT_TRUE(same.accepted);
+    EXPECT_EQ(refills(same), 0);
+
+    accounts_.ChangeAccount(kAliceID, [](test_service::Account& a) { a.Settings = "{\"FinishedTasksTimeout\":2}"; });
+    SignInResult changed = SignIn(kAliceLogin, kAlicePassword);
+    ASSERT_TRUE(changed.accepted);
+    EXPECT_EQ(refills(changed), 1);
+    TNUser active;
+    ASSERT_TRUE(Uzivatele.GetActiveUser(&active));
+    EXPECT_EQ(active.FinishedTasksTimeout, 2);
 }
 
 TEST_F(SignInTest, AMissingMessageClearsTheOldOneAndStampsCountByPresence)

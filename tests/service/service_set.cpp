@@ -214,11 +214,16 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
     sync.AddOrganizer(502, kAliceID, 10, 1,
                       "Pr\xE1"
                       "ce");
-    // The bulk the synchronisation tests page through: fixed ids from 9001.
+    // The bulk the synchronisation tests page through: fixed ids from 9001,
+    // undated tasks (without a type they would list as notes).
     for (int i = 0; i < 250; ++i)
-        sync.SeedRecord(kAliceOrganizer, "Z\xE1znam " + std::to_string(i), 9001 + i);
+        sync.Seed(kRecords,
+                  {{"OrganizerID", std::to_string(kAliceOrganizer)},
+                   {"Type", "1"},
+                   {"Text", "Z\xE1znam " + std::to_string(i)}},
+                  9001 + i);
     for (int i = 0; i < 40; ++i)
-        sync.SeedRecord(502, "\xDAkol " + std::to_string(i));
+        sync.Seed(kRecords, {{"OrganizerID", "502"}, {"Type", "1"}, {"Text", "\xDAkol " + std::to_string(i)}});
 
     // Events: one running now, one all day tomorrow, a weekly one, a birthday.
     // The running one began half an hour ago, but never before today: just

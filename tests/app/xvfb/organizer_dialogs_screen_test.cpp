@@ -1,12 +1,13 @@
 // Runs under Xvfb (CTest label "xvfb"): a new user of the signed-in program
 // creates a calendar from the menu "Kalendáře", opens its properties from its
-// page and deletes it with the password; the service tombstones it and the
-// data file no longer holds it.
+// page and deletes it with the password; the page gives way to the lists, the
+// service tombstones it and the data file no longer holds it.
 //
 // The places below are the edit-organizer dialog's client as the program
 // lays it out (see tests/dialog/data/edit_organizer.png).
 #include "model/organizers.h"
 #include "model/pim.h"
+#include "platform/testing/gui_harness.h"
 #include "tests/app/screen_driver.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ constexpr plat::TPoint kTypeCombo{330, 298};
 // The organizer page's "Vlastnosti", and the properties dialog's delete link.
 constexpr plat::TPoint kProperties{413, 112};
 constexpr int kDeleteLinkX = 170;
+// The Pages page's three column heads ("Moje:", "Odebírané:", "Populární a nové:").
+const plat::TRect kColumnHeads = plat::Rect(105, 137, 1226, 168);
 
 class OrganizerDialogsOnScreen : public RealProgramOnScreen {
 protected:
@@ -92,6 +95,15 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
     ASSERT_TRUE(WaitForLog("[Save_DeleteOrganizer] answer = ", 1));
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, 60000));
     EXPECT_NE(ServiceOrganizer("prace-a-rodina"), created) << "the service still holds it live";
+    // Its page gives way to the lists at once: their column heads show.
+    const plat::TRect heads = plat::Rect(main.area.Left + kColumnHeads.Left, main.area.Top + kColumnHeads.Top,
+                                         main.area.Left + kColumnHeads.Right, main.area.Top + kColumnHeads.Bottom);
+    const auto listsShown = [&] {
+        return plat::testing::PngMatchesGoldenOutside(SettledScreenPng(heads), {},
+                                                      DALMORA_TEST_DATA_DIR "pages_column_heads.png",
+                                                      DALMORA_GUI_OUTPUT_DIR, 24, 0.0005);
+    };
+    EXPECT_TRUE(testenv::WaitUntil([&] { return static_cast<bool>(listsShown()); }, 10000)) << listsShown();
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
