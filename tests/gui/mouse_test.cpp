@@ -298,8 +298,11 @@ TEST_F(MouseDispatch, AHandCursorLabelShowsItWhenHovered)
 
 TEST_F(MouseDispatch, CursorPositionCanBeSet)
 {
+    const TPoint before = plat::Mouse::CursorPos();
     plat::Mouse::SetCursorPos(TPoint{37, 41});
     EXPECT_EQ(plat::Mouse::CursorPos(), (TPoint{37, 41}));
+    // Later tests of the process move the mouse from where it was.
+    plat::Mouse::SetCursorPos(before);
 }
 
 } // namespace
