@@ -4,12 +4,13 @@
 #include "platform/gui/panel.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/dialog_fixture.h"
+#include "tests/support/golden_paths.h"
 
 namespace dialog_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 class AboutPageTest : public DialogTest {
 protected:

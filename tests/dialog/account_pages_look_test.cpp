@@ -8,13 +8,14 @@
 #include "platform/gui/edit.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/account_pages_fixture.h"
+#include "tests/support/golden_paths.h"
 #include "view/image_table.h"
 
 namespace shell_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 class AccountPagesLookTest : public AccountPagesTest {};
 

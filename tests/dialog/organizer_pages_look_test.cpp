@@ -10,6 +10,7 @@
 #include "platform/gui/list_box.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/account_pages_fixture.h"
+#include "tests/support/golden_paths.h"
 #include "view/image_table.h"
 
 #include <cstdio>
@@ -17,8 +18,8 @@
 namespace shell_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 constexpr uint32_t kOwnPage = 601;
 
 class OrganizerPagesLookTest : public AccountPagesTest {

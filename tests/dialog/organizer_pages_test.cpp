@@ -30,17 +30,6 @@ namespace {
 constexpr uint32_t kTeam = 503;
 constexpr uint32_t kOwnPage = 601;
 
-bool OtherThreadGetsTheModel()
-{
-    bool held = false;
-    std::thread other([&] {
-        TNModelWriteGuard guard(std::try_to_lock);
-        held = guard.Held();
-    });
-    other.join();
-    return held;
-}
-
 class OrganizerPagesTest : public AccountPagesTest {
 protected:
     void SetUp() override

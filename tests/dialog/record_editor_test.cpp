@@ -30,6 +30,7 @@
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
 #include "tests/model/model_test_support.h"
+#include "tests/support/golden_paths.h"
 #include "view/hooks.h"
 #include "view/view.h"
 
@@ -446,18 +447,6 @@ TEST_F(RecordEditorTest, RefusalsKeepTheDialogAndTheCollection)
         EXPECT_EQ(std::string(RecordAt(Account(0), 0).Text.View()), "Porada týmu") << row.name;
         EXPECT_EQ(RecordAt(Account(0), 0).Begin.Hodina, 10) << row.name;
     }
-}
-
-// Another thread can take the model while a question waits for the user.
-bool OtherThreadGetsTheModel()
-{
-    bool held = false;
-    std::thread other([&] {
-        TNModelWriteGuard guard(std::try_to_lock);
-        held = guard.Held();
-    });
-    other.join();
-    return held;
 }
 
 TEST_F(RecordEditorTest, CancelledSavesChangeNothing)
@@ -1269,8 +1258,8 @@ TEST_F(RecordEditorTest, OpensWhileADownloadChangesTheAccount)
     EXPECT_GT(during, kRounds);
 }
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 TEST_F(RecordEditorTest, LooksOfTheEditor)
 {

@@ -22,6 +22,7 @@
 #include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
+#include "tests/support/golden_paths.h"
 #include "view/hooks.h"
 #include "view/view.h"
 
@@ -36,8 +37,8 @@
 namespace shell_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 class RecurrencePageTest : public PagesTest {
 protected:

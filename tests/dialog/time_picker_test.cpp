@@ -3,14 +3,15 @@
 #include "platform/gui/panel.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/dialog_fixture.h"
+#include "tests/support/golden_paths.h"
 #include "view/view.h"
 #include "view/view_item.h"
 
 namespace dialog_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = std::string(DALMORA_BINARY_DIR) + "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 constexpr int kHourButton = 2;
 constexpr int kMinuteButton = 3;
 

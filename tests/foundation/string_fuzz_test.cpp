@@ -122,7 +122,7 @@ std::string DecodeColons(std::string_view text)
     return result;
 }
 
-void ExpectTerminated(const TNString& s)
+void AssertTerminated(const TNString& s)
 {
     ASSERT_NE(s.Text, nullptr);
     ASSERT_EQ(s.Text[s.Length], 0);
@@ -159,7 +159,7 @@ TEST_F(TNStringFuzz, TagReaderSurvivesRandomAnswers)
         const bool ok = answer.GetXmlValue(tag, parent, index, &out, decode, contentStart, contentEnd);
 
         ASSERT_EQ(answer.View(), text) << "iteration " << i;
-        ExpectTerminated(out);
+        AssertTerminated(out);
         if (!ok) {
             ASSERT_EQ(out.Length, 0) << "iteration " << i;
             continue;
@@ -196,8 +196,8 @@ TEST_F(TNStringFuzz, KeyReaderSurvivesRandomAnswers)
         const char* key = random.Pick(keys);
         const bool ok = TNString::GetJsonValue(&answer, key, &out);
 
-        ExpectTerminated(out);
-        ExpectTerminated(answer);
+        AssertTerminated(out);
+        AssertTerminated(answer);
         const std::string needle = std::string("\"") + key + "\":";
         const size_t at = text.find(needle);
         ASSERT_EQ(ok, at != std::string::npos) << "iteration " << i;
@@ -239,7 +239,7 @@ TEST_F(TNStringFuzz, LoadSurvivesRandomBytes)
         const char* buffer = s.Text;
         plat::ByteReader reader(bytes);
         const bool ok = s.Load(withPrefix, bits, fixedLength, inverted, reader);
-        ExpectTerminated(s);
+        AssertTerminated(s);
         if (!ok) {
             ASSERT_EQ(s.Text, buffer) << "iteration " << i;
             ASSERT_EQ(s.View(), "before") << "iteration " << i;

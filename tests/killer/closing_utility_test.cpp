@@ -18,11 +18,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-int64_t MillisecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-}
-
 class ClosingUtility : public KillerFixture {
 protected:
     TNKillerSettings Settings(int sendTimeoutMs = 2000) const

@@ -18,11 +18,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kLastLine = "[TNCommon::Destroy][LAST_LOG] Setting App.WriteLog to false.";
 
-int64_t MillisecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-}
-
 bool ExitedWithZero(int status)
 {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -18,11 +18,11 @@ namespace shell_test {
 namespace {
 
 // A dialog that records what it was given and answers as told.
-class RecordingDialog final : public TNUniDialogForm {
+class BridgedDialog final : public TNUniDialogForm {
 public:
-    RecordingDialog() : TNUniDialogForm(nullptr) { ++made; }
-    ~RecordingDialog() override { ++freed; }
-    const char* ClassName() const override { return "RecordingDialog"; }
+    BridgedDialog() : TNUniDialogForm(nullptr) { ++made; }
+    ~BridgedDialog() override { ++freed; }
+    const char* ClassName() const override { return "BridgedDialog"; }
     bool AktivujDialog() override
     {
         last = this;
@@ -39,10 +39,10 @@ public:
     static inline int freed = 0;
     static inline bool answer = true;
     static inline bool throws = false;
-    static inline RecordingDialog* last = nullptr;
+    static inline BridgedDialog* last = nullptr;
     static inline std::vector<int32_t> lastParams;
     static inline std::string lastKey;
-    static inline std::function<void(RecordingDialog&)> during;
+    static inline std::function<void(BridgedDialog&)> during;
 };
 
 class DialogBridgeTest : public ShellTest {
@@ -50,11 +50,11 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        RecordingDialog::made = RecordingDialog::freed = 0;
-        RecordingDialog::answer = true;
-        RecordingDialog::throws = false;
-        RecordingDialog::during = nullptr;
-        SetUniDialogFactory([]() -> TNUniDialogForm* { return new RecordingDialog(); });
+        BridgedDialog::made = BridgedDialog::freed = 0;
+        BridgedDialog::answer = true;
+        BridgedDialog::throws = false;
+        BridgedDialog::during = nullptr;
+        SetUniDialogFactory([]() -> TNUniDialogForm* { return new BridgedDialog(); });
         // Every modal dialog closes itself at once.
         Script([](plat::TForm& form) { form.SetModalResult(plat::mrOk); });
         Main().Show();
@@ -81,10 +81,10 @@ TEST_F(DialogBridgeTest, TheServerPositionIsClampedAndTheOthersPassUnchanged)
     for (int32_t p6 : {-1, App.PimServersCount, 0}) {
         SCOPED_TRACE(p6);
         EXPECT_EQ(Open(p6), 0);
-        EXPECT_EQ(RecordingDialog::lastParams, (std::vector<int32_t>{1, 2, 3, 4, 5, 0, 7, 8}));
-        EXPECT_EQ(RecordingDialog::lastKey, "Proxy");
+        EXPECT_EQ(BridgedDialog::lastParams, (std::vector<int32_t>{1, 2, 3, 4, 5, 0, 7, 8}));
+        EXPECT_EQ(BridgedDialog::lastKey, "Proxy");
     }
-    EXPECT_EQ(RecordingDialog::made, RecordingDialog::freed);
+    EXPECT_EQ(BridgedDialog::made, BridgedDialog::freed);
     EXPECT_EQ(Main().DialogDepth(), 0);
     EXPECT_EQ(frmUnidlgDLMR1[0], nullptr);
 }
@@ -93,14 +93,14 @@ TEST_F(DialogBridgeTest, The33rdNestedDialogIsRefusedWithoutAWindow)
 {
     int32_t deepest = -2;
     int32_t refused = -2;
-    RecordingDialog::during = [&](RecordingDialog& dialog) {
+    BridgedDialog::during = [&](BridgedDialog& dialog) {
         if (dialog.SlotIndex < 31) {
             Open();
         } else {
             deepest = dialog.SlotIndex;
-            const int before = RecordingDialog::made;
+            const int before = BridgedDialog::made;
             refused = Open();
-            EXPECT_EQ(RecordingDialog::made, before) << "no form for the refused one";
+            EXPECT_EQ(BridgedDialog::made, before) << "no form for the refused one";
         }
     };
     EXPECT_EQ(Open(), 0);
@@ -115,19 +115,19 @@ TEST_F(DialogBridgeTest, The33rdNestedDialogIsRefusedWithoutAWindow)
 
 TEST_F(DialogBridgeTest, AThrowingPageLeavesTheSlotFreeTheCountZeroAndTheDefaultCursor)
 {
-    RecordingDialog::throws = true;
+    BridgedDialog::throws = true;
     EXPECT_EQ(Open(), -1);
     EXPECT_EQ(Main().DialogDepth(), 0);
     EXPECT_EQ(frmUnidlgDLMR1[0], nullptr);
     EXPECT_EQ(plat::Screen::Cursor(), plat::crDefault);
-    EXPECT_EQ(RecordingDialog::freed, 1);
-    RecordingDialog::throws = false;
+    EXPECT_EQ(BridgedDialog::freed, 1);
+    BridgedDialog::throws = false;
     EXPECT_EQ(Open(), 0) << "the bridge still opens dialogs";
 }
 
 TEST_F(DialogBridgeTest, OnlyTheOutermostDialogBringsTheMainWindowBack)
 {
-    RecordingDialog::during = [&](RecordingDialog& dialog) {
+    BridgedDialog::during = [&](BridgedDialog& dialog) {
         if (dialog.SlotIndex == 0)
             Open();
     };
@@ -135,8 +135,8 @@ TEST_F(DialogBridgeTest, OnlyTheOutermostDialogBringsTheMainWindowBack)
     EXPECT_EQ(LogCount("[UniDialog][BringToFront][A]"), 1);
 
     // A page that answers false is never shown; the window still comes back.
-    RecordingDialog::during = nullptr;
-    RecordingDialog::answer = false;
+    BridgedDialog::during = nullptr;
+    BridgedDialog::answer = false;
     int shown = 0;
     Script([&](plat::TForm& form) {
         ++shown;
@@ -167,28 +167,28 @@ TEST_F(DialogBridgeTest, TheMessageBoxOpensTheMBPageWithItsTextCaptionAndFlags)
 {
     std::string caption;
     std::string text;
-    RecordingDialog::during = [&](RecordingDialog&) {
+    BridgedDialog::during = [&](BridgedDialog&) {
         caption = MessageBoxFields.Caption;
         text = MessageBoxFields.Text;
         MessageBoxFields.Result = 1;
     };
     MessageBoxFields.Result = 7;
     EXPECT_EQ(Main().MB("Uloženo.", "Informace", 0x30), 1);
-    EXPECT_EQ(RecordingDialog::lastKey, "MB");
-    EXPECT_EQ(RecordingDialog::lastParams, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0x30}));
+    EXPECT_EQ(BridgedDialog::lastKey, "MB");
+    EXPECT_EQ(BridgedDialog::lastParams, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0x30}));
     EXPECT_EQ(caption, "Informace");
     EXPECT_EQ(text, "Uloženo.");
 
     // A page that is not shown leaves the result cleared.
-    RecordingDialog::during = nullptr;
-    RecordingDialog::answer = false;
+    BridgedDialog::during = nullptr;
+    BridgedDialog::answer = false;
     EXPECT_EQ(Main().MB("Text", "Titulek", 0), 0);
 }
 
 TEST_F(DialogBridgeTest, TheParentIndexIsTheSlotOfTheDialogThatIsOrHoldsTheSender)
 {
     std::vector<int32_t> parents;
-    RecordingDialog::during = [&](RecordingDialog& dialog) {
+    BridgedDialog::during = [&](BridgedDialog& dialog) {
         parents.push_back(dialog.CallerTag);
         if (dialog.SlotIndex == 0) {
             Main().UniDialog("Proxy", &dialog, 0, 0, 0, 0, 0, 0, 0, 0);

@@ -37,8 +37,6 @@
 namespace shell_test {
 namespace {
 
-constexpr uint32_t kMaxId = 0xFFFFFFFFu;
-
 TEST(HomepageLayout, TheSecondColumnEndsWithTheFirstUnderAStrip)
 {
     struct Case {

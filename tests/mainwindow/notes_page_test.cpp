@@ -18,6 +18,7 @@
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
 #include "tests/mainwindow/pages_fixture.h"
+#include "tests/support/golden_paths.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,6 @@
 
 namespace shell_test {
 namespace {
-
-constexpr uint32_t kMaxId = 0xFFFFFFFFu;
 
 TEST(NoteFields, LineEndsBecomeBreaksInTheNoteAndStayInThePlainText)
 {
@@ -382,8 +381,8 @@ TEST_F(NotesPageUnopened, ANoteOpenedFromAnotherPageStaysThroughTheFirstFill)
 namespace shell_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = DALMORA_BINARY_DIR "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 // The list of notes with the shown one marked, and the editor with its title.
 TEST_F(NotesPage, TheNotesPageAsItIsDrawn)

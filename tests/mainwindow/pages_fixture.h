@@ -26,6 +26,9 @@ class TNPIMOrganizer;
 
 namespace shell_test {
 
+// The highest id: a page asked for "every record" passes it.
+constexpr uint32_t kMaxId = 0xFFFFFFFFu;
+
 // A record as the pages' tests describe it.
 struct RecordShape {
     uint32_t ID = 0;

@@ -7,6 +7,7 @@
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/page_services.h"
+#include "model/model_lock.h"
 #include "model/record.h"
 #include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
@@ -24,6 +25,19 @@ class MainLoop;
 #include <vector>
 
 namespace shell_test {
+
+// Whether another thread can take the model now, as the online thread would
+// while a question waits for the user.
+inline bool OtherThreadGetsTheModel()
+{
+    bool held = false;
+    std::thread other([&] {
+        TNModelWriteGuard guard(std::try_to_lock);
+        held = guard.Held();
+    });
+    other.join();
+    return held;
+}
 
 // Records each page entry by name; a name in ThrowOn makes it throw.
 class PageRecorder : public TNPageServices {

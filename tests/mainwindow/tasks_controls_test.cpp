@@ -13,6 +13,7 @@
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
 #include "tests/mainwindow/pages_fixture.h"
+#include "tests/support/golden_paths.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@
 namespace shell_test {
 namespace {
 
-constexpr uint32_t kMaxId = 0xFFFFFFFFu;
 constexpr const char* kSpecialNames[] = {"btnTasksTags_Scheduled", "btnTasksTags_Important", "btnTasksTags_AllTasks",
                                          "btnTasksTags_WithoutTag"};
 
@@ -248,8 +248,8 @@ TEST_F(TasksPage, DraggingTheThumbHandsTheListToTheScrollTimerWhichShowsTheRowsT
 namespace shell_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = DALMORA_BINARY_DIR "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 class TasksPageLook : public TasksPage {};
 

@@ -20,8 +20,6 @@
 namespace shell_test {
 namespace {
 
-constexpr uint32_t kMaxId = 0xFFFFFFFFu;
-
 TEST(TasksSelection, TitlesAndSortsBySelectionId)
 {
     struct Case {

@@ -11,18 +11,18 @@ using people_test::Attach;
 
 namespace {
 
-constexpr uint32_t kID = 7001;
+constexpr uint32_t kRequestID = 7001;
 
 TEST(TNPIMContactsRequest, VersionOneLoadsItsTwelveFields)
 {
     people_test::Account account;
-    account.set.StoreRaw(raftContactsRequest, kID, model_test::ReadFixture("contacts_request_v1.bin"));
+    account.set.StoreRaw(raftContactsRequest, kRequestID, model_test::ReadFixture("contacts_request_v1.bin"));
     account.Load();
     TNPIMContactsRequests& requests = account.Pim().ContactsRequests;
     ASSERT_EQ(requests.Count, 1);
     const TNPIMContactsRequest& r = *requests.Items[0];
     EXPECT_FALSE(r.PleaseSync);
-    EXPECT_EQ(r.ID, kID);
+    EXPECT_EQ(r.ID, kRequestID);
     EXPECT_EQ(r.Created, 1700000000);
     EXPECT_EQ(r.Changed, 1700000100);
     EXPECT_EQ(r.Deleted, 0);
@@ -36,20 +36,21 @@ TEST(TNPIMContactsRequest, VersionOneLoadsItsTwelveFields)
     EXPECT_EQ(r.ProfilePicture, 0u);
     EXPECT_TRUE(r.Unsaved);
 
-    EXPECT_GE(account.set.QueueItem(raftContactsRequest, kID), 0);
+    EXPECT_GE(account.set.QueueItem(raftContactsRequest, kRequestID), 0);
 }
 
 TEST(TNPIMContactsRequest, PictureStateStartsOverAfterLoad)
 {
     people_test::Account account;
-    account.set.StoreRaw(raftContactsRequest, kID, model_test::ReadFixture("contacts_request_v2_picture_state_7.bin"));
+    account.set.StoreRaw(raftContactsRequest, kRequestID,
+                         model_test::ReadFixture("contacts_request_v2_picture_state_7.bin"));
     account.Load();
     TNPIMContactsRequests& requests = account.Pim().ContactsRequests;
     ASSERT_EQ(requests.Count, 1);
     EXPECT_EQ(requests.Items[0]->ProfilePictureState, 1);
     EXPECT_EQ(requests.Items[0]->Bio.View(), "Pekařka");
     EXPECT_EQ(requests.Items[0]->Web.View(), "https://example.org/");
-    EXPECT_EQ(account.set.QueueItem(raftContactsRequest, kID), -1);
+    EXPECT_EQ(account.set.QueueItem(raftContactsRequest, kRequestID), -1);
 }
 
 TEST(TNPIMContactsRequests, AnswersAndConfirmationsKeepWhatTheyDoNotCarry)
@@ -76,11 +77,11 @@ TEST(TNPIMContactsRequests, AnswersAndConfirmationsKeepWhatTheyDoNotCarry)
     EXPECT_EQ(requests.NewestChanged, 1700000300u);
 
     r.PleaseSync = true;
-    set.WriteQueued(r, raftContactsRequest, kID);
-    requests.DataUpSynced(kID, kID, 1800000000);
+    set.WriteQueued(r, raftContactsRequest, kRequestID);
+    requests.DataUpSynced(kRequestID, kRequestID, 1800000000);
     EXPECT_EQ(r.Changed, 1700000300);
     EXPECT_FALSE(r.PleaseSync);
-    EXPECT_GE(set.QueueItem(raftContactsRequest, kID), 0);
+    EXPECT_GE(set.QueueItem(raftContactsRequest, kRequestID), 0);
 }
 
 } // namespace

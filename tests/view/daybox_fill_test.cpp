@@ -12,6 +12,7 @@
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/text_metrics.h"
+#include "tests/support/golden_paths.h"
 #include "tests/view/view_fixture.h"
 #include "view/daybox_fill.h"
 #include "view/image_table.h"
@@ -233,14 +234,14 @@ TEST_P(DayboxClockChangeTest, CardsStandAtTheirClockTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DayboxFill, DayboxClockChangeTest,
-                         ::testing::Values(
-                             // 01:00-01:30; 01:30-03:30, an hour long; 09:00-10:00.
-                             ClockChangeDay{"spring", 22, 3, {{1, 1, 0, 30, 80, 40}, {2, 1, 30, 60, 120, 160},
-                                                              {3, 9, 0, 60, 720, 80}}},
-                             // 01:30-02:30 of the second 02:00; 10:00-11:00.
-                             ClockChangeDay{"autumn", 25, 10, {{1, 1, 30, 120, 120, 80}, {2, 10, 0, 60, 800, 80}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    DayboxFill, DayboxClockChangeTest,
+    ::testing::Values(
+        // 01:00-01:30; 01:30-03:30, an hour long; 09:00-10:00.
+        ClockChangeDay{"spring", 22, 3, {{1, 1, 0, 30, 80, 40}, {2, 1, 30, 60, 120, 160}, {3, 9, 0, 60, 720, 80}}},
+        // 01:30-02:30 of the second 02:00; 10:00-11:00.
+        ClockChangeDay{"autumn", 25, 10, {{1, 1, 30, 120, 120, 80}, {2, 10, 0, 60, 800, 80}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A record shares a column group only with one it begins inside: one that
 // begins as another ends stands beside it at full width. A case a day.
@@ -653,8 +654,8 @@ TEST_F(DayboxFillTest, AnEmptyHomeDayReusesItsBackground)
 namespace view_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = DALMORA_BINARY_DIR "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 // Real fonts, as the program draws.
 TEST_F(DayboxFillTest, GoldenWeekOfTwentyRecords)

@@ -16,6 +16,7 @@
 #include "platform/gui/mouse.h"
 #include "platform/gui/text_metrics.h"
 #include "platform/testing/gui_seams.h"
+#include "tests/support/golden_paths.h"
 #include "tests/view/view_fixture.h"
 #include "view/image_table.h"
 #include "view/record_card.h"
@@ -31,8 +32,8 @@
 namespace view_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = DALMORA_BINARY_DIR "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 // Each named picture a card draws, as a square of its own colour.
 struct CardImage {

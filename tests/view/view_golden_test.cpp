@@ -1,6 +1,7 @@
 #include "platform/gui/gradient.h"
 #include "platform/gui/label.h"
 #include "platform/gui/text_metrics.h"
+#include "tests/support/golden_paths.h"
 #include "tests/view/view_fixture.h"
 #include "view/image_table.h"
 
@@ -10,8 +11,8 @@
 namespace view_test {
 namespace {
 
-const std::string kGoldens = DALMORA_TEST_DATA_DIR;
-const std::string kOutput = DALMORA_BINARY_DIR "gui-test-output";
+using golden_paths::kGoldens;
+using golden_paths::kOutput;
 
 int ChannelDistance(plat::TColor a, plat::TColor b)
 {

@@ -49,9 +49,9 @@ bool RunUntil(const std::function<bool()>& done, int ms = 5000)
 }
 
 // Another program: its own connection and one mapped window.
-class OtherClient {
+class ObservingClient {
 public:
-    OtherClient()
+    ObservingClient()
     {
         connection_ = xcb_connect(nullptr, nullptr);
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -61,7 +61,7 @@ public:
         xcb_map_window(connection_, window_);
         xcb_flush(connection_);
     }
-    ~OtherClient() { xcb_disconnect(connection_); }
+    ~ObservingClient() { xcb_disconnect(connection_); }
 
     uint32_t Window() const { return window_; }
     uint32_t Focus() const
@@ -171,7 +171,7 @@ TEST_F(DesktopX11Test, ForegroundFollowsFormsAndAnotherProgramAndBringToForegrou
     ASSERT_TRUE(testing::WaitUntilExposed(*b));
     ASSERT_TRUE(RunUntil([&] { return GetForegroundForm() == b; }));
 
-    OtherClient other;
+    ObservingClient other;
     ASSERT_TRUE(RunUntil([&] { return other.Viewable(other.Window()); }));
     ASSERT_TRUE(Shell("xdotool windowfocus --sync " + std::to_string(other.Window())));
     ASSERT_TRUE(RunUntil([&] { return GetForegroundForm() == nullptr && !heard.empty() && heard.back() == nullptr; }));
@@ -187,7 +187,7 @@ TEST_F(DesktopX11Test, ForegroundFollowsFormsAndAnotherProgramAndBringToForegrou
 
 TEST_F(DesktopX11Test, WindowStatesAndMappingFollowTheFormsFlags)
 {
-    OtherClient observer;
+    ObservingClient observer;
     auto* top = new TForm();
     top->SetBounds(10, 10, 200, 150);
     top->SetStayOnTop(true);
@@ -245,7 +245,7 @@ TEST_F(DesktopX11Test, WindowStatesAndMappingFollowTheFormsFlags)
 
 TEST_F(DesktopX11Test, ANoActivateFormKeepsTheFocusWhereItWasWhenClicked)
 {
-    OtherClient observer;
+    ObservingClient observer;
     auto* main = new TForm();
     main->SetBounds(10, 10, 200, 150);
     main->Show();
