@@ -37,6 +37,16 @@ function(dalmora_test_compile_settings target)
     if(DALMORA_SANITIZE OR DALMORA_TSAN)
         target_compile_options(${target} PRIVATE -O0)
     endif()
+    # Test files compile eight to a unit: they share most of what they
+    # instantiate, which took more time than their own code. The fixtures
+    # beside them, shared between binaries, compile alone.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "_test\\.cpp$")
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
 endfunction()
 
 # dalmora_test_binary(<folder> DEPENDS <lib>... [PLATFORM] [SERIAL] [SHARDS <n>] [LABELS <label>...])
