@@ -41,6 +41,10 @@ constexpr int32_t kMemoPadding = 12;
 constexpr int kTextMax = 4096;
 constexpr int kPlaceMax = 1024;
 constexpr int kNoteMax = 16384;
+// The length field: room for six digits, then its unit (the number kind's
+// label 4).
+constexpr int32_t kLengthEditWidth = 70;
+constexpr int kNumberUnitLabel = 4;
 constexpr const char* kNoTag = "Bez štítku";
 
 std::atomic<uint64_t> nextDialogId{1};
@@ -242,9 +246,8 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
             // Outside the grid's days (a padding cell): no day to take.
             if (!mapped || day <= 0)
                 return;
-            times.Begin = hour >= 0 && minute >= 0 ? TNEditorDate::At(year, month, day, hour, minute)
-                                                   : TNEditorDate::DateOnly(year, month, day);
-            times.End = times.Begin;
+            times = EditorTimesFromSlot(hour >= 0 && minute >= 0 ? TNEditorDate::At(year, month, day, hour, minute)
+                                                                 : TNEditorDate::DateOnly(year, month, day));
         } else {
             caller->GetTimeFromClickPos(&hour, &minute);
             TNTime now;
@@ -318,6 +321,9 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         length->MinValue1 = -999999;
         length->MinValue2 = -1;
         length->MaxValue1 = 999999;
+        length->NumberEditWidth = kLengthEditWidth;
+        if (plat::TLabel* unit = length->Label(kNumberUnitLabel))
+            unit->SetCaption("minut");
         TNViewItem* recurrence = Make(*this, cmpButton, "btn3Recurrence", 1, "Opakování");
         recurrence->OnButtonClick = [](TNViewItem* item) {
             WithEditor(item, [item](TfrmUnidlgDLMR1& d) {

@@ -816,19 +816,21 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
         int32_t clickY;
         TNEditorDate begin;
         TNEditorDate end;
+        // A timed new record opens with a length the save accepts.
+        const char* length;
     };
     const Row rows[] = {
         {"day view at 10:37", cmpDaybox, 4, 0, 637, TNEditorDate::At(2026, 5, 18, 10, 30),
-         TNEditorDate::At(2026, 5, 18, 11, 30)},
+         TNEditorDate::At(2026, 5, 18, 11, 30), "60"},
         {"day view without a mapping: now", cmpDaybox, 14, 0, 637, TNEditorDate::At(2026, 5, 18, 14, 45),
-         TNEditorDate::At(2026, 5, 18, 15, 45)},
+         TNEditorDate::At(2026, 5, 18, 15, 45), "60"},
         {"month view", cmpDaybox, 44, 250, 10, TNEditorDate::At(2026, 5, 20, 8, 0),
-         TNEditorDate::At(2026, 5, 20, 8, 0)},
+         TNEditorDate::At(2026, 5, 20, 8, 15), "15"},
         {"week view", cmpDaybox, 34, 200, 160, TNEditorDate::At(2026, 5, 19, 2, 0),
-         TNEditorDate::At(2026, 5, 19, 2, 0)},
+         TNEditorDate::At(2026, 5, 19, 2, 15), "15"},
         {"week tool bar", cmpToolbar, 0, 200, 0, TNEditorDate::DateOnly(2026, 5, 19),
-         TNEditorDate::DateOnly(2026, 5, 19)},
-        {"list", cmpScrollbox, 0, 0, 0, TNEditorDate{}, TNEditorDate{}},
+         TNEditorDate::DateOnly(2026, 5, 19), ""},
+        {"list", cmpScrollbox, 0, 0, 0, TNEditorDate{}, TNEditorDate{}, ""},
     };
     for (const Row& row : rows) {
         model_test::LogCapture log;
@@ -849,9 +851,11 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
         caller->MonthRowHeights = monthHeights;
         TNEditorDate begin;
         TNEditorDate end;
+        std::string length;
         step = [&](TfrmUnidlgDLMR1& dialog) {
             begin = dialog.DateItemValue("date3Begin");
             end = dialog.DateItemValue("date3End");
+            length = View.GetText("edit3EventLength");
         };
         Main().UniDialog("EditRecord", nullptr, 0, 0, 0, 3, static_cast<int32_t>(caller->ComponentId), 0, 0, 0);
         step = nullptr;
@@ -863,6 +867,7 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
         View.DeleteComponent("clicked", false);
         EXPECT_EQ(begin, row.begin) << row.name;
         EXPECT_EQ(end, row.end) << row.name;
+        EXPECT_EQ(length, row.length) << row.name;
         if (row.kind == cmpScrollbox) {
             EXPECT_EQ(log.CountContaining("[AktivujDialog_EditRecord] A list caller gives no time"), 1);
         }
