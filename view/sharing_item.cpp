@@ -22,8 +22,8 @@ namespace {
 constexpr plat::TColor kRowColor = 0x996600;
 constexpr int kPictureSide = 16;
 
-// A group's title, or the name of the contact with that user id as the
-// contact list shows it; empty for an id the data no longer holds.
+// A group's title, or a contact's name as the contact list shows it; empty
+// for an id the data no longer holds.
 std::string NameOf(uint32_t id, int32_t kind)
 {
     // A download may be changing the groups and contacts meanwhile.
@@ -36,8 +36,7 @@ std::string NameOf(uint32_t id, int32_t kind)
         return group != nullptr && group->Title.Text != nullptr ? group->Title.Text : "";
     }
     if (kind == TNViewSharingItem::kContact) {
-        // The share-with selection names a contact by its user id.
-        TNPIMContact* contact = data->Contacts.GetItemByContactUserID(id);
+        TNPIMContact* contact = data->Contacts.GetItemByID(id);
         if (contact == nullptr)
             return "";
         const TNString name = contact->GetFullName();

@@ -382,7 +382,7 @@ TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
         dialog.shareGroups.Add(4, false);
         dialog.shareGroups.Add(5, true);
         dialog.shareContacts.Clear();
-        dialog.shareContacts.Add(1001, true);
+        dialog.shareContacts.Add(300, true);
         dialog.btnUlozitClick();
     });
     TNPIMRecords& records = *Account(0).Records;
@@ -390,7 +390,7 @@ TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
     const TNPIMRecord& saved = *records.Items[records.Count - 1];
     EXPECT_GE(saved.ID, kFirstLocalID);
     EXPECT_EQ(std::string(saved.Text.View()), "Schůzka");
-    EXPECT_EQ(std::string(saved.Extras().SharingRequest.View()), "&Sharing_Groups=3;5;&Sharing_Contacts=1001;");
+    EXPECT_EQ(std::string(saved.Extras().SharingRequest.View()), "&Sharing_Groups=3;5;&Sharing_Contacts=300;");
     EXPECT_EQ(Account(0).TagsAssign.GetTagID(saved.ID), 7202u);
     EXPECT_EQ(saved.OrganizerID, kOrganizerID);
     EXPECT_EQ(saved.Type, 2);
@@ -1070,25 +1070,26 @@ TEST_F(RecordEditorTest, TheServicesSharingRebuildsTheRowsUnlessARowWasRemoved)
     local.Items[0]->ID = 40;
     local.Items[0]->RecordID = 921;
     local.Items[0]->Type = kShareContact;
-    local.Items[0]->ObjectID = 1001;
+    // Sharing names a contact by its entry id.
+    local.Items[0]->ObjectID = 300;
     auto fromServer = std::make_shared<TNPIMSharing>();
     ASSERT_TRUE(fromServer->Resize(1));
     fromServer->Items[0]->ID = 41;
     fromServer->Items[0]->RecordID = 921;
     fromServer->Items[0]->Type = kShareContact;
-    fromServer->Items[0]->ObjectID = 1002;
+    fromServer->Items[0]->ObjectID = 301;
     for (const bool removed : {false, true}) {
         Edit(921, 0, [&](TfrmUnidlgDLMR1& dialog) {
-            EXPECT_EQ(dialog.shareContacts.Entries(), (std::vector<TNShareEntry>{{1001, 1}, {1002, 0}}));
+            EXPECT_EQ(dialog.shareContacts.Entries(), (std::vector<TNShareEntry>{{300, 1}, {301, 0}}));
             if (removed) {
-                EXPECT_TRUE(dialog.RemoveFromShareWith(kShareContact, 1001));
+                EXPECT_TRUE(dialog.RemoveFromShareWith(kShareContact, 300));
             }
             auto copy = std::make_shared<TNPIMRecord>();
             copy->Copy(Account(0).Records->GetRecordByID(921));
             DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, copy, fromServer);
             dialog.timerUpdateUniDlgUiTimer();
-            EXPECT_EQ(dialog.shareContacts.Entries(), removed ? (std::vector<TNShareEntry>{{1001, 0}, {1002, 0}})
-                                                              : (std::vector<TNShareEntry>{{1001, 0}, {1002, 1}}))
+            EXPECT_EQ(dialog.shareContacts.Entries(), removed ? (std::vector<TNShareEntry>{{300, 0}, {301, 0}})
+                                                              : (std::vector<TNShareEntry>{{300, 0}, {301, 1}}))
                 << removed;
         });
     }
@@ -1230,7 +1231,7 @@ TEST_F(RecordEditorTest, OpensWhileADownloadChangesTheAccount)
                     set.Groups.Items[set.Groups.Count - 1]->ID = next;
                     set.Groups.Items[set.Groups.Count - 1]->Deleted = 1;
                     set.Contacts.Resize(set.Contacts.Count + 1);
-                    set.Contacts.Items[set.Contacts.Count - 1]->ContactUserID = next;
+                    set.Contacts.Items[set.Contacts.Count - 1]->ID = next;
                     set.Contacts.Items[set.Contacts.Count - 1]->Deleted = 1;
                     set.Organizers.Resize(set.Organizers.Count + 1);
                     set.Organizers.Items[set.Organizers.Count - 1]->ID = next;

@@ -71,13 +71,15 @@ protected:
         groups.Items[groups.Count - 1]->Title.Set(title);
     }
 
-    void AddContact(uint32_t userId, const char* first, const char* last, const char* displayAs = "")
+    // Sharing names a contact by its entry id, which differs from the
+    // contact's user id.
+    void AddContact(uint32_t id, const char* first, const char* last, const char* displayAs = "")
     {
         TNPIMContacts& contacts = Account(0).Contacts;
         ASSERT_TRUE(contacts.Resize(contacts.Count + 1));
         TNPIMContact& contact = *contacts.Items[contacts.Count - 1];
-        contact.ID = userId + 1000;
-        contact.ContactUserID = userId;
+        contact.ID = id;
+        contact.ContactUserID = id + 1000;
         contact.FirstName.Set(first);
         contact.LastName.Set(last);
         contact.DisplayAs.Set(displayAs);
