@@ -6,6 +6,7 @@
 #include "dialog/unidlg.h"
 #include "dialog/unidlg_pages.h"
 #include "foundation/app_info.h"
+#include "foundation/dirs.h"
 #include "foundation/local_ids.h"
 #include "mainwindow/main_window.h"
 #include "model/model_lock.h"
@@ -20,17 +21,21 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/flat_button.h"
+#include "platform/gui/image.h"
 #include "platform/gui/label.h"
 #include "platform/gui/list_box.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/panel.h"
+#include "platform/gui/picture.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
 #include "tests/model/model_test_support.h"
+#include "tests/support/files.h"
 #include "view/hooks.h"
+#include "view/image_table.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +45,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -277,6 +283,68 @@ TEST_F(RecordEditorTest, ParentAndMasterButtonsOpenThatRecordNext)
         });
         EXPECT_EQ(next, std::string(button) == "btn3ParentRecord" ? 906u : 880u) << button;
     }
+}
+
+// A sub-record's editor names its parent on the parent button, with the
+// button's hint and icon.
+TEST_F(RecordEditorTest, TheParentButtonNamesTheParent)
+{
+    ImageTable.CreateBlankImage("imgArrowTreeUp", 14, 14, 0x808080);
+    RecordShape shape;
+    shape.ID = 906;
+    shape.Text = "Stěhování do Brna";
+    AddRecord(Account(0), shape);
+    shape.ID = 907;
+    shape.Text = "Objednat dodávku";
+    AddRecord(Account(0), shape);
+    RecordAt(Account(0), 1).ParentID = 906;
+    Edit(907, 0, [&](TfrmUnidlgDLMR1&) {
+        TNViewItem* button = Item("btn3ParentRecord");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->Label(2)->Caption(), "Stěhování do Brna");
+        ASSERT_NE(button->TitleLabel.Get(), nullptr);
+        EXPECT_EQ(button->TitleLabel->Hint(), "Nadřazený záznam:\nStěhování do Brna");
+        EXPECT_EQ(button->IconShown, 1);
+        ASSERT_NE(button->Images[1].Get(), nullptr);
+        EXPECT_EQ(button->Images[1]->Picture().Width(), 14);
+    });
+}
+
+// The picture the record has on disk fills the image field; without the
+// file the field keeps its empty image.
+TEST_F(RecordEditorTest, TheRecordsPictureOnDiskShowsInTheImageField)
+{
+    const TNString savedUserDir = Dirs.UserDir;
+    Dirs.UserDir = TNString(home_.Path().c_str());
+    plat::TPicture onDisk;
+    onDisk.LoadFromFile(std::string(DALMORA_TEST_DATA_DIR) + "profile.jpg");
+    ASSERT_GT(onDisk.Width(), 0);
+    RecordShape shape;
+    shape.ID = 908;
+    shape.OrganizerID = kOrganizerID;
+    AddRecord(Account(0), shape);
+    RecordAt(Account(0), 0).MutableExtras().MainPicture = 900;
+    Account(0).Records->PictureWidthsCount = 1;
+    Account(0).Records->PictureWidths[0] = 170;
+    const std::string file = std::string(Dirs.UserDir.Text) + App.WebDomain[0] + "/Pictures/" +
+                             std::to_string(kOrganizerID) + "/908/900-w170.jpg";
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there);
+        std::filesystem::remove(file);
+        if (there)
+            testing_support::WriteFile(file, testing_support::ReadFixture("profile.jpg"));
+        int width = -1;
+        bool fitted = false;
+        Edit(908, 0, [&](TfrmUnidlgDLMR1&) {
+            plat::TImage* shown = Item("img3Picture")->Images[1].Get();
+            ASSERT_NE(shown, nullptr);
+            width = shown->Picture().Width();
+            fitted = shown->Stretch() && shown->Proportional();
+        });
+        EXPECT_EQ(width == onDisk.Width(), there);
+        EXPECT_EQ(fitted, there);
+    }
+    Dirs.UserDir = savedUserDir;
 }
 
 TEST_F(RecordEditorTest, GrowingNoteLaysThePageOutAgain)
