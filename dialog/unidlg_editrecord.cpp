@@ -329,9 +329,16 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         addTag->ClickAddsTag = 1;
         TagAddedCountsAsEdit(addTag);
     }
-    Make(*this, cmpDate, full ? "date3Begin" : "date3Begin", 1, full ? "Začátek" : "Datum");
+    // A time can be added to and taken from the begin where the record has
+    // one; the end can also lose its date.
+    TNViewItem* begin = Make(*this, cmpDate, "date3Begin", 1, full ? "Začátek" : "Datum");
+    begin->TimeMayBeAdded = full ? 1 : 0;
+    begin->TimeMayBeDeleted = full ? 1 : 0;
     if (full) {
-        Make(*this, cmpDate, "date3End", 1, "Konec");
+        TNViewItem* end = Make(*this, cmpDate, "date3End", 1, "Konec");
+        end->DateMayBeDeleted = 1;
+        end->TimeMayBeAdded = 1;
+        end->TimeMayBeDeleted = 1;
         // Any length may be typed: the time logic answers a negative one
         // and marks 0; the field neither clamps nor fills itself.
         TNViewItem* length = Make(*this, cmpNumberEdit, "edit3EventLength", 1, "Délka");

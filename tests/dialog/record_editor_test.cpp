@@ -285,6 +285,60 @@ TEST_F(RecordEditorTest, ParentAndMasterButtonsOpenThatRecordNext)
     }
 }
 
+// A date item set from nothing offers "Přidat čas" where the record can
+// have a time, and "X" takes the time, then the end's date, away again.
+TEST_F(RecordEditorTest, DateItemsOfferATimeWhereTheRecordCanHaveOne)
+{
+    const auto button = [](const char* item, const char* caption) -> plat::TFlatButton* {
+        for (auto& made : Item(item)->DateButtons) {
+            if (made.Get() != nullptr && made->Caption() == caption)
+                return made.Get();
+        }
+        return nullptr;
+    };
+    struct Row {
+        const char* name;
+        int32_t type;
+        const char* item;
+        bool timeAddable;
+        bool dateDeletable;
+    };
+    const Row rows[] = {
+        {"an event's begin", 3, "date3Begin", true, false},
+        {"an event's end", 3, "date3End", true, true},
+        {"a birthday's date", 8, "date3Begin", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edit(0, row.type, [&](TfrmUnidlgDLMR1&) {
+            TNViewItem* item = Item(row.item);
+            plat::TFlatButton* set = button(row.item, "Nastavit datum a čas");
+            plat::TFlatButton* addTime = button(row.item, "Přidat čas");
+            plat::TFlatButton* clear = button(row.item, "X");
+            ASSERT_TRUE(set != nullptr && addTime != nullptr && clear != nullptr);
+            if (set->Visible())
+                set->Click();
+            ASSERT_EQ(item->HasDate, 1);
+            ASSERT_EQ(item->HasTime, 0);
+            EXPECT_EQ(addTime->Visible(), row.timeAddable);
+            EXPECT_EQ(clear->Visible(), row.dateDeletable);
+            if (row.timeAddable) {
+                addTime->Click();
+                EXPECT_EQ(item->HasTime, 1);
+                ASSERT_TRUE(clear->Visible());
+                clear->Click();
+                EXPECT_EQ(item->HasTime, 0);
+                EXPECT_EQ(item->HasDate, 1);
+            }
+            if (row.dateDeletable) {
+                clear->Click();
+                EXPECT_EQ(item->HasDate, 0);
+                EXPECT_TRUE(set->Visible());
+            }
+        });
+    }
+}
+
 // A sub-record's editor names its parent on the parent button, with the
 // button's hint and icon.
 TEST_F(RecordEditorTest, TheParentButtonNamesTheParent)
