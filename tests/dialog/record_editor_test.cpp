@@ -493,6 +493,39 @@ TEST_F(RecordEditorTest, TimeLogicRunsThroughTheHandlers)
     });
 }
 
+// An all-day event moved twice in one editing keeps its length in days,
+// the spring clock change between its days included.
+TEST_F(RecordEditorTest, AnAllDayEventMovedTwiceKeepsItsDays)
+{
+    using D = TNEditorDate;
+    struct Row {
+        const char* name;
+        // Begin and end as set, then after each of two moves of the begin.
+        D begin[3];
+        D end[3];
+    };
+    // 29 March 2026 is the spring change in the program's zone.
+    const Row rows[] = {
+        {"in winter",
+         {D::DateOnly(2026, 1, 12), D::DateOnly(2026, 1, 13), D::DateOnly(2026, 1, 15)},
+         {D::DateOnly(2026, 1, 14), D::DateOnly(2026, 1, 15), D::DateOnly(2026, 1, 17)}},
+        {"over the spring change",
+         {D::DateOnly(2026, 3, 27), D::DateOnly(2026, 3, 28), D::DateOnly(2026, 3, 30)},
+         {D::DateOnly(2026, 3, 29), D::DateOnly(2026, 3, 30), D::DateOnly(2026, 4, 1)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
+            SetDate(dialog, "date3Begin", row.begin[0]);
+            SetDate(dialog, "date3End", row.end[0]);
+            for (int move = 1; move < 3; ++move) {
+                SetDate(dialog, "date3Begin", row.begin[move]);
+                EXPECT_EQ(dialog.DateItemValue("date3End"), row.end[move]) << move;
+            }
+        });
+    }
+}
+
 TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
 {
     const int32_t before = Account(0).Records->Count;
@@ -517,6 +550,41 @@ TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
     EXPECT_EQ(saved.OrganizerID, kOrganizerID);
     EXPECT_EQ(saved.Type, 2);
     EXPECT_EQ(Watched().Count("OrganizerRecordChanged 500"), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// The alert picked on the page is the one saved, for a new record and for
+// an existing one.
+TEST_F(RecordEditorTest, ThePickedAlertIsSaved)
+{
+    RecordShape shape;
+    shape.ID = 909;
+    AddRecord(Account(0), shape);
+    for (const int32_t id : {0, 909}) {
+        SCOPED_TRACE(id);
+        const int32_t before = Account(0).Records->Count;
+        Edit(id, id == 0 ? 3 : 0, [&](TfrmUnidlgDLMR1& dialog) {
+            Type("memo3Text", "Připomenout");
+            TNViewItem* alerts = Item("btn3Alerts");
+            const auto pick = [](plat::TFlatComboBox* combo, int index) {
+                combo->SetItemIndex(index);
+                combo->OnChange(combo);
+            };
+            pick(alerts->Combos[1].Get(), 1);
+            pick(alerts->AlertCombos[0].Get(), 2);
+            pick(alerts->AlertCombos[1].Get(), 3);
+            pick(alerts->AlertCombos[2].Get(), 45);
+            dialog.btnUlozitClick();
+        });
+        TNPIMRecords& records = *Account(0).Records;
+        ASSERT_EQ(records.Count, before + (id == 0 ? 1 : 0));
+        const TNPIMRecord* saved = id == 0 ? records.Items[records.Count - 1] : records.GetRecordByID(909);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->AlertType0, 1);
+        EXPECT_EQ(saved->AlertDays0, 2);
+        EXPECT_EQ(saved->AlertHours0, 3);
+        EXPECT_EQ(saved->AlertMinutes0, 45);
+    }
     EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
