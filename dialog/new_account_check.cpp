@@ -30,19 +30,6 @@ TNNewAccountCheck CheckName(const std::string& text)
     return {"To vypadá dobře\nChvilku vydržte - ověřuji, zda je volné...", true};
 }
 
-TNNewAccountCheck CheckPassword(const std::string& text)
-{
-    if (text.size() < kMinPassword)
-        return Refused("Minimální délka hesla je 6 znaků");
-    if (text.size() > kMaxPassword)
-        return Refused("Maximální délka hesla je 35 znaků");
-    if (!TNCommon::CheckPassword(text.c_str()))
-        return Refused(
-            "Heslo obsahuje nepovolené znaky\nMůžete kombinovat malá a VELKÁ písmena, čísla, mezery,\ntečky, "
-            "pomlčky a znaky ! ? & + a podtržítko");
-    return {"Skvělé!\nKlikněte na tlačítko Pokračovat...", true};
-}
-
 TNNewAccountCheck CheckEmail(const std::string& text)
 {
     if (text.size() < kMinEmail || text.size() > kMaxText)
@@ -75,13 +62,26 @@ const char* const kNewAccountRepeatText =
     "Abychom se ujistili, že si pamatujete heslo, a že jste jej zadali v předchozím dialogu správně, zadejte nyní "
     "znovu heslo. Je to poslední krok...";
 
+TNNewAccountCheck CheckNewPassword(const std::string& text)
+{
+    if (text.size() < kMinPassword)
+        return Refused("Minimální délka hesla je 6 znaků");
+    if (text.size() > kMaxPassword)
+        return Refused("Maximální délka hesla je 35 znaků");
+    if (!TNCommon::CheckPassword(text.c_str()))
+        return Refused(
+            "Heslo obsahuje nepovolené znaky\nMůžete kombinovat malá a VELKÁ písmena, čísla, mezery,\ntečky, "
+            "pomlčky a znaky ! ? & + a podtržítko");
+    return {"Skvělé!\nKlikněte na tlačítko Pokračovat...", true};
+}
+
 TNNewAccountCheck CheckNewAccountStep(int32_t step, const std::string& text, const std::string& password)
 {
     switch (step) {
     case 0:
         return CheckName(text);
     case 1:
-        return CheckPassword(text);
+        return CheckNewPassword(text);
     case 2:
         return CheckEmail(text);
     case 4:

@@ -17,6 +17,10 @@ extern const char* const kNewAccountDefaultPassText;
 extern const char* const kNewAccountDefaultEmailText;
 extern const char* const kNewAccountRepeatText;
 
+// A new password: its length, then its characters, as the login page
+// takes them.
+TNNewAccountCheck CheckNewPassword(const std::string& text);
+
 // Step 0 user name, 1 password, 2 e-mail, 4 the password again (compared
 // with `password`); other steps are always valid with no message.
 TNNewAccountCheck CheckNewAccountStep(int32_t step, const std::string& text, const std::string& password);

@@ -119,6 +119,14 @@ TNClickedTimes EditorTimesFromDayClick(const TNEditorDate& day, int32_t hour, in
     return times;
 }
 
+TNClickedTimes EditorTimesFromSlot(const TNEditorDate& begin)
+{
+    TNClickedTimes times{begin, begin};
+    if (begin.HasDate && begin.HasTime)
+        times.End = EditorAddMinutes(begin, kDefaultLength);
+    return times;
+}
+
 TNEditorPageWidth EditorPageWidth(int32_t available, bool hasPicture)
 {
     constexpr int32_t kSideColumns = 795;

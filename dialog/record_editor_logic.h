@@ -47,6 +47,10 @@ struct TNClickedTimes {
 };
 TNClickedTimes EditorTimesFromDayClick(const TNEditorDate& day, int32_t hour, int32_t minute, int32_t nowHour,
                                        int32_t nowMinute);
+// Begin and end of a new record from a slot of the week or month grid: a
+// timed slot lasts its quarter of an hour, so the first save is accepted; a
+// day without a time ends that day.
+TNClickedTimes EditorTimesFromSlot(const TNEditorDate& begin);
 
 // Seconds since 1970 of a field's value in local time (00:00 without a
 // time); 0 without a date.

@@ -74,6 +74,8 @@ void TfrmSelector::Open(int32_t type, plat::TForm* anchor, uint32_t componentId,
         targetId_ = componentId;
         returnFocus_ = dynamic_cast<plat::TWinControl*>(button);
         currentValue = value;
+        // Above the dialog that holds the setter, and clickable while it is modal.
+        SetPopupParent(anchor);
         Show();
     });
 }

@@ -12,7 +12,8 @@ class TShape;
 
 // The hour and minute picker of a date setter: a borderless popup with a
 // grid of buttons, one instance for the whole run, shown for every pick.
-// It is not modal, so the dialog that holds the setter can close under it:
+// It is not modal but a pop-up of the setter's form, so the dialog that holds
+// the setter can close under it:
 // the setter is kept by its component id and found again at each use.
 class TfrmSelector final : public plat::TForm {
 public:

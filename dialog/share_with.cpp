@@ -75,6 +75,6 @@ void FillShareContacts(TNShareList& list, const TNPIM& account, const TNPIMShari
     for (int32_t i = 0; i < account.Contacts.Count; ++i) {
         const TNPIMContact* contact = account.Contacts.Items[i];
         if (contact != nullptr && contact->Deleted == 0)
-            list.Add(contact->ContactUserID, Shared(sharing, recordId, kShareContact, contact->ContactUserID));
+            list.Add(contact->ID, Shared(sharing, recordId, kShareContact, contact->ID));
     }
 }

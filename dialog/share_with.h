@@ -37,7 +37,8 @@ private:
 constexpr int32_t kShareGroup = 1;
 constexpr int32_t kShareContact = 2;
 
-// The account's undeleted groups (contacts: by their user id), ticked
-// where `sharing` has a live entry of the kind for `recordId`.
+// The account's undeleted groups and contacts by their entry id (what the
+// service's sharing names), ticked where `sharing` has a live entry of the
+// kind for `recordId`.
 void FillShareGroups(TNShareList& list, const TNPIM& account, const TNPIMSharing& sharing, uint32_t recordId);
 void FillShareContacts(TNShareList& list, const TNPIM& account, const TNPIMSharing& sharing, uint32_t recordId);

@@ -347,6 +347,8 @@ bool TfrmUnidlgDLMR1::AktivujDialog()
             InvalidateUnidlgWindow(false);
             return false;
         }
+        // The page's own edits exist only now.
+        NastavTextovePopupMenu();
 
         // 3. Buttons, and room for the title panel and the bottom bar.
         NastavTlacitka(true);

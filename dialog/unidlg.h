@@ -368,6 +368,7 @@ private:
     void StartRecordFetch(const TNPIMRecord& found);
     void CreateEditRecordComponents();
     void FillEditRecordComponents();
+    void FillEditRecordPicture();
     void FillTagCombo();
     void FillEventTypeCombo();
     void FillOrganizerCombo();

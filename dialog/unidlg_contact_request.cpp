@@ -19,6 +19,7 @@
 #include "view/view_item.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,7 +29,6 @@ constexpr int32_t kPageHeight = 320;
 constexpr int32_t kMargin = 14;
 constexpr int32_t kPicture = 126;
 constexpr uint32_t kErrorIcon = 0x10;
-constexpr int32_t kPictureLoaded = 2;
 
 const char* const kProfileLabels[] = {"label12FullName", "label12Bio", "label12Web", "label12Company", "label12City"};
 
@@ -69,12 +69,14 @@ bool TfrmUnidlgDLMR1::AktivujDialog_ContactRequest()
     // or replace requests meanwhile.
     std::string fullName;
     std::string texts[4];
-    plat::TImage* picture = nullptr;
+    // A copy: the online pass may free the request's picture once the lock
+    // is let go.
+    std::unique_ptr<TNModelImage> picture;
     bool found = false;
     {
-        TNModelReadGuard lock;
+        TNModelWriteGuard lock;
         TNPIMContactsRequests* requests = RequestsOf(AccountIndex());
-        const TNPIMContactsRequest* request =
+        TNPIMContactsRequest* request =
             requests != nullptr ? requests->GetItemByID(static_cast<uint32_t>(i1())) : nullptr;
         if (request != nullptr && request->Deleted == 0) {
             found = true;
@@ -83,8 +85,10 @@ bool TfrmUnidlgDLMR1::AktivujDialog_ContactRequest()
             texts[1] = Str(request->Web);
             texts[2] = Str(request->Company);
             texts[3] = Str(request->City);
-            if (request->ProfilePictureState == kPictureLoaded && request->ProfilePictureImage != nullptr)
-                picture = request->ProfilePictureImage;
+            if (const TNModelImage* loaded = request->LoadPicture()) {
+                picture = std::make_unique<TNModelImage>();
+                picture->Picture().Assign(loaded->Picture());
+            }
         }
     }
     if (!found) {
@@ -107,7 +111,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_ContactRequest()
               true);
     if (TNViewItem* image = View.CreateComponent(cmpImage, "img12ProfilePicture", this, panel, 0, "", 1, SlotIndex,
                                                  nullptr, nullptr, 0)) {
-        image->SetIcon(picture != nullptr ? picture : ImageTable.GetImage("imgUserPhotoBlankHeader32"), true);
+        image->SetIcon(picture != nullptr ? picture.get() : ImageTable.GetImage("imgUserPhotoBlankHeader32"), true);
         View.SetHint("img12ProfilePicture", true, "Profilový obrázek");
     }
     MakeLabel(*this, "label12FullName", fullName, false);

@@ -8,6 +8,7 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
+#include "model/hooks.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"
@@ -18,11 +19,13 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/flat_button.h"
+#include "platform/gui/image.h"
 #include "platform/gui/label.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
+#include "view/image_table.h"
 #include "view/view.h"
 
 #include <algorithm>
@@ -41,7 +44,13 @@ constexpr int32_t kMemoPadding = 12;
 constexpr int kTextMax = 4096;
 constexpr int kPlaceMax = 1024;
 constexpr int kNoteMax = 16384;
+// The length field: room for six digits, then its unit (the number kind's
+// label 4).
+constexpr int32_t kLengthEditWidth = 70;
+constexpr int kNumberUnitLabel = 4;
 constexpr const char* kNoTag = "Bez štítku";
+// A record's picture number above this names a picture.
+constexpr uint32_t kNoPictureAtMost = 99;
 
 std::atomic<uint64_t> nextDialogId{1};
 
@@ -205,7 +214,7 @@ bool TfrmUnidlgDLMR1::AktivujDialog_EditRecord()
         newTopLevel = isNew && i3() == 0 && workingRecord->Type != 7 && workingRecord->Type != 8;
 
         // 6.
-        SizeEditRecordPage(found != nullptr && found->Extras().MainPicture > 99);
+        SizeEditRecordPage(found != nullptr && found->Extras().MainPicture > kNoPictureAtMost);
 
         // 10.
         fillingPage = true;
@@ -242,9 +251,8 @@ void TfrmUnidlgDLMR1::TakeClickedPlace()
             // Outside the grid's days (a padding cell): no day to take.
             if (!mapped || day <= 0)
                 return;
-            times.Begin = hour >= 0 && minute >= 0 ? TNEditorDate::At(year, month, day, hour, minute)
-                                                   : TNEditorDate::DateOnly(year, month, day);
-            times.End = times.Begin;
+            times = EditorTimesFromSlot(hour >= 0 && minute >= 0 ? TNEditorDate::At(year, month, day, hour, minute)
+                                                                 : TNEditorDate::DateOnly(year, month, day));
         } else {
             caller->GetTimeFromClickPos(&hour, &minute);
             TNTime now;
@@ -285,12 +293,24 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
     const bool full = type != 7 && type != 8;
     Make(*this, cmpImage, "img3Picture", 1, "Obrázek");
     bool parentFound = false;
+    std::string parentText;
     if (parentRecordId != 0) {
         TNModelReadGuard hold;
-        parentFound = Account(recordAccount)->Records->GetRecordByID(parentRecordId) != nullptr;
+        if (const TNPIMRecord* parent = Account(recordAccount)->Records->GetRecordByID(parentRecordId)) {
+            parentFound = true;
+            parentText = Str(parent->Text);
+        }
     }
     if (parentFound) {
         TNViewItem* parent = Make(*this, cmpButton, "btn3ParentRecord", 1, "");
+        parent->WordWrap = 1;
+        parent->SetIcon("imgArrowTreeUp", true);
+        View.SetButtonTitle(parent, parentText.c_str(), "", 0, 0, true, false);
+        // The face above the button's parts shows the hint.
+        if (plat::TLabel* face = parent->TitleLabel.Get()) {
+            face->SetShowHint(true);
+            face->SetHint("Nadřazený záznam:\n" + parentText);
+        }
         parent->UIntValue = parentRecordId;
         parent->OnButtonClick = [](TNViewItem* item) {
             WithEditor(item, [item](TfrmUnidlgDLMR1& d) { d.OpenRecordNext(item->UIntValue); });
@@ -309,15 +329,25 @@ void TfrmUnidlgDLMR1::CreateEditRecordComponents()
         addTag->ClickAddsTag = 1;
         TagAddedCountsAsEdit(addTag);
     }
-    Make(*this, cmpDate, full ? "date3Begin" : "date3Begin", 1, full ? "Začátek" : "Datum");
+    // A time can be added to and taken from the begin where the record has
+    // one; the end can also lose its date.
+    TNViewItem* begin = Make(*this, cmpDate, "date3Begin", 1, full ? "Začátek" : "Datum");
+    begin->TimeMayBeAdded = full ? 1 : 0;
+    begin->TimeMayBeDeleted = full ? 1 : 0;
     if (full) {
-        Make(*this, cmpDate, "date3End", 1, "Konec");
+        TNViewItem* end = Make(*this, cmpDate, "date3End", 1, "Konec");
+        end->DateMayBeDeleted = 1;
+        end->TimeMayBeAdded = 1;
+        end->TimeMayBeDeleted = 1;
         // Any length may be typed: the time logic answers a negative one
         // and marks 0; the field neither clamps nor fills itself.
         TNViewItem* length = Make(*this, cmpNumberEdit, "edit3EventLength", 1, "Délka");
         length->MinValue1 = -999999;
         length->MinValue2 = -1;
         length->MaxValue1 = 999999;
+        length->NumberEditWidth = kLengthEditWidth;
+        if (plat::TLabel* unit = length->Label(kNumberUnitLabel))
+            unit->SetCaption("minut");
         TNViewItem* recurrence = Make(*this, cmpButton, "btn3Recurrence", 1, "Opakování");
         recurrence->OnButtonClick = [](TNViewItem* item) {
             WithEditor(item, [item](TfrmUnidlgDLMR1& d) {
@@ -693,7 +723,33 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
                      true, kGrey);
     }
     View.SetCheckboxValue("check3Hidden", record.Hidden);
+    FillEditRecordPicture();
     (void)account;
+}
+
+// The picture the record's stored copy has on disk, fitted into the field;
+// the field keeps its empty image without one.
+void TfrmUnidlgDLMR1::FillEditRecordPicture()
+{
+    TNViewItem* field = View.GetComponent("img3Picture");
+    plat::TImage* shown = field != nullptr ? field->Images[1].Get() : nullptr;
+    TNPIM* account = Account(recordAccount);
+    if (shown == nullptr || account == nullptr || account->Records == nullptr ||
+        workingRecord->Extras().MainPicture <= kNoPictureAtMost)
+        return;
+    TNModelImage* cached = nullptr;
+    {
+        // The look-up may reset the stored record's picture word.
+        TNModelWriteGuard hold;
+        cached = account->Records->getImageFromFileByWidth(workingRecord->ID, pictureColumnWidth);
+    }
+    if (cached == nullptr)
+        return;
+    shown->Picture().Assign(cached->Picture());
+    FreeModelImage(cached);
+    shown->SetTransparent(true);
+    shown->SetProportional(true);
+    shown->SetStretch(true);
 }
 
 // "Bez štítku", then the account's live tags in collection order; the ids

@@ -43,8 +43,8 @@ const EditCommand kEditCommands[] = {
 // The controls that take the text menu.
 bool IsTextControl(const char* className)
 {
-    for (const char* name :
-         {"TFlatEdit", "TFlatComboBox", "TFlatMemo", "TRichEdit", "TMemo", "TFlatSpinEditInteger", "TDateTimePicker"}) {
+    for (const char* name : {"TEdit", "TFlatEdit", "TFlatComboBox", "TFlatMemo", "TRichEdit", "TMemo",
+                             "TFlatSpinEditInteger", "TDateTimePicker"}) {
         if (std::strcmp(name, className) == 0)
             return true;
     }

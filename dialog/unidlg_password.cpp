@@ -4,6 +4,7 @@
 
 #include "dialog/unidlg.h"
 
+#include "dialog/new_account_check.h"
 #include "foundation/common.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
@@ -199,10 +200,9 @@ bool TfrmUnidlgDLMR1::Save_ChangePassword()
             return false;
         }
         // A password the login page would refuse would lock the user out.
-        if (!TNCommon::CheckPassword(password.c_str())) {
-            MB("Heslo obsahuje nepovolené znaky\nMůžete kombinovat malá a VELKÁ písmena, čísla, mezery,\ntečky, "
-               "pomlčky a znaky ! ? & + a podtržítko",
-               "Chyba", kWarning);
+        const TNNewAccountCheck check = CheckNewPassword(password);
+        if (!check.Valid) {
+            MB(check.Message.c_str(), "Chyba", kWarning);
             View.SetFocus("edit15NewPassword1");
             return false;
         }

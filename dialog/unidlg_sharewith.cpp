@@ -62,9 +62,9 @@ std::string GroupLine(const TNPIM* account, uint32_t id, bool& found)
     return found ? std::string(group->Title.View()) : std::string();
 }
 
-std::string ContactLine(const TNPIM* account, uint32_t userId, bool& found)
+std::string ContactLine(const TNPIM* account, uint32_t id, bool& found)
 {
-    const TNPIMContact* contact = account != nullptr ? account->Contacts.GetItemByContactUserID(userId) : nullptr;
+    const TNPIMContact* contact = account != nullptr ? account->Contacts.GetItemByID(id) : nullptr;
     found = contact != nullptr && contact->Deleted == 0;
     if (!found)
         return "";

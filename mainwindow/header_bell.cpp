@@ -207,7 +207,7 @@ int32_t TfrmMainDLMR1::UpdateHeaderBell()
                     continue;
                 if (request->FullName.IsEmpty())
                     g.AddObjectData(TNObjectDataList::kContactRequest, request->ID, 0);
-                else if (request->ProfilePicture == 0 || request->ProfilePictureState == 2)
+                else if (request->ProfilePicture == 0 || request->PictureOnDisk())
                     ++headerContactRequestsCount;
             }
             // 3. Notifications.

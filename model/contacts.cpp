@@ -18,6 +18,13 @@
 
 // ------------------------------------------------------------------ contact
 
+// The picture fetch keeps profile pictures under the first server.
+std::string ProfilePictureFolder(uint32_t userId)
+{
+    std::string folder = Dirs.UserDir.Text != nullptr ? Dirs.UserDir.Text : "";
+    return folder + App.WebDomain[0] + "/Profiles/" + std::to_string(userId) + "/";
+}
+
 TNPIMContact::~TNPIMContact()
 {
     for (TNModelImage*& image : Images) {
@@ -230,11 +237,8 @@ TNModelImage* TNPIMContacts::getImageByWidth(uint32_t contactUserID, int32_t wid
         if (contact == nullptr || width <= 0) {
             return nullptr;
         }
-        // The picture fetch keeps contacts' pictures under the first server.
-        const char* domain = App.WebDomain[0];
+        const std::string folder = ProfilePictureFolder(contact->ContactUserID);
         char tail[64];
-        std::snprintf(tail, sizeof tail, "/Profiles/%u/", contact->ContactUserID);
-        std::string folder = std::string(Dirs.UserDir.Text != nullptr ? Dirs.UserDir.Text : "") + domain + tail;
         for (int32_t j = 0; j < TNPIMContact::kImageSlots; ++j) {
             if (ImageWidths[j] != width) {
                 continue;

@@ -4,6 +4,7 @@
 #include "model/synced_collection.h"
 
 #include <cstdint>
+#include <string>
 
 class TNPIM;
 struct TNModelImage;
@@ -67,6 +68,10 @@ public:
 
 // The contacts of one data set, sent as "&tC=" and "&bC=". They change only
 // through downloads; the upload path serves contacts stored as pending.
+// "<data folder><WebDomain>/Profiles/<user id>/": where the picture fetch
+// keeps a user's profile pictures.
+std::string ProfilePictureFolder(uint32_t userId);
+
 class TNPIMContacts : public TNPIMSyncedCollection<TNPIMContact, TNPIMContacts, raftContact> {
 public:
     static constexpr const char* kName = "TNPIMContacts";

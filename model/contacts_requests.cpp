@@ -3,12 +3,38 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "model/body_reader.h"
+#include "model/contacts.h"
+#include "model/hooks.h"
 #include "model/item_helpers.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/upload.h"
 
 // ------------------------------------------------------------------ request
+
+TNPIMContactsRequest::~TNPIMContactsRequest()
+{
+    FreeModelImage(ProfilePictureImage);
+}
+
+bool TNPIMContactsRequest::PictureOnDisk() const
+{
+    return ProfilePicture != 0 && static_cast<uint32_t>(ProfilePictureState) == ProfilePicture;
+}
+
+TNModelImage* TNPIMContactsRequest::LoadPicture()
+{
+    if (!PictureOnDisk())
+        return nullptr;
+    if (ProfilePictureImage != nullptr && ProfilePictureImageID == ProfilePicture)
+        return ProfilePictureImage;
+    FreeModelImage(ProfilePictureImage);
+    // The fetch keeps the full picture only, in the requester's folder.
+    const std::string path = ProfilePictureFolder(UserID) + std::to_string(ProfilePicture) + ".jpg";
+    ProfilePictureImage = LoadModelImage(path.c_str());
+    ProfilePictureImageID = ProfilePictureImage != nullptr ? ProfilePicture : 0;
+    return ProfilePictureImage;
+}
 
 bool TNPIMContactsRequest::Save(int32_t queuePos, int32_t fid)
 {

@@ -39,10 +39,24 @@ public:
     TNString Company;
     TNString City;
     uint32_t ProfilePicture = 0;
-    // 0 or 1 not fetched, 2 full picture on disk, ProfilePicture loaded.
+    // The picture fetch's word: 0 not looked at, 1 to be fetched, else the
+    // id of the picture last found on disk.
     int32_t ProfilePictureState = 1;
-    // The loaded picture; owned by the main window, not stored.
+    // The picture on disk once loaded, and the id it shows; owned here, not
+    // stored.
     TNModelImage* ProfilePictureImage = nullptr;
+    uint32_t ProfilePictureImageID = 0;
+
+    TNPIMContactsRequest() = default;
+    ~TNPIMContactsRequest();
+    TNPIMContactsRequest(const TNPIMContactsRequest&) = delete;
+    TNPIMContactsRequest& operator=(const TNPIMContactsRequest&) = delete;
+
+    // The request's current picture is on disk.
+    bool PictureOnDisk() const;
+    // The current picture, loaded from disk on first use; null while it is
+    // not there. Needs the model's write lock.
+    TNModelImage* LoadPicture();
 
     bool Save(int32_t queuePos, int32_t fid);
     // False when unreadable: an unknown version or a body cut short. A

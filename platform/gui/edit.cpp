@@ -5,7 +5,14 @@
 #include "platform/gui/internal/win_control_impl.h"
 #include "platform/gui/main_thread.h"
 
+#include "platform/core/codepage.h"
+
+#include <QApplication>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+#include <map>
 
 namespace plat {
 namespace {
@@ -13,6 +20,39 @@ namespace {
 QLineEdit& LineEdit(const TEdit& edit)
 {
     return *static_cast<QLineEdit*>(edit.Impl().editor);
+}
+
+// The application's style with another echo character for passwords: the
+// style's own circle is missing from some of the program's fonts, which
+// draw a box for it.
+class PasswordEchoStyle final : public QProxyStyle {
+public:
+    explicit PasswordEchoStyle(char32_t echo)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), echo_(echo)
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return static_cast<int>(echo_);
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    char32_t echo_;
+};
+
+// One style per echo character, kept for the whole run: widgets do not own
+// their styles.
+QStyle* PasswordStyle(char passwordChar)
+{
+    static std::map<char, PasswordEchoStyle*> styles;
+    PasswordEchoStyle*& style = styles[passwordChar];
+    if (style == nullptr)
+        style = new PasswordEchoStyle(Cp1250ToCodePoint(static_cast<unsigned char>(passwordChar)));
+    return style;
 }
 
 // Qt's own limit stands for "no limit".
@@ -71,7 +111,10 @@ void TEdit::SetReadOnly(bool readOnly)
 void TEdit::SetPasswordChar(char passwordChar)
 {
     passwordChar_ = passwordChar;
-    LineEdit(*this).setEchoMode(passwordChar == 0 ? QLineEdit::Normal : QLineEdit::Password);
+    QLineEdit& editor = LineEdit(*this);
+    if (passwordChar != 0)
+        editor.setStyle(PasswordStyle(passwordChar));
+    editor.setEchoMode(passwordChar == 0 ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 int TEdit::SelStart() const

@@ -17,7 +17,8 @@ public:
     void SetText(const std::string& text) override;
     void SetMaxLength(int length) override;
     void SetReadOnly(bool readOnly) override;
-    // 0 shows the text; any other character hides it.
+    // 0 shows the text; any other character hides it behind that
+    // character.
     char PasswordChar() const { return passwordChar_; }
     void SetPasswordChar(char passwordChar);
 

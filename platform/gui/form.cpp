@@ -296,6 +296,28 @@ uint32_t NativeWindow(QWidget& widget)
 
 } // namespace
 
+void TForm::SetPopupParent(TForm* parent)
+{
+    RequireMainThread(ClassName(), "SetPopupParent");
+    popupParent_ = parent != this ? parent : nullptr;
+    if (Impl().widget->isVisible())
+        ApplyPopupParent();
+}
+
+// Qt may replace the platform window (a change of flags), so the link goes
+// on at every mapping.
+void TForm::ApplyPopupParent()
+{
+    QWidget* widget = Impl().widget;
+    TForm* parent = popupParent_.Get();
+    QWidget* parentWidget = parent != nullptr ? parent->Impl().widget : nullptr;
+    if (parentWidget != nullptr)
+        parentWidget->winId();
+    widget->winId();
+    if (QWindow* window = widget->windowHandle())
+        window->setTransientParent(parentWidget != nullptr ? parentWidget->windowHandle() : nullptr);
+}
+
 bool TForm::Mappable() const
 {
     if (Width() < 1 || Height() < 1)
@@ -312,6 +334,8 @@ void TForm::ApplyVisibility()
     else if (widget->windowOpacity() != 1.0)
         widget->setWindowOpacity(1.0);
     const bool wasMapped = widget->isVisible();
+    if (mapped && !wasMapped)
+        ApplyPopupParent();
     widget->setVisible(mapped);
     if (mapped && !wasMapped)
         MarkSkipTaskbar();
@@ -535,7 +559,15 @@ TModalResult TForm::ShowModal()
     modalResult_ = mrNone;
     QWidget* widget = Impl().widget;
     widget->hide();
-    widget->setWindowModality(Qt::ApplicationModal);
+    // Modal to its opener's chain only: alert windows and pop-ups beside it
+    // stay usable.
+    TForm* blocked = opener && opener->Modal() ? opener.Get() : Application::MainForm();
+    if (blocked == nullptr)
+        blocked = opener.Get();
+    const TWeakRef<TForm> ownParent(popupParent_.Get());
+    if (blocked != nullptr && blocked != this && popupParent_.Get() == nullptr)
+        popupParent_ = blocked;
+    widget->setWindowModality(popupParent_.Get() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     Show();
     if (self && Seams().modalScript)
         QMetaObject::invokeMethod(
@@ -575,6 +607,7 @@ TModalResult TForm::ShowModal()
     modalLoop_ = nullptr;
     Hide();
     widget->setWindowModality(Qt::NonModal);
+    popupParent_ = ownParent.Get();
     if (opener)
         opener->Activate();
     if (action == TCloseAction::caFree)

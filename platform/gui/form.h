@@ -83,14 +83,20 @@ public:
     // No task bar or pager entry.
     bool SkipTaskbar() const { return skipTaskbar_; }
     void SetSkipTaskbar(bool on);
+    // The window stays above `parent` and takes input while `parent` is
+    // modal, as a pop-up of that form; null makes it a window of its own.
+    TForm* PopupParent() const { return popupParent_.Get(); }
+    void SetPopupParent(TForm* parent);
     // Raises the window and makes it the active form and the window system's
     // focus window, taking the focus from other programs where the window
     // system lets it.
     void BringToForeground();
 
     // Shows the form and runs a nested loop until ModalResult is set and the
-    // close query agrees. Other forms take no input meanwhile; timers, posted
-    // work and painting go on. Returns the ModalResult.
+    // close query agrees. Meanwhile the form that opened it (the main form
+    // unless a modal form did) takes no input, nor do the forms that block
+    // it; other windows and this form's pop-ups do; timers, posted work and
+    // painting go on. Returns the ModalResult.
     TModalResult ShowModal();
     bool Modal() const { return modalLoop_ != nullptr; }
     TModalResult ModalResult() const { return modalResult_; }
@@ -184,6 +190,7 @@ private:
     void UpdateMenuBar();
     void UpdateMenuBarSoon();
     void ApplyWindowFlags();
+    void ApplyPopupParent();
     // Fixed at this size unless the border is sizeable.
     void ApplySizeLimits(int width, int height);
     bool Mappable() const;
@@ -215,6 +222,7 @@ private:
     uint64_t zStamp_ = 0; // higher was shown or activated later
     TWeakRef<TWinControl> activeControl_;
     TWeakRef<TMainMenu> menu_;
+    TWeakRef<TForm> popupParent_;
     int scrollRange_ = 0;
     int scrollPosition_ = 0;
     struct FormScrollBar* scrollBar_ = nullptr;

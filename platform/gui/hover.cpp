@@ -109,9 +109,11 @@ void Hover::Press(TWinControl& host, const QMouseEvent& event, bool doubleClick)
         return;
     captured = target;
     TShiftState shift = ShiftStateOf(event.modifiers(), event.buttons());
+    // Every press starts a click of its own: a double click whose release
+    // never came (it opened a modal window) must not swallow the next click.
+    suppressClick = doubleClick && button == TMouseButton::mbLeft;
     if (doubleClick) {
         shift |= ssDouble;
-        suppressClick = button == TMouseButton::mbLeft;
         if (button == TMouseButton::mbLeft)
             target->DblClick();
     }

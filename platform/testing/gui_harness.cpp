@@ -1,5 +1,6 @@
 #include "platform/testing/gui_harness.h"
 
+#include "platform/gui/edit.h"
 #include "platform/gui/form.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/internal/key_codes.h"
@@ -14,10 +15,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -566,6 +569,19 @@ std::string ShownToolTip(const TControl& control)
     QTextDocument document;
     document.setHtml(html);
     return document.toPlainText().toStdString();
+}
+
+std::string ShownEditText(const TEdit& edit)
+{
+    return static_cast<const QLineEdit*>(edit.Impl().editor)->displayText().toStdString();
+}
+
+bool EditFontHasShownText(const TEdit& edit)
+{
+    const auto* line = static_cast<const QLineEdit*>(edit.Impl().editor);
+    const QFontMetrics metrics(line->font());
+    const QString shown = line->displayText();
+    return std::all_of(shown.begin(), shown.end(), [&](QChar ch) { return metrics.inFont(ch); });
 }
 
 void Render(const TControl& control)

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace plat {
+class TEdit;
 class TForm;
 class TWinControl;
 } // namespace plat
@@ -122,6 +123,11 @@ void TapWindowKey(const TForm& form, uint16_t key, TShiftState shift = 0);
 std::string WindowTitle(const TForm& form);
 // The text a control's tool tip shows, as UTF-8 plain text.
 std::string ShownToolTip(const TControl& control);
+
+// The text an edit shows (a password's echo), as UTF-8; whether the edit's
+// font has a glyph for each of its characters.
+std::string ShownEditText(const TEdit& edit);
+bool EditFontHasShownText(const TEdit& edit);
 
 // Paints the control once into an image, as a repaint of the screen would.
 void Render(const TControl& control);

@@ -1,6 +1,8 @@
 // The contact request page: what it shows of another user's request, and
 // the accept and ignore answers kept in the data set for the online pass.
 
+#include "foundation/dirs.h"
+#include "model/contacts.h"
 #include "model/contacts_requests.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
@@ -10,8 +12,11 @@
 #include "platform/gui/label.h"
 #include "platform/gui/picture.h"
 #include "tests/dialog/account_pages_fixture.h"
+#include "tests/support/files.h"
 #include "view/image_table.h"
 #include "view/view_item.h"
+
+#include <filesystem>
 
 namespace shell_test {
 namespace {
@@ -25,12 +30,13 @@ protected:
     {
         AccountPagesTest::SetUp();
         ImageTable.CreateBlankImage("imgUserPhotoBlankHeader32", 32, 32, 0);
+        savedUserDir_ = Dirs.UserDir;
+        Dirs.UserDir = TNString(home_.Path().c_str());
     }
 
     void TearDown() override
     {
-        for (TNModelImage* image : pictures_)
-            delete image;
+        Dirs.UserDir = savedUserDir_;
         AccountPagesTest::TearDown();
     }
 
@@ -78,7 +84,7 @@ protected:
         return count;
     }
 
-    std::vector<TNModelImage*> pictures_;
+    TNString savedUserDir_;
 };
 
 TEST_F(ContactRequestTest, AnUnknownRequestIsReportedAndNoWindowOpens)
@@ -90,23 +96,40 @@ TEST_F(ContactRequestTest, AnUnknownRequestIsReportedAndNoWindowOpens)
     EXPECT_EQ(MessageBoxFields.Caption, "Chyba");
 }
 
+// The requester's picture shows once the picture fetch found it on disk
+// (its word is the picture's id); otherwise the blank portrait.
 TEST_F(ContactRequestTest, ShowsTheRequestersProfileAsPlainText)
 {
+    constexpr uint32_t kPicture = 552;
+    constexpr int kBlank = 32;
+    const int onDisk = [] {
+        plat::TPicture picture;
+        picture.LoadFromFile(std::string(DALMORA_TEST_DATA_DIR) + "profile.jpg");
+        return picture.Width();
+    }();
+    ASSERT_GT(onDisk, 0);
+    ASSERT_NE(onDisk, kBlank);
+    const std::string file = ProfilePictureFolder(kRequesterID) + std::to_string(kPicture) + ".jpg";
     struct Row {
         const char* name;
         bool full;
-        int pictureState;
-        bool pictureLoaded;
+        uint32_t picture;
+        int32_t pictureState;
+        bool fileThere;
         int expectedWidth;
     };
     const Row rows[] = {
-        {"only a name, no picture fetched", false, 1, false, 32},
-        {"all five texts and a loaded picture", true, 2, true, 40},
-        {"a picture state without a loaded picture", false, 2, false, 32},
+        {"only a name, no picture", false, 0, 1, false, kBlank},
+        {"all five texts and the picture on disk", true, kPicture, kPicture, true, onDisk},
+        {"a picture still to fetch", false, kPicture, 1, true, kBlank},
+        {"the word names the picture, the file is gone", false, kPicture, kPicture, false, kBlank},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Account(0).ContactsRequests.Clear();
+        std::filesystem::remove(file);
+        if (row.fileThere)
+            testing_support::WriteFile(file, testing_support::ReadFixture("profile.jpg"));
         TNPIMContactsRequest& request = AddRequest("Jan Novák");
         if (row.full) {
             request.Bio.Set("<b>x</b>");
@@ -114,13 +137,8 @@ TEST_F(ContactRequestTest, ShowsTheRequestersProfileAsPlainText)
             request.Company.Set("Anna & Jan");
             request.City.Set("Brno");
         }
+        request.ProfilePicture = row.picture;
         request.ProfilePictureState = row.pictureState;
-        if (row.pictureLoaded) {
-            auto* picture = new TNModelImage();
-            picture->Picture().Assign(ImageTable.CreateBlankImage("testProfile", 40, 40, 0)->Picture());
-            pictures_.push_back(picture);
-            request.ProfilePictureImage = picture;
-        }
         std::vector<std::string> labels;
         int width = 0;
         std::string caption;

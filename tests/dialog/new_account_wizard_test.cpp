@@ -149,7 +149,16 @@ TEST_F(NewAccountWizardTest, RevealsOneGroupPerTickAndGoesBackWithTheValuesKept)
         EXPECT_TRUE(page.btn6Continue->Enabled());
         page.btn6Continue->Click();
         Reveal();
+
+        // Step 2: Continue waits for the service's answer that the e-mail
+        // is free, and stays held for one the service has.
+        TypeValue(page, "alice@example.test");
+        EXPECT_FALSE(page.btn6Continue->Enabled());
+        ASSERT_TRUE(PassUntil(
+            [&] { return LogCount("[TfrmUnidlgDLMR1::SetNewAccountResult] taken: alice@example.test") == 1; }));
+        EXPECT_FALSE(page.btn6Continue->Enabled());
         TypeValue(page, kEmail);
+        EXPECT_FALSE(page.btn6Continue->Enabled());
         ASSERT_TRUE(PassUntil([&] { return page.btn6Continue->Enabled(); }));
         page.btn6Continue->Click();
         Reveal();

@@ -48,9 +48,11 @@ TEST_F(OrganizerPagesLookTest, ShareWithTwoGroupsAndOneContactTicked)
         set.Groups.Items[i]->Title.Set(groups[i]);
     }
     ASSERT_TRUE(set.Contacts.Resize(2));
+    set.Contacts.Items[0]->ID = 301;
     set.Contacts.Items[0]->ContactUserID = 1001;
     set.Contacts.Items[0]->FirstName.Set("Jan");
     set.Contacts.Items[0]->LastName.Set("Novák");
+    set.Contacts.Items[1]->ID = 302;
     set.Contacts.Items[1]->ContactUserID = 1002;
     set.Contacts.Items[1]->DisplayAs.Set("Eva S.");
     step = [&](TfrmUnidlgDLMR1& dialog) {
@@ -60,8 +62,8 @@ TEST_F(OrganizerPagesLookTest, ShareWithTwoGroupsAndOneContactTicked)
             dialog.shareGroups.Add(4, false);
             dialog.shareGroups.Add(5, true);
             dialog.shareContacts.Clear();
-            dialog.shareContacts.Add(1001, false);
-            dialog.shareContacts.Add(1002, true);
+            dialog.shareContacts.Add(301, false);
+            dialog.shareContacts.Add(302, true);
             dialog.UniDialog("ShareWith", 0, 0, 0, 0, 0, 0, 0, 0);
             return;
         }

@@ -6,6 +6,7 @@
 #include "dialog/unidlg.h"
 #include "dialog/unidlg_pages.h"
 #include "foundation/app_info.h"
+#include "foundation/dirs.h"
 #include "foundation/local_ids.h"
 #include "mainwindow/main_window.h"
 #include "model/model_lock.h"
@@ -20,18 +21,22 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/flat_button.h"
+#include "platform/gui/image.h"
 #include "platform/gui/label.h"
 #include "platform/gui/list_box.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/panel.h"
+#include "platform/gui/picture.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
 #include "tests/model/model_test_support.h"
+#include "tests/support/files.h"
 #include "tests/support/golden_paths.h"
 #include "view/hooks.h"
+#include "view/image_table.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +46,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -280,6 +286,122 @@ TEST_F(RecordEditorTest, ParentAndMasterButtonsOpenThatRecordNext)
     }
 }
 
+// A date item set from nothing offers "Přidat čas" where the record can
+// have a time, and "X" takes the time, then the end's date, away again.
+TEST_F(RecordEditorTest, DateItemsOfferATimeWhereTheRecordCanHaveOne)
+{
+    const auto button = [](const char* item, const char* caption) -> plat::TFlatButton* {
+        for (auto& made : Item(item)->DateButtons) {
+            if (made.Get() != nullptr && made->Caption() == caption)
+                return made.Get();
+        }
+        return nullptr;
+    };
+    struct Row {
+        const char* name;
+        int32_t type;
+        const char* item;
+        bool timeAddable;
+        bool dateDeletable;
+    };
+    const Row rows[] = {
+        {"an event's begin", 3, "date3Begin", true, false},
+        {"an event's end", 3, "date3End", true, true},
+        {"a birthday's date", 8, "date3Begin", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edit(0, row.type, [&](TfrmUnidlgDLMR1&) {
+            TNViewItem* item = Item(row.item);
+            plat::TFlatButton* set = button(row.item, "Nastavit datum a čas");
+            plat::TFlatButton* addTime = button(row.item, "Přidat čas");
+            plat::TFlatButton* clear = button(row.item, "X");
+            ASSERT_TRUE(set != nullptr && addTime != nullptr && clear != nullptr);
+            if (set->Visible())
+                set->Click();
+            ASSERT_EQ(item->HasDate, 1);
+            ASSERT_EQ(item->HasTime, 0);
+            EXPECT_EQ(addTime->Visible(), row.timeAddable);
+            EXPECT_EQ(clear->Visible(), row.dateDeletable);
+            if (row.timeAddable) {
+                addTime->Click();
+                EXPECT_EQ(item->HasTime, 1);
+                ASSERT_TRUE(clear->Visible());
+                clear->Click();
+                EXPECT_EQ(item->HasTime, 0);
+                EXPECT_EQ(item->HasDate, 1);
+            }
+            if (row.dateDeletable) {
+                clear->Click();
+                EXPECT_EQ(item->HasDate, 0);
+                EXPECT_TRUE(set->Visible());
+            }
+        });
+    }
+}
+
+// A sub-record's editor names its parent on the parent button, with the
+// button's hint and icon.
+TEST_F(RecordEditorTest, TheParentButtonNamesTheParent)
+{
+    ImageTable.CreateBlankImage("imgArrowTreeUp", 14, 14, 0x808080);
+    RecordShape shape;
+    shape.ID = 906;
+    shape.Text = "Stěhování do Brna";
+    AddRecord(Account(0), shape);
+    shape.ID = 907;
+    shape.Text = "Objednat dodávku";
+    AddRecord(Account(0), shape);
+    RecordAt(Account(0), 1).ParentID = 906;
+    Edit(907, 0, [&](TfrmUnidlgDLMR1&) {
+        TNViewItem* button = Item("btn3ParentRecord");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->Label(2)->Caption(), "Stěhování do Brna");
+        ASSERT_NE(button->TitleLabel.Get(), nullptr);
+        EXPECT_EQ(button->TitleLabel->Hint(), "Nadřazený záznam:\nStěhování do Brna");
+        EXPECT_EQ(button->IconShown, 1);
+        ASSERT_NE(button->Images[1].Get(), nullptr);
+        EXPECT_EQ(button->Images[1]->Picture().Width(), 14);
+    });
+}
+
+// The picture the record has on disk fills the image field; without the
+// file the field keeps its empty image.
+TEST_F(RecordEditorTest, TheRecordsPictureOnDiskShowsInTheImageField)
+{
+    const TNString savedUserDir = Dirs.UserDir;
+    Dirs.UserDir = TNString(home_.Path().c_str());
+    plat::TPicture onDisk;
+    onDisk.LoadFromFile(std::string(DALMORA_TEST_DATA_DIR) + "profile.jpg");
+    ASSERT_GT(onDisk.Width(), 0);
+    RecordShape shape;
+    shape.ID = 908;
+    shape.OrganizerID = kOrganizerID;
+    AddRecord(Account(0), shape);
+    RecordAt(Account(0), 0).MutableExtras().MainPicture = 900;
+    Account(0).Records->PictureWidthsCount = 1;
+    Account(0).Records->PictureWidths[0] = 170;
+    const std::string file = std::string(Dirs.UserDir.Text) + App.WebDomain[0] + "/Pictures/" +
+                             std::to_string(kOrganizerID) + "/908/900-w170.jpg";
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there);
+        std::filesystem::remove(file);
+        if (there)
+            testing_support::WriteFile(file, testing_support::ReadFixture("profile.jpg"));
+        int width = -1;
+        bool fitted = false;
+        Edit(908, 0, [&](TfrmUnidlgDLMR1&) {
+            plat::TImage* shown = Item("img3Picture")->Images[1].Get();
+            ASSERT_NE(shown, nullptr);
+            width = shown->Picture().Width();
+            fitted = shown->Stretch() && shown->Proportional();
+        });
+        EXPECT_EQ(width == onDisk.Width(), there);
+        EXPECT_EQ(fitted, there);
+    }
+    Dirs.UserDir = savedUserDir;
+}
+
 TEST_F(RecordEditorTest, GrowingNoteLaysThePageOutAgain)
 {
     Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
@@ -372,6 +494,39 @@ TEST_F(RecordEditorTest, TimeLogicRunsThroughTheHandlers)
     });
 }
 
+// An all-day event moved twice in one editing keeps its length in days,
+// the spring clock change between its days included.
+TEST_F(RecordEditorTest, AnAllDayEventMovedTwiceKeepsItsDays)
+{
+    using D = TNEditorDate;
+    struct Row {
+        const char* name;
+        // Begin and end as set, then after each of two moves of the begin.
+        D begin[3];
+        D end[3];
+    };
+    // 29 March 2026 is the spring change in the program's zone.
+    const Row rows[] = {
+        {"in winter",
+         {D::DateOnly(2026, 1, 12), D::DateOnly(2026, 1, 13), D::DateOnly(2026, 1, 15)},
+         {D::DateOnly(2026, 1, 14), D::DateOnly(2026, 1, 15), D::DateOnly(2026, 1, 17)}},
+        {"over the spring change",
+         {D::DateOnly(2026, 3, 27), D::DateOnly(2026, 3, 28), D::DateOnly(2026, 3, 30)},
+         {D::DateOnly(2026, 3, 29), D::DateOnly(2026, 3, 30), D::DateOnly(2026, 4, 1)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edit(0, 3, [&](TfrmUnidlgDLMR1& dialog) {
+            SetDate(dialog, "date3Begin", row.begin[0]);
+            SetDate(dialog, "date3End", row.end[0]);
+            for (int move = 1; move < 3; ++move) {
+                SetDate(dialog, "date3Begin", row.begin[move]);
+                EXPECT_EQ(dialog.DateItemValue("date3End"), row.end[move]) << move;
+            }
+        });
+    }
+}
+
 TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
 {
     const int32_t before = Account(0).Records->Count;
@@ -383,7 +538,7 @@ TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
         dialog.shareGroups.Add(4, false);
         dialog.shareGroups.Add(5, true);
         dialog.shareContacts.Clear();
-        dialog.shareContacts.Add(1001, true);
+        dialog.shareContacts.Add(300, true);
         dialog.btnUlozitClick();
     });
     TNPIMRecords& records = *Account(0).Records;
@@ -391,11 +546,46 @@ TEST_F(RecordEditorTest, NewRecordIsSavedOnceWithTagByIdAndSharing)
     const TNPIMRecord& saved = *records.Items[records.Count - 1];
     EXPECT_GE(saved.ID, kFirstLocalID);
     EXPECT_EQ(std::string(saved.Text.View()), "Schůzka");
-    EXPECT_EQ(std::string(saved.Extras().SharingRequest.View()), "&Sharing_Groups=3;5;&Sharing_Contacts=1001;");
+    EXPECT_EQ(std::string(saved.Extras().SharingRequest.View()), "&Sharing_Groups=3;5;&Sharing_Contacts=300;");
     EXPECT_EQ(Account(0).TagsAssign.GetTagID(saved.ID), 7202u);
     EXPECT_EQ(saved.OrganizerID, kOrganizerID);
     EXPECT_EQ(saved.Type, 2);
     EXPECT_EQ(Watched().Count("OrganizerRecordChanged 500"), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// The alert picked on the page is the one saved, for a new record and for
+// an existing one.
+TEST_F(RecordEditorTest, ThePickedAlertIsSaved)
+{
+    RecordShape shape;
+    shape.ID = 909;
+    AddRecord(Account(0), shape);
+    for (const int32_t id : {0, 909}) {
+        SCOPED_TRACE(id);
+        const int32_t before = Account(0).Records->Count;
+        Edit(id, id == 0 ? 3 : 0, [&](TfrmUnidlgDLMR1& dialog) {
+            Type("memo3Text", "Připomenout");
+            TNViewItem* alerts = Item("btn3Alerts");
+            const auto pick = [](plat::TFlatComboBox* combo, int index) {
+                combo->SetItemIndex(index);
+                combo->OnChange(combo);
+            };
+            pick(alerts->Combos[1].Get(), 1);
+            pick(alerts->AlertCombos[0].Get(), 2);
+            pick(alerts->AlertCombos[1].Get(), 3);
+            pick(alerts->AlertCombos[2].Get(), 45);
+            dialog.btnUlozitClick();
+        });
+        TNPIMRecords& records = *Account(0).Records;
+        ASSERT_EQ(records.Count, before + (id == 0 ? 1 : 0));
+        const TNPIMRecord* saved = id == 0 ? records.Items[records.Count - 1] : records.GetRecordByID(909);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->AlertType0, 1);
+        EXPECT_EQ(saved->AlertDays0, 2);
+        EXPECT_EQ(saved->AlertHours0, 3);
+        EXPECT_EQ(saved->AlertMinutes0, 45);
+    }
     EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
@@ -805,19 +995,21 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
         int32_t clickY;
         TNEditorDate begin;
         TNEditorDate end;
+        // A timed new record opens with a length the save accepts.
+        const char* length;
     };
     const Row rows[] = {
         {"day view at 10:37", cmpDaybox, 4, 0, 637, TNEditorDate::At(2026, 5, 18, 10, 30),
-         TNEditorDate::At(2026, 5, 18, 11, 30)},
+         TNEditorDate::At(2026, 5, 18, 11, 30), "60"},
         {"day view without a mapping: now", cmpDaybox, 14, 0, 637, TNEditorDate::At(2026, 5, 18, 14, 45),
-         TNEditorDate::At(2026, 5, 18, 15, 45)},
+         TNEditorDate::At(2026, 5, 18, 15, 45), "60"},
         {"month view", cmpDaybox, 44, 250, 10, TNEditorDate::At(2026, 5, 20, 8, 0),
-         TNEditorDate::At(2026, 5, 20, 8, 0)},
+         TNEditorDate::At(2026, 5, 20, 8, 15), "15"},
         {"week view", cmpDaybox, 34, 200, 160, TNEditorDate::At(2026, 5, 19, 2, 0),
-         TNEditorDate::At(2026, 5, 19, 2, 0)},
+         TNEditorDate::At(2026, 5, 19, 2, 15), "15"},
         {"week tool bar", cmpToolbar, 0, 200, 0, TNEditorDate::DateOnly(2026, 5, 19),
-         TNEditorDate::DateOnly(2026, 5, 19)},
-        {"list", cmpScrollbox, 0, 0, 0, TNEditorDate{}, TNEditorDate{}},
+         TNEditorDate::DateOnly(2026, 5, 19), ""},
+        {"list", cmpScrollbox, 0, 0, 0, TNEditorDate{}, TNEditorDate{}, ""},
     };
     for (const Row& row : rows) {
         model_test::LogCapture log;
@@ -838,9 +1030,11 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
         caller->MonthRowHeights = monthHeights;
         TNEditorDate begin;
         TNEditorDate end;
+        std::string length;
         step = [&](TfrmUnidlgDLMR1& dialog) {
             begin = dialog.DateItemValue("date3Begin");
             end = dialog.DateItemValue("date3End");
+            length = View.GetText("edit3EventLength");
         };
         Main().UniDialog("EditRecord", nullptr, 0, 0, 0, 3, static_cast<int32_t>(caller->ComponentId), 0, 0, 0);
         step = nullptr;
@@ -852,6 +1046,7 @@ TEST_F(RecordEditorTest, ANewRecordTakesTheClickedPlace)
         View.DeleteComponent("clicked", false);
         EXPECT_EQ(begin, row.begin) << row.name;
         EXPECT_EQ(end, row.end) << row.name;
+        EXPECT_EQ(length, row.length) << row.name;
         if (row.kind == cmpScrollbox) {
             EXPECT_EQ(log.CountContaining("[AktivujDialog_EditRecord] A list caller gives no time"), 1);
         }
@@ -1054,25 +1249,26 @@ TEST_F(RecordEditorTest, TheServicesSharingRebuildsTheRowsUnlessARowWasRemoved)
     local.Items[0]->ID = 40;
     local.Items[0]->RecordID = 921;
     local.Items[0]->Type = kShareContact;
-    local.Items[0]->ObjectID = 1001;
+    // Sharing names a contact by its entry id.
+    local.Items[0]->ObjectID = 300;
     auto fromServer = std::make_shared<TNPIMSharing>();
     ASSERT_TRUE(fromServer->Resize(1));
     fromServer->Items[0]->ID = 41;
     fromServer->Items[0]->RecordID = 921;
     fromServer->Items[0]->Type = kShareContact;
-    fromServer->Items[0]->ObjectID = 1002;
+    fromServer->Items[0]->ObjectID = 301;
     for (const bool removed : {false, true}) {
         Edit(921, 0, [&](TfrmUnidlgDLMR1& dialog) {
-            EXPECT_EQ(dialog.shareContacts.Entries(), (std::vector<TNShareEntry>{{1001, 1}, {1002, 0}}));
+            EXPECT_EQ(dialog.shareContacts.Entries(), (std::vector<TNShareEntry>{{300, 1}, {301, 0}}));
             if (removed) {
-                EXPECT_TRUE(dialog.RemoveFromShareWith(kShareContact, 1001));
+                EXPECT_TRUE(dialog.RemoveFromShareWith(kShareContact, 300));
             }
             auto copy = std::make_shared<TNPIMRecord>();
             copy->Copy(Account(0).Records->GetRecordByID(921));
             DialogHooks.HandOverRecordFromServer(dialog.SlotIndex, dialog.DialogId, copy, fromServer);
             dialog.timerUpdateUniDlgUiTimer();
-            EXPECT_EQ(dialog.shareContacts.Entries(), removed ? (std::vector<TNShareEntry>{{1001, 0}, {1002, 0}})
-                                                              : (std::vector<TNShareEntry>{{1001, 0}, {1002, 1}}))
+            EXPECT_EQ(dialog.shareContacts.Entries(), removed ? (std::vector<TNShareEntry>{{300, 0}, {301, 0}})
+                                                              : (std::vector<TNShareEntry>{{300, 0}, {301, 1}}))
                 << removed;
         });
     }
@@ -1214,7 +1410,7 @@ TEST_F(RecordEditorTest, OpensWhileADownloadChangesTheAccount)
                     set.Groups.Items[set.Groups.Count - 1]->ID = next;
                     set.Groups.Items[set.Groups.Count - 1]->Deleted = 1;
                     set.Contacts.Resize(set.Contacts.Count + 1);
-                    set.Contacts.Items[set.Contacts.Count - 1]->ContactUserID = next;
+                    set.Contacts.Items[set.Contacts.Count - 1]->ID = next;
                     set.Contacts.Items[set.Contacts.Count - 1]->Deleted = 1;
                     set.Organizers.Resize(set.Organizers.Count + 1);
                     set.Organizers.Items[set.Organizers.Count - 1]->ID = next;

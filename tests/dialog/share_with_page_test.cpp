@@ -9,6 +9,7 @@
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/sharing.h"
+#include "online/hooks.h"
 #include "platform/gui/button.h"
 #include "platform/gui/list_box.h"
 #include "platform/testing/gui_harness.h"
@@ -71,13 +72,15 @@ protected:
         groups.Items[groups.Count - 1]->Title.Set(title);
     }
 
-    void AddContact(uint32_t userId, const char* first, const char* last, const char* displayAs = "")
+    // Sharing names a contact by its entry id, which differs from the
+    // contact's user id.
+    void AddContact(uint32_t id, const char* first, const char* last, const char* displayAs = "")
     {
         TNPIMContacts& contacts = Account(0).Contacts;
         ASSERT_TRUE(contacts.Resize(contacts.Count + 1));
         TNPIMContact& contact = *contacts.Items[contacts.Count - 1];
-        contact.ID = userId + 1000;
-        contact.ContactUserID = userId;
+        contact.ID = id;
+        contact.ContactUserID = id + 1000;
         contact.FirstName.Set(first);
         contact.LastName.Set(last);
         contact.DisplayAs.Set(displayAs);
@@ -257,6 +260,48 @@ TEST_F(ShareWithPageTest, LongListsHaveNoCap)
         EXPECT_TRUE(editor.shareContacts.Checked(599));
         EXPECT_FALSE(editor.shareContacts.Checked(598));
     });
+}
+
+// The service's sharing of the record arriving while the page is open
+// leaves the page's ticks alone; OK gives them back by id to the lists the
+// arrival rebuilt, where a group deleted meanwhile is gone.
+TEST_F(ShareWithPageTest, TicksSurviveTheServicesSharingArriving)
+{
+    AddGroup(3, "Kolegové");
+    AddGroup(4, "Sousedé");
+    AddGroup(5, "Rodina");
+    RecordShape shape;
+    shape.ID = 920;
+    shape.Type = 3;
+    shape.Text = "Porada";
+    AddRecord(Account(0), shape);
+    auto fromServer = std::make_shared<TNPIMSharing>();
+    ASSERT_TRUE(fromServer->Resize(1));
+    fromServer->Items[0]->ID = 9100;
+    fromServer->Items[0]->RecordID = 920;
+    fromServer->Items[0]->Type = kShareGroup;
+    fromServer->Items[0]->ObjectID = 4;
+    bool ran = false;
+    steps["EditRecord"].push_back([&](TfrmUnidlgDLMR1& editor) {
+        ASSERT_EQ(editor.shareGroups.Entries(), (std::vector<TNShareEntry>{{3, 0}, {4, 0}, {5, 0}}));
+        OpenShareWith(editor, [&](TfrmUnidlgDLMR1& page) {
+            ClickLine(Groups(page), 2);
+            Account(0).Groups.Items[0]->Deleted = 1;
+            auto record = std::make_shared<TNPIMRecord>();
+            record->Copy(Account(0).Records->GetRecordByID(920));
+            DialogHooks.HandOverRecordFromServer(editor.SlotIndex, editor.DialogId, record, fromServer);
+            editor.timerUpdateUniDlgUiTimer();
+            EXPECT_EQ(editor.shareGroups.Entries(), (std::vector<TNShareEntry>{{4, 1}, {5, 0}}))
+                << "the service's sharing reached the editor";
+            EXPECT_FALSE(page.shareWithPage->groups.Checked(1));
+            EXPECT_TRUE(page.shareWithPage->groups.Checked(2)) << "the page's tick";
+            page.btnUlozitClick();
+        });
+        EXPECT_EQ(editor.shareGroups.Entries(), (std::vector<TNShareEntry>{{4, 0}, {5, 1}}));
+        ran = true;
+    });
+    Main().UniDialog("EditRecord", nullptr, 920, 1, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ShareWithPageTest, NestedEditorsKeepTheirOwnSelections)

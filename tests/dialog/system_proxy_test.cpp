@@ -31,6 +31,12 @@ TEST(SystemProxy, TakesTheFirstVariableAndSplitsAtTheLastColon)
         {"query dropped", {{"http_proxy", "h.example:3128?x=1"}}, true, true, "h.example", "3128"},
         {"nothing", {}, false, false, "", ""},
         {"only a user", {{"http_proxy", "http://user@"}}, true, false, "", ""},
+        {"a password with @",
+         {{"http_proxy", "http://jan:ta@jne@proxy.example:3128/"}},
+         true,
+         true,
+         "proxy.example",
+         "3128"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

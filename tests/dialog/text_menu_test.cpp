@@ -7,6 +7,7 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/screen.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/dialog/account_pages_fixture.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "view/view.h"
 #include "view/view_item.h"
@@ -55,11 +56,12 @@ TEST_F(TextMenuTest, TheItemsFollowTheControlUnderTheMenu)
     });
     OnShown("Test", [](TfrmUnidlgDLMR1& dialog) {
         auto* edit = new plat::TFlatEdit(&dialog);
+        auto* plain = new plat::TEdit(&dialog);
         auto* memo = new plat::TFlatMemo(&dialog);
         auto* combo = new plat::TFlatComboBox(&dialog);
         auto* picker = new plat::TDateTimePicker(&dialog);
-        int top = 100;
-        for (plat::TWinControl* control : std::initializer_list<plat::TWinControl*>{edit, memo, combo, picker}) {
+        int top = 70;
+        for (plat::TWinControl* control : std::initializer_list<plat::TWinControl*>{edit, plain, memo, combo, picker}) {
             control->SetParent(&dialog);
             control->SetBounds(10, top, 150, 22);
             top += 30;
@@ -72,7 +74,7 @@ TEST_F(TextMenuTest, TheItemsFollowTheControlUnderTheMenu)
             return;
         }
         const std::vector<bool> all(7, true);
-        for (plat::TWinControl* control : std::vector<plat::TWinControl*>{edit, memo, combo, number, picker}) {
+        for (plat::TWinControl* control : std::vector<plat::TWinControl*>{edit, plain, memo, combo, number, picker}) {
             SCOPED_TRACE(control->ClassName());
             EXPECT_EQ(control->PopupMenu(), dialog.popupText);
             EXPECT_EQ(ItemsOver(dialog, control), all);
@@ -106,3 +108,31 @@ TEST_F(TextMenuTest, CtrlBCopiesTheWholeText)
 
 } // namespace
 } // namespace dialog_test
+
+namespace shell_test {
+namespace {
+
+using PageTextMenuTest = AccountPagesTest;
+
+// The pages that build their own plain edits give each of them the text
+// menu, though the edits come after the dialog was made.
+TEST_F(PageTextMenuTest, ThePagesOwnEditsGetTheTextMenu)
+{
+    for (const char* key : {"Proxy", "BasicProfileSettings", "NewUser"}) {
+        SCOPED_TRACE(key);
+        int edits = 0;
+        Open(key, [&](TfrmUnidlgDLMR1& dialog) {
+            for (int i = 0; i < dialog.ComponentCount(); ++i) {
+                auto* edit = dynamic_cast<plat::TEdit*>(dialog.Components(i));
+                if (edit == nullptr)
+                    continue;
+                ++edits;
+                EXPECT_EQ(edit->PopupMenu(), dialog.popupText) << edit->Name();
+            }
+        });
+        EXPECT_GT(edits, 0);
+    }
+}
+
+} // namespace
+} // namespace shell_test

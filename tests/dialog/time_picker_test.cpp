@@ -127,6 +127,27 @@ TEST_F(TimePickerTest, AClickWritesTheValueAndOtherClosesChangeNothing)
     }
 }
 
+// The picker is a pop-up of the modal dialog: it takes the user's mouse,
+// writes the value and gives the focus back to the setter.
+TEST_F(TimePickerTest, TheMouseSetsTheTimeWhileTheDialogIsModal)
+{
+    WithSetter([&](TfrmUnidlgDLMR1& dialog) {
+        ASSERT_TRUE(dialog.Modal());
+        SetterButton(kHourButton)->Click();
+        ASSERT_TRUE(frmSelector->Visible());
+        EXPECT_EQ(frmSelector->PopupParent(), &dialog);
+        plat::testing::MouseClick(*frmSelector->buttons[14], 10, 10);
+        EXPECT_FALSE(frmSelector->Visible()) << "the click did not reach the picker";
+        SetterButton(kMinuteButton)->Click();
+        ASSERT_TRUE(frmSelector->Visible());
+        plat::testing::MouseClick(*frmSelector->buttons[30], 10, 10);
+        plat::testing::Flush();
+        EXPECT_EQ(setter->DateValue.Hodina, 14);
+        EXPECT_EQ(setter->DateValue.Minuta, 30);
+        EXPECT_TRUE(SetterButton(kMinuteButton)->Focused());
+    });
+}
+
 TEST_F(TimePickerTest, TheMinutesGridAfterTheHoursGridHasSixtyButtonsOnly)
 {
     WithSetter([&](TfrmUnidlgDLMR1&) {

@@ -209,5 +209,23 @@ TEST_F(Editors, EditPropertiesReadBack)
     EXPECT_EQ(edit->Text(), "aXd");
 }
 
+// The hidden text shows the edit's echo character, a glyph of the edit's
+// font whichever of the program's fonts it has.
+TEST_F(Editors, APasswordEditEchoesItsCharacterInItsFont)
+{
+    for (const char* family : {"Roboto Condensed", "Arial", "Tahoma"}) {
+        SCOPED_TRACE(family);
+        TOwned<TEdit> edit(new TEdit(form.get()));
+        edit->SetParent(form.get());
+        edit->Font().SetName(family);
+        edit->SetPasswordChar('*');
+        edit->SetText("tajne");
+        EXPECT_EQ(testing::ShownEditText(*edit), "*****");
+        EXPECT_TRUE(testing::EditFontHasShownText(*edit));
+        edit->SetPasswordChar('\0');
+        EXPECT_EQ(testing::ShownEditText(*edit), "tajne");
+    }
+}
+
 } // namespace
 } // namespace plat

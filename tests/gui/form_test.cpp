@@ -66,6 +66,45 @@ TEST_F(Forms, NestedModalFormsCloseLastInFirstOut)
     EXPECT_FALSE(third->Visible());
 }
 
+// A window of its own (an alert beside a dialog) and a pop-up of the modal
+// form (a picker over it) take clicks; the main form does not.
+TEST_F(Forms, WhileModalOtherWindowsAndThePopupsOfTheModalFormTakeInput)
+{
+    struct Clickable {
+        TOwned<TForm> form{new TForm};
+        TPanel* panel = nullptr;
+        int clicks = 0;
+        Clickable()
+        {
+            panel = new TPanel(form.get());
+            panel->SetParent(form.get());
+            panel->SetBounds(0, 0, 100, 100);
+            panel->OnClick = [this](TComponent*) { ++clicks; };
+        }
+    };
+    Clickable main;
+    Application::SetMainForm(main.form.get());
+    Clickable alert;
+    Clickable popup;
+    main.form->Show();
+    alert.form->Show();
+    testing::Flush();
+    TOwned<TForm> dialog(new TForm);
+    testing::ScopedModalScript script([&](TForm& shown) {
+        popup.form->SetPopupParent(&shown);
+        popup.form->Show();
+        testing::Flush();
+        for (Clickable* window : {&main, &alert, &popup})
+            testing::MouseClick(*window->panel, 10, 10);
+        popup.form->Hide();
+        shown.SetModalResult(mrOk);
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(main.clicks, 0);
+    EXPECT_EQ(alert.clicks, 1);
+    EXPECT_EQ(popup.clicks, 1);
+}
+
 TEST_F(Forms, ModalCloseAsksOncePerAttemptWithoutRecursion)
 {
     TOwned<TForm> dialog(new TForm);

@@ -4,6 +4,7 @@
 #include "platform/gui/mouse.h"
 #include "platform/gui/panel.h"
 #include "platform/testing/gui_harness.h"
+#include "platform/testing/gui_seams.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,33 @@ TEST_F(MouseDispatch, ButtonsGiveTheirEventOrderAndClientCoordinates)
         c.act(*panel);
         EXPECT_EQ(Buttons(), c.expected);
     }
+}
+
+// A double click that opens a modal form, whose release the form's loop
+// takes: the first click on the modal form's control is a click.
+TEST_F(MouseDispatch, TheFirstClickAfterADoubleClickThatOpenedAModalFormCounts)
+{
+    TOwned<TForm> opener(new TForm);
+    opener->SetBounds(0, 0, 200, 100);
+    auto* slot = new TPanel(opener.get());
+    slot->SetBounds(0, 0, 200, 100);
+    slot->SetParent(opener.get());
+    TOwned<TForm> dialog(new TForm);
+    dialog->SetBounds(0, 0, 200, 100);
+    auto* button = new TPanel(dialog.get());
+    button->SetBounds(0, 0, 100, 50);
+    button->SetParent(dialog.get());
+    int clicks = 0;
+    button->OnClick = [&](TComponent*) { ++clicks; };
+    slot->OnDblClick = [&](TComponent*) { dialog->ShowModal(); };
+    opener->Show();
+    testing::Flush();
+    testing::ScopedModalScript script([&](TForm& shown) {
+        MouseClick(*button, 10, 10);
+        shown.SetModalResult(mrOk);
+    });
+    MouseDoubleClick(*slot, 50, 50);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(MouseDispatch, PressedControlKeepsTheMouseWhenMovedOutside)

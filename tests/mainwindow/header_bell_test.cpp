@@ -103,13 +103,21 @@ TEST_F(HeaderBellTest, CountsOnlyWhatIsNewAndAsksForMissingDetails)
         {"answered request", [](HeaderBellTest& t) { t.AddRequest(1, "Eva Malá").AcceptanceType = 1; }, 0, 0, 0},
         {"request without name", [](HeaderBellTest& t) { t.AddRequest(7, ""); }, 0, 1, 7},
         {"picture pending", [](HeaderBellTest& t) { t.AddRequest(1, "Eva").ProfilePicture = 5; }, 0, 0, 0},
+        // The picture fetch's word names the picture it found on disk.
         {"picture downloaded",
          [](HeaderBellTest& t) {
              TNPIMContactsRequest& r = t.AddRequest(1, "Eva");
              r.ProfilePicture = 5;
-             r.ProfilePictureState = 2;
+             r.ProfilePictureState = 5;
          },
          1, 0, 0},
+        {"an older picture on disk",
+         [](HeaderBellTest& t) {
+             TNPIMContactsRequest& r = t.AddRequest(1, "Eva");
+             r.ProfilePicture = 6;
+             r.ProfilePictureState = 5;
+         },
+         0, 0, 0},
         {"unread notification", [](HeaderBellTest& t) { t.AddNotification(20, 99, "Jan"); }, 1, 0, 0},
         {"read notification", [](HeaderBellTest& t) { t.AddNotification(20, 99, "Jan").Read = 100; }, 0, 0, 0},
         {"deleted notification", [](HeaderBellTest& t) { t.AddNotification(20, 99, "Jan").Deleted = 100; }, 0, 0, 0},

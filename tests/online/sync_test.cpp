@@ -7,6 +7,7 @@
 #include "foundation/record_file_set.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
+#include "model/sharing.h"
 #include "online/global.h"
 #include "online/ui_tags.h"
 #include "platform/core/clock.h"
@@ -158,6 +159,55 @@ TEST_F(SyncTest, LocalChangesGoUpOnePerPassInUploadOrder)
         EXPECT_LT(record->ID, kFirstLocalID);
         EXPECT_FALSE(record->PleaseSync) << record->ID;
     }
+}
+
+// The editor's sharing fragment is the record's whole sharing on the
+// service, and the next download brings the entries back.
+TEST_F(SyncTest, TheSharingFragmentBecomesTheRecordsSharing)
+{
+    // The user's own record: a shared record of another author uploads no
+    // sharing.
+    const uint32_t id = sync_.Seed(
+        test_service::kRecords,
+        {{"OrganizerID", "501"}, {"Text", "Sd\xEDlen\xE1 porada"}, {"CreatedByUserID", std::to_string(kAliceID)}});
+    SignIn();
+    auto shareWith = [&](const char* fragment) {
+        EditRecord(id, [&](TNPIMRecord& r) { r.MutableExtras().SharingRequest.Set(fragment); });
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntilIdle());
+    };
+    using Entry = std::pair<uint32_t, uint32_t>;
+    auto liveOnService = [&] {
+        std::vector<Entry> live;
+        for (const StoredItem& item : sync_.Items(test_service::kSharing))
+            if (item.Deleted == 0 && item.Number("RecordID") == id)
+                live.emplace_back(item.Number("Type"), item.Number("ObjectID"));
+        std::sort(live.begin(), live.end());
+        return live;
+    };
+    auto liveInModel = [&] {
+        std::vector<Entry> live;
+        TNModelReadGuard lock;
+        const TNPIMSharing& sharing = PIM[0]->Sharing;
+        for (int32_t i = 0; i < sharing.Count; ++i)
+            if (sharing.Items[i]->Deleted == 0 && sharing.Items[i]->RecordID == id)
+                live.emplace_back(sharing.Items[i]->Type, sharing.Items[i]->ObjectID);
+        std::sort(live.begin(), live.end());
+        return live;
+    };
+
+    shareWith("&Sharing_Groups=33;&Sharing_Contacts=1002;");
+    EXPECT_EQ(liveOnService(), (std::vector<Entry>{{1, 33}, {2, 1002}}));
+    StoredItem record;
+    ASSERT_TRUE(sync_.Find(test_service::kRecords, id, record));
+    EXPECT_EQ(record.Field("Shared"), "1");
+    // Only the contact now: the group's entry goes, the contact's stays.
+    shareWith("&Sharing_Contacts=1002;");
+    EXPECT_EQ(liveOnService(), (std::vector<Entry>{{2, 1002}}));
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(liveInModel(), (std::vector<Entry>{{2, 1002}}));
+    EXPECT_TRUE(service_.Violations().empty());
 }
 
 TEST_F(SyncTest, AnAssignmentWhoseTagCanNeverGoUpIsWrittenOff)

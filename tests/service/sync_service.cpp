@@ -919,6 +919,73 @@ void SyncService::ApplyRecordTag(StoredItem& record, uint32_t tagId)
     items_.push_back(std::move(made));
 }
 
+bool SyncService::ReadSharingFragment(const FormFields& fields, uint32_t userId, uint32_t instId,
+                                      std::vector<std::pair<int, uint32_t>>& wanted, bool& pending)
+{
+    constexpr struct {
+        const char* Key;
+        int SharingType;
+        int Referenced;
+    } kLists[] = {{"Sharing_Groups", 1, kGroups}, {"Sharing_Contacts", 2, kContacts}};
+    for (const auto& list : kLists) {
+        const std::string value = FieldValue(fields, list.Key);
+        size_t from = 0;
+        while (from < value.size()) {
+            size_t end = value.find(';', from);
+            if (end == std::string::npos)
+                end = value.size();
+            const uint32_t id =
+                static_cast<uint32_t>(std::strtoul(value.substr(from, end - from).c_str(), nullptr, 10));
+            from = end + 1;
+            if (id == 0)
+                continue;
+            uint32_t resolved = id;
+            bool waiting = false;
+            if (!Resolve(userId, instId, list.Referenced, id, resolved, waiting)) {
+                Violate("stale-reference", list.Key, std::to_string(id));
+                return false;
+            }
+            pending = pending || waiting;
+            wanted.emplace_back(list.SharingType, resolved);
+        }
+    }
+    return true;
+}
+
+void SyncService::ApplyRecordSharing(uint32_t recordId, const std::vector<std::pair<int, uint32_t>>& wanted)
+{
+    const StoredItem record = *FindLocked(kRecords, recordId);
+    std::vector<std::pair<int, uint32_t>> missing = wanted;
+    for (StoredItem& item : items_) {
+        if (item.Type != kSharing || item.Deleted != 0 || item.Number("RecordID") != recordId)
+            continue;
+        auto kept = std::find(missing.begin(), missing.end(),
+                              std::pair<int, uint32_t>{static_cast<int>(item.Number("Type")), item.Number("ObjectID")});
+        if (kept != missing.end())
+            missing.erase(kept);
+        else
+            TombstoneLocked(item);
+    }
+    for (const auto& [sharingType, objectId] : missing) {
+        StoredItem made;
+        made.Type = kSharing;
+        made.ID = NextID();
+        made.Fields = {{"OrganizerID", record.Field("OrganizerID")},
+                       {"RecordID", std::to_string(recordId)},
+                       {"Type", std::to_string(sharingType)},
+                       {"ObjectID", std::to_string(objectId)},
+                       {"Rights", "1"},
+                       {"RecordType", record.Field("Type")},
+                       {"HasBegin", record.Field("HasBegin")},
+                       {"DateBegin", record.Field("DateBegin")},
+                       {"DateEnd", record.Field("DateEnd")}};
+        Stamp(made);
+        index_[{kSharing, made.ID}] = items_.size();
+        items_.push_back(std::move(made));
+    }
+    FindLocked(kRecords, recordId)->Fields["Shared"] = wanted.empty() ? "0" : "1";
+}
+
 std::string SyncService::Upsync(const FormFields& fields, const Account* account)
 {
     uint32_t userId = account->UserID;
@@ -960,6 +1027,15 @@ std::string SyncService::Upsync(const FormFields& fields, const Account* account
         else if (values.count(field) != 0)
             values[field] = std::to_string(resolved);
     }
+
+    // The sharing fragment: when sent, it is the record's whole sharing; one
+    // that names an item not yet confirmed waits, as a pending tag does.
+    const bool sharingSent =
+        type == kRecords && (HasField(fields, "Sharing_Groups") || HasField(fields, "Sharing_Contacts"));
+    std::vector<std::pair<int, uint32_t>> recordSharing;
+    bool sharingPending = false;
+    if (sharingSent && !ReadSharingFragment(fields, userId, instId, recordSharing, sharingPending))
+        return Refusal("Zastaral\xFD odkaz.");
 
     // Rights.
     uint32_t organizerId = static_cast<uint32_t>(std::strtoul(values["OrganizerID"].c_str(), nullptr, 10));
@@ -1060,6 +1136,8 @@ std::string SyncService::Upsync(const FormFields& fields, const Account* account
         KeepRecordAlert(record, userId, fields);
         if (recordTag > 0)
             ApplyRecordTag(*FindLocked(kRecords, itemId), recordTag);
+        if (sharingSent && !sharingPending)
+            ApplyRecordSharing(itemId, recordSharing);
     }
     item = FindLocked(type, itemId);
     if (upId >= kFirstTemporaryID) {

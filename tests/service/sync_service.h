@@ -169,6 +169,13 @@ private:
     void NoteLookups(const StoredItem& item);
     void KeepRecordAlert(const StoredItem& record, uint32_t userId, const FormFields& fields);
     void ApplyRecordTag(StoredItem& record, uint32_t tagId);
+    // The record's live sharing becomes exactly `wanted`, (Type, ObjectID)
+    // pairs: missing entries are made, the others tombstoned.
+    void ApplyRecordSharing(uint32_t recordId, const std::vector<std::pair<int, uint32_t>>& wanted);
+    // The sharing fragment of a record's upload, its ids resolved: false
+    // for a stale one; `pending` when one names an item not yet confirmed.
+    bool ReadSharingFragment(const FormFields& fields, uint32_t userId, uint32_t instId,
+                             std::vector<std::pair<int, uint32_t>>& wanted, bool& pending);
     void Violate(const std::string& kind, const std::string& key, const std::string& detail);
 
     AccountService& accounts_;

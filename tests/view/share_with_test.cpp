@@ -53,12 +53,15 @@ protected:
         groups.Items[groups.Count - 1]->ID = id;
         groups.Items[groups.Count - 1]->Title.Set(title);
     }
+    // The selection names a contact by its entry id; the contact's user id
+    // differs, as the service's do.
     static void AddContact(uint32_t id, const char* displayAs, const char* first, const char* last)
     {
         TNPIMContacts& contacts = PIM[0]->Contacts;
         contacts.ResizeSlots(contacts.Count + 1);
         TNPIMContact& contact = *contacts.Items[contacts.Count - 1];
         contact.ID = id;
+        contact.ContactUserID = id + 500;
         contact.DisplayAs.Set(displayAs);
         contact.FirstName.Set(first);
         contact.LastName.Set(last);
