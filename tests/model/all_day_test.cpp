@@ -94,8 +94,19 @@ TEST_F(TNPIMAllDayIndex, GetAllDaysItemRefusesWhatTheTableCannotHold)
 
 TEST_F(TNPIMAllDayIndex, YearTableGrowsTheIndexThroughTheHook)
 {
+    // A year new to the process's table: earlier tests of the process filled
+    // other years, the model lock's test as far as its thread got.
+    int32_t year = 1900;
+    auto known = [&] {
+        for (int32_t i = 0; i < c.YearCount(); ++i)
+            if (c.YearAtPos(i) == year)
+                return true;
+        return false;
+    };
+    while (known())
+        --year;
     int32_t before = Pim().AllDaysEx.YearSlots();
-    int32_t pos = c.GetYearPos(1907);
+    int32_t pos = c.GetYearPos(year);
     EXPECT_GE(Pim().AllDaysEx.YearSlots(), pos + 1);
     EXPECT_GE(Pim().AllDaysEx.YearSlots(), before);
 }
