@@ -9,7 +9,6 @@
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -170,7 +169,8 @@ TEST_F(SignedInRun, TheCloseButtonHidesItAndASecondCopyShowsItAgain)
     EXPECT_TRUE(WaitForLog("[FormCloseQuery][END] CanClose = 0", 1));
     // Offscreen there is no tray to hide in: the window goes to the task bar.
     EXPECT_NE(LogFrom("[FormCloseQuery][BEGIN]").find("[TrayIcon::HideApplication]"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // That it runs on, the second copy's restore below shows: only a running
+    // copy answers it.
     int status = 0;
     EXPECT_FALSE(copy->Wait(status, 0)) << "it runs on";
     EXPECT_EQ(Count(ProgramLog(), "[FormClose][BEGIN]"), 0);
