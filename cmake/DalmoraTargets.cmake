@@ -41,6 +41,9 @@ function(dalmora_test_compile_settings target)
     # instantiate, which took more time than their own code. The fixtures
     # beside them, shared between binaries, compile alone.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Included into a unit, a test file's fixtures look to the compiler like
+    # a header's classes deriving from file-local ones.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
         if(NOT source MATCHES "_test\\.cpp$")
