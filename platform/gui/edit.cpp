@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -44,15 +45,17 @@ private:
     char32_t echo_;
 };
 
-// One style per echo character, kept for the whole run: widgets do not own
-// their styles.
+// One style per echo character, kept while the application lives: widgets
+// do not own their styles, so the application frees them with itself.
 QStyle* PasswordStyle(char passwordChar)
 {
-    static std::map<char, PasswordEchoStyle*> styles;
-    PasswordEchoStyle*& style = styles[passwordChar];
-    if (style == nullptr)
+    static std::map<char, QPointer<PasswordEchoStyle>> styles;
+    QPointer<PasswordEchoStyle>& style = styles[passwordChar];
+    if (style.isNull()) {
         style = new PasswordEchoStyle(Cp1250ToCodePoint(static_cast<unsigned char>(passwordChar)));
-    return style;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style.data();
 }
 
 // Qt's own limit stands for "no limit".
