@@ -34,13 +34,6 @@ int64_t LocalTodayAt(int64_t unixTime, int hour, int minute = 0)
     return UnixOfClientWall(day.Year, day.Month, day.Day, hour, minute, 0);
 }
 
-// Seconds from `unixTime` to the first full minute at least `least` seconds on.
-int64_t SecondsToFullMinute(int64_t unixTime, int64_t least)
-{
-    const int64_t earliest = unixTime + least;
-    return (earliest + 59) / 60 * 60 - unixTime;
-}
-
 long Number(const FormFields& fields, const char* key, long fallback)
 {
     std::string value = FieldValue(fields, key);
@@ -291,10 +284,8 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
                                 {"RecordID", std::to_string(record)},
                                 {"TagID", std::to_string(tag)}});
 
-    // Alerts at the first full minute at least half a minute after the start
-    // (the client looks for due alerts as its clock's minute changes), and
-    // five minutes after the start.
-    set.AddAlert(SecondsToFullMinute(now, 30), "Zavolat mamince");
+    // Alerts one and five minutes after the start.
+    set.AddAlert(60, "Zavolat mamince");
     set.AddAlert(5 * 60, "Vyzvednout bal\xEDk");
 
     // People: two contacts in a group, a request, unread notifications.

@@ -143,14 +143,11 @@ TEST_F(PicturesAndSoundsOnScreen, TheTrayShowsTheProgramsSixteenPixelIcon)
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 
-TEST_F(PicturesAndSoundsOnScreen, AnAlertDueAfterTheStartRingsThroughAlsa)
+TEST_F(PicturesAndSoundsOnScreen, AnAlertDueAMinuteAfterTheStartRingsThroughAlsa)
 {
     const std::string recording = root_ + "played.raw";
     RecordSoundsInto(recording);
-    // Due at a full minute, when the program looks for due alerts, with
-    // half a minute at least to sign in first.
-    const std::time_t earliest = std::time(nullptr) + 30;
-    const std::time_t due = (earliest + 59) / 60 * 60;
+    const std::time_t due = std::time(nullptr) + 60;
     SeedAlertAt(due);
     const std::vector<uint8_t> ring = ReadBytes(root_ + "prog/Sounds/pim_alert.wav");
     ASSERT_GT(ring.size(), kWaveHeaderSize);

@@ -1,7 +1,7 @@
 // Runs under Xvfb (CTest label "xvfb"): tools/run-dalmora's demo path as a
 // new user meets it. The script starts its demo service and writes the server
 // file; the login and password it prints are typed into the login page with
-// the keyboard; the demo's alert due within 90 s of the start opens its
+// the keyboard; the demo's alert due a minute after the start opens its
 // window; and when dalmora1 ends, nothing the script started is left.
 //
 // The script runs the programs as built, from a build folder of the test's
@@ -237,9 +237,8 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
     EXPECT_NE(RunLog().find("&Username=" + login + "&"), std::string::npos) << "not the typed login";
     EXPECT_EQ(Count(RunLog(), "[TNWindowCalls][NO_WINDOW]"), 0);
 
-    // The first demo alert falls due at the first full minute half a minute
-    // or more after the service started, at most 90 s after it; the next
-    // one minutes later.
+    // The first demo alert falls due a minute after the service started;
+    // the next one only four minutes later.
     const int left =
         120000 -
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
