@@ -4,6 +4,7 @@
 #include "online/download.h"
 #include "online/http_send.h"
 #include "tests/online/online_test_support.h"
+#include "tests/service/client_clock.h"
 #include "tests/service/form_decoder.h"
 #include "tests/service/service_set.h"
 
@@ -40,6 +41,39 @@ std::vector<std::string> Kinds(const std::vector<Violation>& violations)
 }
 
 } // namespace
+
+// The demo writes record times that the client reads back as themselves: a
+// time in the first pass of the autumn hour reads as the second pass, an hour
+// late (the demo's running meeting then stood after its first alert).
+TEST(TestServiceClock, WritesOnlyTimesTheClientReadsBackAsThemselves)
+{
+    using test_service::UnixOfClientWall;
+    const int64_t secondPass = UnixOfClientWall(2027, 10, 31, 2, 0, 0);
+    const int64_t firstPass = secondPass - 3600;
+    ASSERT_EQ(test_service::ClientTime(firstPass + 1800), "02:30:00");
+    ASSERT_EQ(test_service::ClientTime(secondPass + 1800), "02:30:00");
+
+    const struct {
+        int64_t time;
+        int64_t begin;
+        int64_t end;
+    } cases[] = {
+        {firstPass - 1, firstPass - 1, firstPass - 1},
+        {firstPass, firstPass - 1, secondPass},
+        {firstPass + 1800, firstPass - 1, secondPass},
+        {secondPass, secondPass, secondPass},
+        {secondPass + 1800, secondPass + 1800, secondPass + 1800},
+        {UnixOfClientWall(2027, 3, 28, 3, 0, 0), UnixOfClientWall(2027, 3, 28, 3, 0, 0),
+         UnixOfClientWall(2027, 3, 28, 3, 0, 0)},
+        {UnixOfClientWall(2027, 7, 1, 12, 0, 0), UnixOfClientWall(2027, 7, 1, 12, 0, 0),
+         UnixOfClientWall(2027, 7, 1, 12, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test_service::ClientDate(c.time) + " " + test_service::ClientTime(c.time));
+        EXPECT_EQ(test_service::WritableAtOrBefore(c.time), c.begin);
+        EXPECT_EQ(test_service::WritableAtOrAfter(c.time), c.end);
+    }
+}
 
 TEST(TestServiceForm, DecodesAndFindsWhatTheClientShouldHaveEncoded)
 {

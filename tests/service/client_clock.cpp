@@ -108,6 +108,31 @@ int64_t UnixOfClientWall(int year, int month, int day, int hour, int minute, int
     return wall - standard - (summer ? kHour : 0);
 }
 
+namespace {
+
+// The second pass's start when `unixTime` lies in the first pass of the
+// repeated hour, else `unixTime`.
+int64_t AsTheClientReadsIt(int64_t unixTime)
+{
+    const ClientWall wall = ClientWallOf(unixTime);
+    if (UnixOfClientWall(wall.Year, wall.Month, wall.Day, wall.Hour, wall.Minute, wall.Second) == unixTime)
+        return unixTime;
+    return UnixOfClientWall(wall.Year, wall.Month, wall.Day, wall.Hour, 0, 0);
+}
+
+} // namespace
+
+int64_t WritableAtOrBefore(int64_t unixTime)
+{
+    const int64_t read = AsTheClientReadsIt(unixTime);
+    return read == unixTime ? unixTime : read - kHour - 1;
+}
+
+int64_t WritableAtOrAfter(int64_t unixTime)
+{
+    return AsTheClientReadsIt(unixTime);
+}
+
 std::string ClientDate(int64_t unixTime)
 {
     const ClientWall wall = ClientWallOf(unixTime);

@@ -25,6 +25,13 @@ ClientWall ClientWallOf(int64_t unixTime);
 // 25 is one in the morning of the next day).
 int64_t UnixOfClientWall(int year, int month, int day, int hour, int minute, int second);
 
+// The first pass of the hour repeated in autumn has no wall-clock name of its
+// own: the client reads its times as the second pass, an hour later. A begin
+// there is written as the last second before it, an end as the start of the
+// second pass; any other time as itself.
+int64_t WritableAtOrBefore(int64_t unixTime);
+int64_t WritableAtOrAfter(int64_t unixTime);
+
 // "YYYY-MM-DD" and "HH:MM:SS" of a Unix time.
 std::string ClientDate(int64_t unixTime);
 std::string ClientTime(int64_t unixTime);

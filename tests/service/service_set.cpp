@@ -55,6 +55,7 @@ std::map<std::string, std::string> RecordFields(int type, const std::string& tex
                                                  {"TimeEnd", "99:00:00"},
                                                  {"Settings", "{}"}};
     if (begin != 0) {
+        begin = WritableAtOrBefore(begin);
         fields["HasBegin"] = "1";
         fields["DateBegin"] = ClientDate(begin);
         fields["TimeBegin"] = allDay ? "99:00:00" : ClientTime(begin);
@@ -64,6 +65,7 @@ std::map<std::string, std::string> RecordFields(int type, const std::string& tex
 
 void SetEnd(std::map<std::string, std::string>& fields, int64_t end)
 {
+    end = WritableAtOrAfter(end);
     fields["HasEnd"] = "1";
     fields["DateEnd"] = ClientDate(end);
     fields["TimeEnd"] = ClientTime(end);
