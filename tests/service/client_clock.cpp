@@ -102,7 +102,7 @@ int64_t UnixOfClientWall(int year, int month, int day, int hour, int minute, int
     const int64_t wall = DaysOf(year, month, day) * kDay + int64_t{hour} * kHour + int64_t{minute} * 60 + second;
     // A wall time inside summer time is an hour ahead of standard time; the
     // hour skipped in spring counts as standard time, the hour repeated in
-    // autumn as summer time, as the client reads them.
+    // autumn as its second pass (standard time), as the client reads them.
     const int64_t standard = StandardOffset();
     const bool summer = IsSummerStandard(wall - kHour) && IsSummerStandard(wall);
     return wall - standard - (summer ? kHour : 0);
