@@ -10,8 +10,6 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/win_control.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint16_t kKeyDelete = 0x2E;
@@ -40,22 +38,11 @@ const EditCommand kEditCommands[] = {
     {"mnuKopirovatVse", "pmnuKopirovatVse", "Kopírovat vše", plat::ShortCut('B', plat::ssCtrl), &CopyAll},
 };
 
-// The controls that take the text menu.
-bool IsTextControl(const char* className)
-{
-    for (const char* name : {"TEdit", "TFlatEdit", "TFlatComboBox", "TFlatMemo", "TRichEdit", "TMemo",
-                             "TFlatSpinEditInteger", "TDateTimePicker"}) {
-        if (std::strcmp(name, className) == 0)
-            return true;
-    }
-    return false;
-}
-
 void GiveTextMenu(plat::TComponent& owner, plat::TPopupMenu* menu)
 {
     for (int i = 0; i < owner.ComponentCount(); ++i) {
         auto* control = dynamic_cast<plat::TWinControl*>(owner.Components(i));
-        if (control != nullptr && IsTextControl(control->ClassName()))
+        if (control != nullptr && IsTextMenuControl(control->ClassName()))
             control->SetPopupMenu(menu);
     }
 }
@@ -99,7 +86,7 @@ void TfrmUnidlgDLMR1::popupTextPopup()
         auto* control = dynamic_cast<plat::TWinControl*>(popupText->PopupComponent());
         if (control == nullptr)
             control = ActiveControl();
-        const bool text = control != nullptr && IsTextControl(control->ClassName()) && control->Enabled();
+        const bool text = control != nullptr && IsTextMenuControl(control->ClassName()) && control->Enabled();
         if (text && control->CanFocus())
             control->SetFocus();
         for (const EditCommand& command : kEditCommands) {

@@ -483,7 +483,7 @@ bool TfrmUnidlgDLMR1::Save_DeleteOrganizer()
             MB((answer.Response.empty() ? answer.Error : answer.Response).c_str(), "Chyba", plat::MB_ICONWARNING);
             return false;
         }
-        AfterOrganizerRequest(organizerAccount, 0);
+        AfterOrganizerRequest(organizerAccount, answer.OrganizerId);
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include "foundation/common.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
+#include "mainwindow/menu_items.h"
 #include "mainwindow/outside_addresses.h"
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"
@@ -19,7 +20,6 @@
 #include "view/view_item.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,17 +27,6 @@ namespace {
 
 constexpr plat::TColor kBlack = 0x000000;
 constexpr plat::TColor kWhite = 0xFFFFFF;
-
-// The classes the text menu gives the focus to before a command runs.
-bool TakesTextMenuFocus(const char* className)
-{
-    for (const char* name :
-         {"TFlatEdit", "TFlatComboBox", "TFlatMemo", "TMemo", "TFlatSpinEditInteger", "TDateTimePicker"}) {
-        if (std::strcmp(name, className) == 0)
-            return true;
-    }
-    return false;
-}
 
 // True unless the control lies on a page of the notebook other than the
 // shown one.
@@ -115,7 +104,7 @@ void TfrmMainDLMR1::popupTextPopup()
 {
     Guarded("[TfrmMainDLMR1::popupTextPopup]", [&] {
         auto* control = dynamic_cast<plat::TWinControl*>(popupText->PopupComponent());
-        if (control != nullptr && TakesTextMenuFocus(control->ClassName()) && control->CanFocus())
+        if (control != nullptr && IsTextMenuControl(control->ClassName()) && control->CanFocus())
             control->SetFocus();
     });
 }

@@ -1,5 +1,6 @@
 #include "mainwindow/menu_items.h"
 
+#include <cstring>
 #include <utility>
 
 plat::TMenuItem* AddMenuItem(plat::TComponent* owner, plat::TMenuItem* parent, const char* name,
@@ -12,4 +13,14 @@ plat::TMenuItem* AddMenuItem(plat::TComponent* owner, plat::TMenuItem* parent, c
         item->OnClick = [click = std::move(click)](plat::TComponent*) { click(); };
     parent->Add(item);
     return item;
+}
+
+bool IsTextMenuControl(const char* className)
+{
+    for (const char* name : {"TEdit", "TFlatEdit", "TFlatComboBox", "TFlatMemo", "TRichEdit", "TMemo",
+                             "TFlatSpinEditInteger", "TDateTimePicker"}) {
+        if (std::strcmp(name, className) == 0)
+            return true;
+    }
+    return false;
 }

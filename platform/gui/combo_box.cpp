@@ -7,8 +7,12 @@
 #include "platform/gui/screen.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace plat {
 
@@ -37,6 +41,44 @@ namespace {
 ComboEditor& Editor(const TComboBox& combo)
 {
     return *static_cast<ComboEditor*>(combo.Impl().editor);
+}
+
+// The application's style with the narrow arrow and margins of a flat
+// combo box: the pages size such a box to its text plus 25 pixels, which
+// the style's own arrow and margins would overrun, cutting the text.
+class FlatComboStyle final : public QProxyStyle {
+public:
+    FlatComboStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        if (control == CC_ComboBox && (part == SC_ComboBoxEditField || part == SC_ComboBoxArrow)) {
+            const QRect box = option->rect;
+            const int arrowLeft = box.right() - kArrowWidth;
+            const QRect area = part == SC_ComboBoxArrow ? QRect(arrowLeft, box.top() + 1, kArrowWidth, box.height() - 2)
+                                                        : QRect(box.left() + kTextLeft, box.top() + 1,
+                                                                arrowLeft - box.left() - kTextLeft, box.height() - 2);
+            return visualRect(option->direction, box, area);
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+
+private:
+    static constexpr int kArrowWidth = 16;
+    static constexpr int kTextLeft = 2;
+};
+
+// One style for every flat combo box, kept while the application lives:
+// widgets do not own their styles, so the application frees it with itself.
+QStyle* FlatStyle()
+{
+    static QPointer<FlatComboStyle> style;
+    if (style.isNull()) {
+        style = new FlatComboStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style.data();
 }
 
 } // namespace
@@ -240,6 +282,7 @@ TFlatComboBox::TFlatComboBox(TComponent* owner) : TComboBox(owner)
 {
     Impl().editorInset = 1;
     Impl().PlaceEditor();
+    Editor(*this).setStyle(FlatStyle());
     SetColor(clWhite);
     fontHeight_.Apply(*this);
 }

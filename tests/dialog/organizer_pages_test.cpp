@@ -530,10 +530,11 @@ TEST_F(OrganizerPagesTest, DeletingFromTheEditPage)
     EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "Password"), "spatne");
     EXPECT_EQ(test_service::FieldValue(sent[1].Fields, "OrganizerID"), std::to_string(kOwnPage));
     const std::vector<int16_t> tags = TakeUiTags();
-    for (int16_t tag : {__uiUpdateShownData, __uiUpdateSubscribedOrganizers})
+    // The Pages page is brought up on the deleted organizer, which no
+    // longer shows there.
+    for (int16_t tag : {__uiOpenEditedOrganizer, __uiUpdateShownData, __uiUpdateSubscribedOrganizers})
         EXPECT_EQ(std::count(tags.begin(), tags.end(), tag), 1) << tag;
-    EXPECT_EQ(std::count(tags.begin(), tags.end(), __uiOpenEditedOrganizer), 0);
-    EXPECT_EQ(Main().organizerToOpen, 0u);
+    EXPECT_EQ(Main().organizerToOpen, kOwnPage);
     const TNPIMOrganizer* gone = Account(0).Organizers.GetOrganizerByID(kOwnPage);
     EXPECT_TRUE(gone == nullptr || gone->Deleted != 0);
     const std::string log = LogText();

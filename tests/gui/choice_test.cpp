@@ -55,6 +55,36 @@ TEST_F(Choices, FlatComboBoxDrawsItsBorderAndFollowsItsFontsHeight)
     EXPECT_EQ(TFlatComboBox(nullptr).Height(), 23);
 }
 
+// The pages make a flat combo box as wide as its chosen text plus 25
+// pixels: the text shows whole, as in a box of ample width.
+TEST_F(Choices, FlatComboBoxShowsItsTextWithinItsTextWidthPlus25)
+{
+    int top = 0;
+    for (const char* text : {"Zadne upozorneni", "Na obrazovku se zvukem", "10 minut"}) {
+        SCOPED_TRACE(text);
+        auto make = [&](int width) {
+            auto* combo = new TFlatComboBox(form.get());
+            combo->SetStyle(TComboBoxStyle::csDropDownList);
+            combo->SetParent(form.get());
+            combo->AddItem(text);
+            combo->SetItemIndex(0);
+            combo->SetBounds(0, top, width, combo->Height());
+            top += 30;
+            return combo;
+        };
+        TFlatComboBox* tight = make(0);
+        tight->SetWidth(TextMetrics::TextWidth(tight->Font(), text) + 25);
+        TFlatComboBox* ample = make(tight->Width() + 100);
+        testing::Render(*form);
+        int differing = 0;
+        for (int x = 0; x < tight->Width() - 21; ++x) {
+            for (int y = 0; y < tight->Height(); ++y)
+                differing += testing::Probe(*tight, x, y) != testing::Probe(*ample, x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(Choices, ComboBoxNotifiesOnlyTheUserAndWidensBeforeDropping)
 {
     auto* combo = new TComboBox(form.get());

@@ -71,6 +71,8 @@ TEST_F(InputPathsTest, TheTextMenuFocusesOnlyTheEditClassesItServes)
     plat::TFlatEdit* other = FocusedEdit("jiné");
     auto* edit = new plat::TFlatEdit(&Main());
     edit->SetParent(Main().pHpDesk);
+    auto* plain = new plat::TEdit(&Main());
+    plain->SetParent(Main().pHpDesk);
     auto* combo = new plat::TFlatComboBox(&Main());
     combo->SetParent(Main().pHpDesk);
     auto* button = new plat::TButton(&Main());
@@ -79,7 +81,7 @@ TEST_F(InputPathsTest, TheTextMenuFocusesOnlyTheEditClassesItServes)
         plat::TWinControl* control;
         bool focused;
     };
-    for (const Case& c : {Case{edit, true}, Case{combo, true}, Case{button, false}}) {
+    for (const Case& c : {Case{edit, true}, Case{plain, true}, Case{combo, true}, Case{button, false}}) {
         SCOPED_TRACE(c.control->ClassName());
         other->SetFocus();
         Main().popupText->SetPopupComponent(c.control);
