@@ -19,12 +19,13 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +80,14 @@ bool ExitedWithZero(int status)
 int64_t MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The main thread of a process sits in a sleep (a child's may be read).
+bool MainThreadSleeps(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return file >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
 }
 
 // While in scope, this process adopts the orphans of its children: a copy
@@ -254,8 +263,7 @@ TEST_F(ProgramRun, TheRestartPauseEndsSoonOnATerminationSignal)
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         auto copy = Start(folder, {"restart"});
-        // Well inside the 3 s pause, and past a sanitizer build's slower load.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(testenv::WaitUntil([&] { return MainThreadSleeps(copy->Pid()); }, 10000));
         ASSERT_TRUE(copy->Signal(signal));
         auto signalled = Clock::now();
         int status = 0;
@@ -400,6 +408,7 @@ TEST_F(BusPeerRun, AnUnansweredWindowDelaysTheSecondCopyOnlyByItsTimeOut)
 TEST_F(BusPeerRun, ASecondCopyWaitingForAWindowEndsSoonOnATerminationSignal)
 {
     std::string folder = Install("prog");
+    AdoptedOrphans orphans;
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         std::remove((root_ + "messages").c_str());
@@ -413,9 +422,10 @@ TEST_F(BusPeerRun, ASecondCopyWaitingForAWindowEndsSoonOnATerminationSignal)
         ASSERT_TRUE(copy->Wait(status, 10000));
         EXPECT_LT(MillisecondsSince(signalled), 1000);
         EXPECT_TRUE(ExitedWithZero(status)) << status;
-        // It went no further: no other window, no restore task's copy.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // It went no further: no other window (each answers before the copy
+        // goes on), no restore task's copy.
         EXPECT_EQ(Messages(1).size(), 1u);
+        EXPECT_TRUE(AdoptedOrphans::ChildrenBut(peer->Pid()).empty()) << "it started another copy";
         ASSERT_TRUE(peer->Signal(SIGTERM));
         ASSERT_TRUE(peer->Wait(status));
     }
