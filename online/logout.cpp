@@ -24,9 +24,7 @@
 #include "platform/core/thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -80,7 +78,7 @@ void WaitForSave(TNPIM& pim)
         {
             TNModelWriteGuard running;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::SleepMilliseconds(1);
     }
 }
 

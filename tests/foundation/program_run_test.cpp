@@ -19,10 +19,13 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +81,57 @@ int64_t MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+
+// The main thread of a process sits in a sleep (a child's may be read).
+bool MainThreadSleeps(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return file >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+}
+
+// While in scope, this process adopts the orphans of its children: a copy
+// that starts another detached leaves it here, so whether it started one is
+// known as soon as it has ended.
+class AdoptedOrphans {
+public:
+    AdoptedOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~AdoptedOrphans()
+    {
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        WaitForAllBut(-1);
+    }
+    AdoptedOrphans(const AdoptedOrphans&) = delete;
+    AdoptedOrphans& operator=(const AdoptedOrphans&) = delete;
+
+    // This process's children other than `kept`, ended ones included.
+    static std::vector<pid_t> ChildrenBut(pid_t kept)
+    {
+        std::vector<pid_t> found;
+        for (const std::string& task : Entries("/proc/self/task/")) {
+            std::string text;
+            if (!plat::ReadWholeFile("/proc/self/task/" + task + "/children", text))
+                continue;
+            std::istringstream pids(text);
+            for (pid_t pid = 0; pids >> pid;)
+                if (pid != kept)
+                    found.push_back(pid);
+        }
+        return found;
+    }
+    // Reaps every child but `kept` as it ends; true when none is left.
+    static bool WaitForAllBut(pid_t kept)
+    {
+        return testenv::WaitUntil(
+            [&] {
+                std::vector<pid_t> others = ChildrenBut(kept);
+                for (pid_t pid : others)
+                    waitpid(pid, nullptr, WNOHANG);
+                return others.empty();
+            },
+            10000);
+    }
+};
 
 class ProgramRun : public testenv::PrivateEnvironment {
 protected:
@@ -209,8 +263,7 @@ TEST_F(ProgramRun, TheRestartPauseEndsSoonOnATerminationSignal)
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         auto copy = Start(folder, {"restart"});
-        // Well inside the 3 s pause, and past a sanitizer build's slower load.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(testenv::WaitUntil([&] { return MainThreadSleeps(copy->Pid()); }, 10000));
         ASSERT_TRUE(copy->Signal(signal));
         auto signalled = Clock::now();
         int status = 0;
@@ -259,6 +312,7 @@ TEST_F(ProgramRun, TheMainWindowStartsOnTheLoginPageWithItsFirstLines)
 TEST_F(ProgramRun, ASecondCopyRestoresTheFirstWhichTheRestoreTaskDoesAgain)
 {
     std::string folder = Install("prog", "0x");
+    AdoptedOrphans orphans;
     auto first = Start(folder);
     ASSERT_TRUE(WaitForMainWindow(*first));
 
@@ -271,12 +325,15 @@ TEST_F(ProgramRun, ASecondCopyRestoresTheFirstWhichTheRestoreTaskDoesAgain)
     // started.
     EXPECT_TRUE(WaitForLog(kRestoreLine, 2)) << Log();
 
+    // The restore task's copy has ended too.
+    ASSERT_TRUE(AdoptedOrphans::WaitForAllBut(first->Pid()));
+
     // A second copy started with "-restore" restores once and starts
     // nothing that would restore again.
     ASSERT_TRUE(Run(folder, {"-restore"}, status));
     EXPECT_TRUE(ExitedWithZero(status));
+    EXPECT_TRUE(AdoptedOrphans::ChildrenBut(first->Pid()).empty()) << "it started another copy";
     EXPECT_TRUE(WaitForLog(kRestoreLine, 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(Count(Log(), kRestoreLine), 3);
 
     ASSERT_TRUE(first->Signal(SIGTERM));
@@ -351,6 +408,7 @@ TEST_F(BusPeerRun, AnUnansweredWindowDelaysTheSecondCopyOnlyByItsTimeOut)
 TEST_F(BusPeerRun, ASecondCopyWaitingForAWindowEndsSoonOnATerminationSignal)
 {
     std::string folder = Install("prog");
+    AdoptedOrphans orphans;
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         std::remove((root_ + "messages").c_str());
@@ -364,9 +422,10 @@ TEST_F(BusPeerRun, ASecondCopyWaitingForAWindowEndsSoonOnATerminationSignal)
         ASSERT_TRUE(copy->Wait(status, 10000));
         EXPECT_LT(MillisecondsSince(signalled), 1000);
         EXPECT_TRUE(ExitedWithZero(status)) << status;
-        // It went no further: no other window, no restore task's copy.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // It went no further: no other window (each answers before the copy
+        // goes on), no restore task's copy.
         EXPECT_EQ(Messages(1).size(), 1u);
+        EXPECT_TRUE(AdoptedOrphans::ChildrenBut(peer->Pid()).empty()) << "it started another copy";
         ASSERT_TRUE(peer->Signal(SIGTERM));
         ASSERT_TRUE(peer->Wait(status));
     }

@@ -192,21 +192,24 @@ TEST_F(AlertDisplayTest, WorkerKeepsTheMainLoopFreeAndWaitsForTheAlertTimer)
     plat::SetClock(nullptr);
     notTimerOn = true;
     // The answer is held until the main thread has started the worker
-    // twice; a start that waited for it would wait until the release.
+    // twice; a start that waited for it would find the worker done, or wait
+    // until the releaser gives up.
     accounts_.ArmApiFault("get-alert-on-display-status", test_service::ApiFault::Hold());
-    std::atomic<bool> released{false};
+    std::atomic<bool> startedTwice{false};
+    std::atomic<bool> gaveUp{false};
     std::thread releaser([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (accounts_.Held() == 0 && std::chrono::steady_clock::now() < until)
+        while ((accounts_.Held() == 0 || !startedTwice) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        released = true;
+        gaveUp = !startedTwice;
         accounts_.ReleaseHeld();
     });
     EXPECT_TRUE(g.StartDisplayAlerts());
     EXPECT_FALSE(g.StartDisplayAlerts());
-    EXPECT_FALSE(released);
+    EXPECT_TRUE(g.AlertDisplay.WorkerBusy) << "the start waited for the answer";
+    startedTwice = true;
     releaser.join();
+    EXPECT_FALSE(gaveUp);
     // While timerNot is on, the alert waits for it.
     ASSERT_TRUE(PumpUntil([] { return plat::RunningThreadCount() == 0 && g.AlertDisplay.AlertShown == 1; }));
     Pump();

@@ -238,9 +238,8 @@ TEST_F(DalmoraSyncTest, SigtermEndsTheRunPromptlyWhileThreadsWaitOnStalledAnswer
         c.arm();
         pid_t child = Start("--server " + root_ + "/pimsrv00.cfg", "password.txt");
         ASSERT_GT(child, 0);
+        // The service has the requests: the threads wait on their answers.
         ASSERT_TRUE(WaitFor(c.waiting, 20000)) << ReadAll(root_ + "/out.txt") << Logs();
-        // Let the waiting thread settle into its transfer.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(child, SIGTERM), 0);
         int status = 0;

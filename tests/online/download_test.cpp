@@ -263,9 +263,12 @@ TEST_F(DownloadTest, CancelEndsAStalledCallLongBeforeItsTimeOut)
     patient.LowSpeedSeconds = 30;
     online_test::ScopedTransportConfig config(patient);
     service_.ArmFault("/api", Fault::Stall(0));
+    // Cancelled once the service holds the request, not before it is sent.
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (service_.Requests().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         cancel = true;
     });
     TNDownload download;
@@ -273,6 +276,7 @@ TEST_F(DownloadTest, CancelEndsAStalledCallLongBeforeItsTimeOut)
     EXPECT_FALSE(download.Post(Url("/api").c_str(), "x=1", false, [&] { return cancel.load(); }));
     canceller.join();
     EXPECT_LT(SecondsSince(start), 10.0);
+    EXPECT_EQ(service_.Requests().size(), 1u);
 }
 
 // --- Saving ------------------------------------------------------------------

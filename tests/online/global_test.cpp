@@ -7,12 +7,12 @@
 #include "online/global.h"
 #include "online/hooks.h"
 #include "platform/core/clock.h"
+#include "platform/testing/fake_clock.h"
 #include "tests/online/online_world.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +188,9 @@ TEST_F(GlobalTest, TheMainThreadTakesTheModelLockWhileAnAnswerIsOnTheWay)
 
 TEST_F(GlobalTest, AnAnswerIsAppliedOnlyAfterTheMainThreadLetsGo)
 {
+    // The worker polls for the model lock on the program's clock: its first
+    // sleep shows the answer is in and the lock was found taken.
+    plat::testing::ScopedFakeClock clock(plat::UnixSeconds());
     std::atomic<bool> done{false};
     std::thread worker;
     {
@@ -196,8 +199,8 @@ TEST_F(GlobalTest, AnAnswerIsAppliedOnlyAfterTheMainThreadLetsGo)
             g.Sync2CheckInstID();
             done = true;
         });
-        ASSERT_TRUE(PumpUntil([&] { return accounts_.RequestsNamed("check-inst-id").size() == 1; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }, 10000));
+        EXPECT_EQ(accounts_.RequestsNamed("check-inst-id").size(), 1u);
         EXPECT_FALSE(done);
         EXPECT_EQ(g.InstID, 0u);
     }

@@ -181,16 +181,21 @@ TEST_F(LogoutTest, FinalSaveWaitsForASaveThatRunsLong)
     PIM[0]->SavingPimNow = true;
     std::atomic<bool> released{false};
     std::thread other([&] {
-        while (clock.UnixMilliseconds() < bound)
+        // Past its polls the log-out waits on, a millisecond at a time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto waitsOn = [&] {
+            const std::vector<int64_t> sleeps = clock.Sleeps();
+            return clock.UnixMilliseconds() >= bound && !sleeps.empty() && sleeps.back() == 1;
+        };
+        while (!waitsOn() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         released = true;
         PIM[0]->SavingPimNow = false;
     });
     EXPECT_TRUE(g.OdhlasUzivatele(false));
+    EXPECT_TRUE(released);
     other.join();
     plat::SetClock(nullptr);
-    EXPECT_TRUE(released);
     EXPECT_EQ(LogLinesContaining("[g.OdhlasUzivatele][ERROR] Resetting PIM[pim_srv_pos]->SavingPimNow"), 1);
     // The final save ran, after the other one.
     EXPECT_EQ(LogLinesContaining("[TNPIM::Save][RETURN] SavingPimNow = true"), 0);

@@ -6,12 +6,13 @@
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "online/global.h"
+#include "platform/core/clock.h"
+#include "platform/testing/fake_clock.h"
 #include "tests/online/sync_world.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,13 +292,16 @@ TEST_F(OrganizerRequestTest, AQueuedAnswerOfAnEndedSignInIsDropped)
     EXPECT_EQ(Handle(IdList(1, "20001;")), 1);
     ASSERT_EQ(g.apiQueueRequests.Count(), 1);
 
+    // The worker polls for the model lock on the program's clock: its first
+    // sleep shows the answer is in and waits for the lock.
+    plat::testing::ScopedFakeClock clock(plat::UnixSeconds());
     std::thread worker;
     {
         // The answer waits for the model lock while a log-out begins.
         TNUiJobLock lock = g.WaitUntilSyncJobIsDone("test", 1);
         worker = std::thread([] { g.onlineProceedAPIQueue(); });
-        ASSERT_TRUE(PumpUntil([&] { return Posted("get-updated-records") == 1; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }, 10000));
+        EXPECT_EQ(Posted("get-updated-records"), 1);
         ++g.SignInGeneration;
     }
     worker.join();
@@ -340,7 +344,9 @@ TEST_F(OrganizerRequestTest, FullResyncIsQueuedOncePerIntervalAndOrganizer)
 
 TEST_F(OrganizerRequestTest, PublicOrganizersComeHourlyAndTheirRecordsStayVirtual)
 {
-    sync_.AddOrganizer(700, 5005, 1, 1, "Ve\xF8" "ejn\xFD");
+    sync_.AddOrganizer(700, 5005, 1, 1,
+                       "Ve\xF8"
+                       "ejn\xFD");
     sync_.Change(test_service::kOrganizers, 700, {{"Visibility", "1"}});
     uint32_t shown = sync_.SeedRecord(700, "Koncert");
     SignIn();

@@ -549,8 +549,13 @@ TEST_F(UpdateTest, TheCloseStopsAStalledDownloadAndInstallsNothing)
     OfferBothFiles();
     service_.ArmFault(test_service::UpdateService::kDownloadPath, test_service::Fault::Stall(0), test_service::kAlways);
     BeginAutoUpdate(kNewVersion);
-    ASSERT_TRUE(PumpUntil([] { return AutoUpdate.runningStahniSoubor != 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The close comes while the service stalls the download's request.
+    ASSERT_TRUE(PumpUntil([this] {
+        for (const auto& request : service_.Requests())
+            if (request.Target.rfind(test_service::UpdateService::kDownloadPath, 0) == 0)
+                return true;
+        return false;
+    }));
 
     auto closing = std::chrono::steady_clock::now();
     StopAutoUpdateForClose();

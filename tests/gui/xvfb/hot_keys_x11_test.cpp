@@ -23,6 +23,8 @@ namespace {
 
 constexpr uint16_t kAltShift = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1;
 constexpr uint16_t kNumLock = XCB_MOD_MASK_2;
+// A second combination, pressed after a key to show that key went elsewhere.
+constexpr int kMarkerId = 102;
 
 class HotKeyForm : public TForm {
 public:
@@ -54,8 +56,10 @@ protected:
     void TearDown() override
     {
         SetLayerLog(nullptr);
-        if (form_)
+        if (form_) {
             HotKeys::Unregister(*form_, 101);
+            HotKeys::Unregister(*form_, kMarkerId);
+        }
         form_.reset();
     }
 
@@ -111,12 +115,14 @@ TEST_F(HotKeysX11, TheCombinationArrivesWithAndWithoutTheLocks)
         EXPECT_EQ(form_->received.back().second, (MOD_ALT | MOD_SHIFT) | ('S' << 16));
     }
 
-    // Without the modifiers the key is not ours.
+    // Without the modifiers the key is not ours: a combination pressed after
+    // it is the next to arrive.
+    ASSERT_TRUE(HotKeys::Register(*form_, kMarkerId, MOD_ALT | MOD_SHIFT, 'D'));
     Xdotool("s");
-    testing::Flush();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    testing::Flush();
-    EXPECT_EQ(form_->received.size(), expected);
+    Xdotool("alt+shift+d");
+    ASSERT_TRUE(WaitForHotKeys(expected + 1));
+    EXPECT_EQ(form_->received.size(), expected + 1);
+    EXPECT_EQ(form_->received.back().first, WPARAM{kMarkerId});
 }
 
 TEST_F(HotKeysX11, ACombinationAnotherProgramHoldsFailsAndLeavesNoGrab)
