@@ -11,6 +11,7 @@
 #include "tests/platform/process_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/task_syscall.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -85,9 +85,8 @@ int64_t MillisecondsSince(Clock::time_point start)
 // The main thread of a process sits in a sleep (a child's may be read).
 bool MainThreadSleeps(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    return file >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+    const long call = testenv::CurrentSyscall(pid, pid);
+    return call == SYS_clock_nanosleep || call == SYS_nanosleep;
 }
 
 // While in scope, this process adopts the orphans of its children: a copy

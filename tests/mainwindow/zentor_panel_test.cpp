@@ -27,6 +27,7 @@
 #include "tests/service/account_service.h"
 #include "tests/service/sync_service.h"
 #include "tests/service/test_service.h"
+#include "tests/support/task_syscall.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace shell_test {
 namespace {
@@ -401,13 +405,20 @@ TEST_F(ZentorPanel, OrganizerWalkWaitsForTheOnlinePassChangingOrganizers)
     ASSERT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID}));
     // A writer (as the pass applying a download) holds the model while it
     // grows the organizer list; the update started meanwhile must wait, give
-    // the new organizers their readable titles and list them. The pause
-    // only makes the update arrive first; the result does not hang on it.
+    // the new organizers their readable titles and list them. The pass grows
+    // the list once the update is blocked on the lock.
     std::atomic<bool> holding{false};
+    const pid_t updater = gettid();
     std::thread pass([&] {
         TNModelWriteGuard lock;
         holding = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !waiting; ++i) {
+            waiting = testenv::CurrentSyscall(getpid(), updater) == SYS_futex;
+            if (!waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(waiting) << "the update never waited for the lock";
         for (uint32_t id = 600; id < 664; ++id)
             AddOrganizer(Account(0), id, 10, 1).Title.Set("Nový");
     });
