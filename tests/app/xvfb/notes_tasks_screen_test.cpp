@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -61,7 +59,6 @@ TEST_F(PagesOnScreen, ANoteTypedOnTheNotesPageAndATagChosenOnTheTasksPageAreStor
     ASSERT_TRUE(TypeText("Nakoupit do chaty"));
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(TypeText("a zalit kytky"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(WaitForLog("[SaveEditedNote][END]", 1)) << "the note was not saved";
 
     Click(main, kTasksControl);
