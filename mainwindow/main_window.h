@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/time.h"
-#include "mainwindow/tasks_page.h"
+#include "mainwindow/pages/tasks_page.h"
 #include "platform/gui/form.h"
 
 #include <atomic>
