@@ -4,7 +4,7 @@
 // within 50 us a PlaySoundA while another sound plays.
 #include "foundation/globals.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "mainwindow/sound_table.h"
 #include "model/alerts.h"
 #include "model/pim.h"

@@ -11,7 +11,7 @@
 #include "bench/window_bench_support.h"
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/record.h"

@@ -8,7 +8,7 @@
 #include "dialog/selectorfrm.h"
 #include "dialog/unidlg.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/gui_main_loop.h"
 #include "platform/gui/label.h"

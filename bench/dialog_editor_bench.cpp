@@ -9,7 +9,7 @@
 #include "dialog/unidlg_pages.h"
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/pim.h"
 #include "model/record.h"
 #include "model/records.h"

@@ -7,7 +7,7 @@
 #include "dialog/unidlg.h"
 #include "dialog/unidlg_pages.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/record.h"
 #include "platform/gui/check_box.h"
 #include "platform/gui/gui_main_loop.h"

@@ -8,7 +8,7 @@
 #include "dialog/share_with_page.h"
 #include "dialog/unidlg.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/tags.h"

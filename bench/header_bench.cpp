@@ -3,7 +3,7 @@
 // under 100 us a layout of the header bar after a change of width.
 #include "bench/window_bench_support.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/contacts.h"
 #include "model/notifications.h"
 #include "model/pim.h"

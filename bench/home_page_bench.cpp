@@ -9,7 +9,7 @@
 #include "foundation/pim_array.h"
 #include "foundation/users.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "model/record.h"

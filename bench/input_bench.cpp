@@ -6,7 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/info_messages.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "platform/gui/panel.h"
 #include "platform/testing/gui_harness.h"

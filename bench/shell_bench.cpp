@@ -11,7 +11,7 @@
 #include "foundation/program_start.h"
 #include "mainwindow/log_window.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "platform/core/file.h"
 #include "platform/gui/panel.h"

@@ -8,7 +8,7 @@
 #include "foundation/globals.h"
 #include "foundation/record_file_set.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/records.h"

@@ -10,7 +10,7 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/pages_page.h"
+#include "mainwindow/pages/pages_page.h"
 #include "model/model_lock.h"
 #include "model/organizers.h"
 #include "model/pim.h"

@@ -11,7 +11,7 @@
 #include "foundation/time.h"
 #include "foundation/users.h"
 #include "mainwindow/not_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/alerts.h"
 #include "model/event_types.h"
 #include "model/model_lock.h"

@@ -8,7 +8,7 @@
 #include "foundation/setup.h"
 #include "foundation/time.h"
 #include "foundation/users.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "online/hooks.h"
 #include "platform/core/clock.h"

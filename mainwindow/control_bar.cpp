@@ -3,7 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/string.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/busy_flag.h"
 #include "online/global.h"
 #include "online/window_state.h"

@@ -6,7 +6,7 @@
 #include "foundation/log.h"
 #include "mainwindow/header_layout.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "online/window_state.h"
 #include "platform/gui/canvas.h"

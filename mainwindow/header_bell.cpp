@@ -8,7 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/contacts.h"
 #include "model/contacts_requests.h"
 #include "model/model_lock.h"

@@ -6,7 +6,7 @@
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menu_items.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"

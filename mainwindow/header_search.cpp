@@ -4,7 +4,7 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"

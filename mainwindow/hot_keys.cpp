@@ -3,7 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/setup.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "platform/gui/foreground.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/timer.h"

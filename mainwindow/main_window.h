@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/time.h"
-#include "mainwindow/tasks_page.h"
+#include "mainwindow/pages/tasks_page.h"
 #include "platform/gui/form.h"
 
 #include <atomic>
@@ -598,8 +598,8 @@ private:
 
 public:
     // ---- Pages: the record change sequence and the record actions
-    // (record_commit.cpp, record_actions.cpp, record_cards.cpp,
-    // record_menus.cpp).
+    // (pages/record_commit.cpp, pages/record_actions.cpp, pages/record_cards.cpp,
+    // pages/record_menus.cpp).
     // The one commit path of a record the user changed in memory.
     void ChangedRecordSaveSequence(int32_t pim_srv_pos, TNPIMRecord* record, int32_t record_pos);
     // The record of that id in that account, its position in record_pos;
@@ -660,7 +660,7 @@ public:
     uint32_t shownNoteRecordId = 0;
     int32_t shownNotePimSrvPos = 0;
 
-    // ---- Record lists (record_lists.cpp): each list keeps a pool of cards,
+    // ---- Record lists (pages/record_lists.cpp): each list keeps a pool of cards,
     // filled from the part of its result list on screen.
     // Cards per list: one screen of one-line task rows, measured once.
     int32_t RecordsPoolSize();
@@ -712,8 +712,8 @@ private:
     void CommitRecordStatus(int32_t finished, const char* itemName, const char* lockCaller, const char* syncCaller);
 
 public:
-    // ---- Pages: the Tasks page (tasks_page.cpp) and the Notes page
-    // (notes_page.cpp).
+    // ---- Pages: the Tasks page (pages/tasks_page.cpp) and the Notes page
+    // (pages/notes_page.cpp).
     void CreateTasksComponents();
     void ResizeTasksComponents(bool refresh);
     // Deletes every tag button of the tag column.
@@ -792,8 +792,8 @@ private:
     uint32_t notesShownId_ = 0;
 
 public:
-    // ---- Pages: the calendar page (calendar_page.cpp, calendar_views.cpp,
-    // calendar_backgrounds.cpp, calendar_filter.cpp).
+    // ---- Pages: the calendar page (pages/calendar_page.cpp, pages/calendar_views.cpp,
+    // pages/calendar_backgrounds.cpp, pages/calendar_filter.cpp).
     // The one shown day (00:00) of the home day box, the calendar's one-day
     // view and the Zentor day strip.
     TNTime calendarShownDay;
@@ -942,7 +942,7 @@ private:
     void RemoveSettingsAndClockHooks();
 
 public:
-    // ---- Pages: the record side panel (sideboard.cpp).
+    // ---- Pages: the record side panel (pages/sideboard.cpp).
     static constexpr int32_t kSideboardWidth = 300;
     // The panel's width; it slides in to the client width less this less 2.
     int32_t sideboardWidth = kSideboardWidth;
@@ -997,7 +997,7 @@ private:
     uint32_t sideboardPictureJobFor_ = 0;
 
 public:
-    // ---- Pages: the search page (search_page.cpp).
+    // ---- Pages: the search page (pages/search_page.cpp).
     void CreateSearchComponents();
     void ResizeSearchComponents();
     // 0 starts a search for the current text, 1 shows the results.
@@ -1032,7 +1032,7 @@ private:
     std::shared_ptr<TNPIMRecordList> searchResults_;
 
 public:
-    // ---- Pages: the Zentor panel (zentor_panel.cpp, zentor_buttons.cpp).
+    // ---- Pages: the Zentor panel (pages/zentor_panel.cpp, pages/zentor_buttons.cpp).
     void CreateZentorComponents();
     void ResizeZentor(int32_t width, int32_t height, int32_t panelHeight, int32_t panelWidth);
     // The content-height callback of "scrollZentorSubscribed".
@@ -1121,7 +1121,7 @@ private:
 
 public:
     // ---- Pages: the Pages page, the organizer page and the organizer
-    // buttons (pages_page.cpp, organizer_page.cpp, organizer_selection.cpp).
+    // buttons (pages/pages_page.cpp, pages/organizer_page.cpp, pages/organizer_selection.cpp).
     // 0 the three lists, 1 one organizer, 2 one record.
     int32_t pagesShowingMode = 0;
     plat::TMenuItem* mnuCalendars = nullptr;
@@ -1197,7 +1197,7 @@ private:
     bool organizerListLoading_ = false;
 
 public:
-    // ---- Pages: the home page (home_page.cpp, home_page_lists.cpp).
+    // ---- Pages: the home page (pages/home_page.cpp, pages/home_page_lists.cpp).
     void CreateHomepageComponents();
     void CreateHomepageComponents_Handy_Calendar();
     void CreateHomepageComponents_Handy_Tasks();

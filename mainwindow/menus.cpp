@@ -14,7 +14,7 @@
 #include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
 #include "mainwindow/outside_addresses.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "platform/core/file.h"
 #include "platform/core/shell_open.h"

@@ -5,7 +5,7 @@
 #include "foundation/log.h"
 #include "mainwindow/log_window.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "platform/core/platform_log.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/edit_operations.h"

@@ -7,7 +7,7 @@
 #include "foundation/setup.h"
 #include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "mainwindow/sound_table.h"
 #include "online/global.h"
 #include "online/window_state.h"

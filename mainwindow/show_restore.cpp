@@ -5,7 +5,7 @@
 #include "foundation/setup.h"
 #include "mainwindow/log_window.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "online/global.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/menu.h"

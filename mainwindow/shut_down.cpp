@@ -6,7 +6,7 @@
 #include "foundation/record_file_set.h"
 #include "foundation/setup.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "mainwindow/restart_brake.h"
 #include "mainwindow/update_completion.h"
 #include "online/auto_update.h"

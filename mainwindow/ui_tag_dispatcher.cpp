@@ -6,7 +6,7 @@
 #include "foundation/setup.h"
 #include "foundation/users.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "mainwindow/restart_brake.h"
 #include "model/pim.h"
 #include "online/global.h"

@@ -1,7 +1,7 @@
 // The calendar page's date steps, month grid, captions, titles, layout and
 // author filter test, checked against std::chrono's civil calendar.
 
-#include "mainwindow/calendar_dates.h"
+#include "mainwindow/pages/calendar_dates.h"
 
 #include "model/organizers.h"
 

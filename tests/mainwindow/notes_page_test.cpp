@@ -6,7 +6,7 @@
 #include "foundation/local_ids.h"
 #include "foundation/record_file.h"
 #include "foundation/setup.h"
-#include "mainwindow/page_lists.h"
+#include "mainwindow/pages/page_lists.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "model/tags.h"

@@ -1,6 +1,6 @@
 // The display texts of organizers and whether the user may write in them.
 
-#include "mainwindow/organizer_titles.h"
+#include "mainwindow/pages/organizer_titles.h"
 
 #include "tests/mainwindow/pages_fixture.h"
 

@@ -8,7 +8,7 @@
 // and the pages' jobs recorded (or run at once on this thread).
 
 #include "mainwindow/main_window.h"
-#include "mainwindow/window_pages.h"
+#include "mainwindow/pages/window_pages.h"
 #include "model/record.h"
 #include "platform/testing/fake_clock.h"
 #include "tests/mainwindow/shell_fixture.h"

@@ -4,7 +4,7 @@
 // records, subscribing, the calendars menu, the organizer popup, the click
 // machinery and the main menu's service items.
 
-#include "mainwindow/pages_page.h"
+#include "mainwindow/pages/pages_page.h"
 
 #include "foundation/app_info.h"
 #include "foundation/pim_array.h"

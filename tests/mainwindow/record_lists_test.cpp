@@ -1,7 +1,7 @@
 // Record lists: the date label and colours of a card, where a scrolled list
 // starts, and the pool of cards a list paints with.
 
-#include "mainwindow/record_lists.h"
+#include "mainwindow/pages/record_lists.h"
 
 #include "foundation/common.h"
 #include "model/pim.h"

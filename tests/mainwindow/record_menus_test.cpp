@@ -5,7 +5,7 @@
 #include "foundation/app_info.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file.h"
-#include "mainwindow/record_rules.h"
+#include "mainwindow/pages/record_rules.h"
 #include "model/all_day.h"
 #include "model/organizers.h"
 #include "model/pim.h"

@@ -2,7 +2,7 @@
 // sorted, the placeholder of an empty list, starting job 7 from the page and
 // the header, and the hand-over of the job's results to the lists.
 
-#include "mainwindow/search_page.h"
+#include "mainwindow/pages/search_page.h"
 
 #include "foundation/pim_array.h"
 #include "model/pim.h"

@@ -6,7 +6,7 @@
 // folder, and the log captured.
 
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/model_lock.h"
 #include "model/record.h"
 #include "platform/testing/gui_harness.h"

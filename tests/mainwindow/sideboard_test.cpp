@@ -2,7 +2,7 @@
 // subtask buttons, the row stacking, the slide in, and the picture with
 // job 9.
 
-#include "mainwindow/sideboard.h"
+#include "mainwindow/pages/sideboard.h"
 
 #include "foundation/app_info.h"
 #include "foundation/dirs.h"

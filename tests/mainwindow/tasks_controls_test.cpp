@@ -3,7 +3,7 @@
 
 #include "foundation/setup.h"
 #include "mainwindow/dialog_bridge.h"
-#include "mainwindow/page_lists.h"
+#include "mainwindow/pages/page_lists.h"
 #include "model/pim.h"
 #include "model/tags.h"
 #include "platform/gui/dialogs.h"

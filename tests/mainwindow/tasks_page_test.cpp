@@ -1,7 +1,7 @@
 // The Tasks page's list fill: titles and sorts by selection, what is
 // collected, and when the shown list is replaced.
 
-#include "mainwindow/tasks_page.h"
+#include "mainwindow/pages/tasks_page.h"
 
 #include "foundation/users.h"
 #include "model/pim.h"

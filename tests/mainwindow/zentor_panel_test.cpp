@@ -8,7 +8,7 @@
 #include "foundation/globals.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
-#include "mainwindow/zentor_rules.h"
+#include "mainwindow/pages/zentor_rules.h"
 #include "model/model_lock.h"
 #include "model/organizers.h"
 #include "model/pim.h"

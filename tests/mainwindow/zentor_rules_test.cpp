@@ -2,7 +2,7 @@
 // strip, the marks, the periods, the upcoming-event choice and the menus,
 // checked against std::chrono's civil calendar.
 
-#include "mainwindow/zentor_rules.h"
+#include "mainwindow/pages/zentor_rules.h"
 
 #include "model/record.h"
 

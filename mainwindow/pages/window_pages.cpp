@@ -1,4 +1,4 @@
-#include "mainwindow/window_pages.h"
+#include "mainwindow/pages/window_pages.h"
 
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"

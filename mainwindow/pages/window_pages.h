@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 
 // The pages' entries served by the main window itself: each page's methods
 // and state live on TfrmMainDLMR1, and this routes the shell's calls to them.

@@ -1,4 +1,4 @@
-#include "mainwindow/record_rules.h"
+#include "mainwindow/pages/record_rules.h"
 
 #include "mainwindow/main_window.h"
 #include "model/record.h"

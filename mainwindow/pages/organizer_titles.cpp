@@ -1,6 +1,6 @@
 // The display texts of organizers.
 
-#include "mainwindow/organizer_titles.h"
+#include "mainwindow/pages/organizer_titles.h"
 
 #include "foundation/globals.h"
 #include "foundation/guard.h"

@@ -2,17 +2,17 @@
 // layout of both columns, the day titles, the date buttons and the calendar
 // menu. The task list and the pinned note are in home_page_lists.cpp.
 
-#include "mainwindow/home_page.h"
+#include "mainwindow/pages/home_page.h"
 
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
-#include "mainwindow/calendar_dates.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menu_items.h"
-#include "mainwindow/page_lists.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/calendar_dates.h"
+#include "mainwindow/pages/page_lists.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/pim.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/image.h"

@@ -1,14 +1,14 @@
 // The record side panel: a read view of one record that slides in from the
 // right edge, with its rows, subtasks and picture.
 
-#include "mainwindow/sideboard.h"
+#include "mainwindow/pages/sideboard.h"
 
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/contacts.h"
 #include "model/hooks.h"
 #include "model/model_lock.h"

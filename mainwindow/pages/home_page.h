@@ -2,7 +2,7 @@
 
 // The home page's layout, free of controls.
 
-#include "mainwindow/calendar_dates.h"
+#include "mainwindow/pages/calendar_dates.h"
 
 #include <cstdint>
 

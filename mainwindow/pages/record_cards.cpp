@@ -6,7 +6,7 @@
 #include "foundation/app_info.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/record.h"
 #include "model/users_rights.h"
 #include "platform/gui/dialogs.h"

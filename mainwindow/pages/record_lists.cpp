@@ -1,13 +1,13 @@
 // Record lists: a fixed pool of cards per list, filled from the visible part
 // of a long result list, measured a screenful at a time.
 
-#include "mainwindow/record_lists.h"
+#include "mainwindow/pages/record_lists.h"
 
 #include "foundation/common.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/model_lock.h"
 #include "model/record.h"
 #include "model/record_lists.h"

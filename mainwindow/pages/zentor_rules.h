@@ -6,7 +6,7 @@
 // the periods of the period buttons and the contents of their menus.
 
 #include "foundation/time.h"
-#include "mainwindow/calendar_dates.h"
+#include "mainwindow/pages/calendar_dates.h"
 
 #include <array>
 #include <cstdint>

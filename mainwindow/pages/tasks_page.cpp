@@ -1,7 +1,7 @@
 // The Tasks page's list fill: which title and sort a selection has, what is
 // collected, and when the shown list must be replaced.
 
-#include "mainwindow/tasks_page.h"
+#include "mainwindow/pages/tasks_page.h"
 
 #include "foundation/guard.h"
 #include "foundation/log.h"

@@ -2,14 +2,14 @@
 // past, the present and future, undated tasks and notes, and people,
 // calendars and pages.
 
-#include "mainwindow/search_page.h"
+#include "mainwindow/pages/search_page.h"
 
 #include "foundation/app_info.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 #include "model/pim.h"
 #include "model/record.h"
 #include "model/records.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/page_services.h"
+#include "mainwindow/pages/page_services.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/calendar_dates.h"
+#include "mainwindow/pages/calendar_dates.h"
 
 #include "foundation/civil_date.h"
 #include "foundation/string.h"

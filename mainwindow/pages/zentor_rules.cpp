@@ -1,4 +1,4 @@
-#include "mainwindow/zentor_rules.h"
+#include "mainwindow/pages/zentor_rules.h"
 
 #include "foundation/log.h"
 #include "model/model_lock.h"
