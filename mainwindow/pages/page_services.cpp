@@ -31,7 +31,7 @@ const char* PageCommandName(TNPageCommand command)
     return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "";
 }
 
-void TNPageServices::RunCommand(TNPageCommand command)
+void TNPageServices::RunCommand(TNPageCommand)
 {
 }
 
