@@ -177,8 +177,10 @@ void AfterOrganizerRequest(int32_t account, uint32_t organizerToOpen)
     if (frmMainDLMR1 != nullptr)
         frmMainDLMR1->zentorForceOrganizerList = true;
     if (organizerToOpen != 0) {
-        if (frmMainDLMR1 != nullptr)
+        if (frmMainDLMR1 != nullptr) {
+            frmMainDLMR1->organizerToOpenAccount = account;
             frmMainDLMR1->organizerToOpen = organizerToOpen;
+        }
         g.SetUpdateUiTag(__uiOpenEditedOrganizer, 0);
     }
     g.SetUpdateUiTag(__uiUpdateShownData, 0);

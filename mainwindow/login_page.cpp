@@ -722,9 +722,11 @@ void TfrmMainDLMR1::InstallLoginPageHooks()
             form->timerHodiny->SetEnabled(false);
         }
     };
-    PagesHooks.SetOrganizerToOpen = [](uint32_t organizerId) {
-        if (TfrmMainDLMR1* form = Main())
+    PagesHooks.SetOrganizerToOpen = [](int32_t account, uint32_t organizerId) {
+        if (TfrmMainDLMR1* form = Main()) {
+            form->organizerToOpenAccount = account;
             form->organizerToOpen = organizerId;
+        }
     };
 }
 

@@ -577,8 +577,9 @@ public:
     plat::TMenuItem* pmnuUserLogout = nullptr;
     bool loginValid = false;
     bool passwordValid = false;
-    // The organizer tag 10 opens (last subscribed or saved).
+    // The organizer tag 10 opens (last subscribed or saved) and its account.
     uint32_t organizerToOpen = 0;
+    int32_t organizerToOpenAccount = 0;
 
 private:
     void CreateLoginPage();

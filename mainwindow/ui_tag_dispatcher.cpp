@@ -174,7 +174,7 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         pages_->UpdateZentor(1);
         UpdateActuallyShownData("timerUpdateUITimer (10, __uiOpenEditedOrganizer)");
         controlOpenRequestedView(kPages);
-        pages_->Pages_ShowCalendarOrPage(organizerToOpen);
+        pages_->Pages_ShowCalendarOrPage(organizerToOpenAccount, organizerToOpen);
         break;
     case __uiFastSync:
         g.FastSync("__uiFastSync");

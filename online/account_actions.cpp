@@ -213,7 +213,7 @@ bool TNGlobal::Sync2SubscribeOrganizer(uint32_t organizerId, int32_t position, i
         bool organizersChanged = false;
         Sync2UsersOrganizers(&organizersChanged);
         WindowState.OrganizerListStamps[position] = 0;
-        TNWindowCalls::SetOrganizerToOpen(newOrganizer);
+        TNWindowCalls::SetOrganizerToOpen(position, newOrganizer);
         if (subscribe == 1)
             SetUpdateUiTag(__uiOpenEditedOrganizer, 0);
         LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [GGG]");

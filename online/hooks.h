@@ -71,8 +71,9 @@ struct TNPagesHooks {
     // sorts them (PrepareSearchResults) and arms timerSearch with Tag 1,
     // which shows them.
     void (*HandOverSearchResults)(std::shared_ptr<TNPIMRecordList> results, int32_t count) = nullptr;
-    // The organizer the main window opens on __uiOpenEditedOrganizer.
-    void (*SetOrganizerToOpen)(uint32_t organizerId) = nullptr;
+    // The organizer the main window opens on __uiOpenEditedOrganizer, with
+    // the account it belongs to.
+    void (*SetOrganizerToOpen)(int32_t account, uint32_t organizerId) = nullptr;
 };
 
 // The universal dialog.

@@ -220,9 +220,10 @@ void HandOverSearchResults(std::shared_ptr<TNPIMRecordList> results, int32_t cou
          [results = std::move(results), count](auto fn) { fn(results, count); });
 }
 
-void SetOrganizerToOpen(uint32_t organizerId)
+void SetOrganizerToOpen(int32_t account, uint32_t organizerId)
 {
-    Post("SetOrganizerToOpen", PagesHooks, &TNPagesHooks::SetOrganizerToOpen, [=](auto fn) { fn(organizerId); });
+    Post("SetOrganizerToOpen", PagesHooks, &TNPagesHooks::SetOrganizerToOpen,
+         [=](auto fn) { fn(account, organizerId); });
 }
 
 void HandOverRecordFromServer(int32_t dialogIndex, uint64_t dialogId, std::shared_ptr<const TNPIMRecord> record,

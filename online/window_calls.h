@@ -50,7 +50,7 @@ void ZavriInfoPanel();
 void SaveEditedNote(int32_t mode);
 void DestroyCalendarComponents();
 void HandOverSearchResults(std::shared_ptr<TNPIMRecordList> results, int32_t count);
-void SetOrganizerToOpen(uint32_t organizerId);
+void SetOrganizerToOpen(int32_t account, uint32_t organizerId);
 
 void HandOverRecordFromServer(int32_t dialogIndex, uint64_t dialogId, std::shared_ptr<const TNPIMRecord> record,
                               std::shared_ptr<const TNPIMSharing> sharing);

@@ -516,6 +516,7 @@ TEST_F(OrganizerPagesTest, DeletingFromTheEditPage)
     };
     TakeUiTags();
     Main().organizerToOpen = 0;
+    Main().organizerToOpenAccount = 1;
     Main().UniDialog("EditOrganizer", nullptr, static_cast<int32_t>(kOwnPage), 0, 0, 0, 0, 0, 0, 0);
     step = nullptr;
     EXPECT_FALSE(editVisibleAfter);
@@ -535,6 +536,7 @@ TEST_F(OrganizerPagesTest, DeletingFromTheEditPage)
     for (int16_t tag : {__uiOpenEditedOrganizer, __uiUpdateShownData, __uiUpdateSubscribedOrganizers})
         EXPECT_EQ(std::count(tags.begin(), tags.end(), tag), 1) << tag;
     EXPECT_EQ(Main().organizerToOpen, kOwnPage);
+    EXPECT_EQ(Main().organizerToOpenAccount, 0) << "the account the organizer was deleted in";
     const TNPIMOrganizer* gone = Account(0).Organizers.GetOrganizerByID(kOwnPage);
     EXPECT_TRUE(gone == nullptr || gone->Deleted != 0);
     const std::string log = LogText();

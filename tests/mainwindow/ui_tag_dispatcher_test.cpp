@@ -151,11 +151,12 @@ TEST_F(UiTagDispatcherTest, EachTagDoesWhatItsTableLineSays)
          [this] {
              SignIn();
              Main().organizerToOpen = 502;
+             Main().organizerToOpenAccount = 1;
          },
          [&] {
              EXPECT_TRUE(has("UpdateZentor"));
              EXPECT_EQ(Main().controlActive, TfrmMainDLMR1::kPages);
-             EXPECT_TRUE(has("Pages_ShowCalendarOrPage 502"));
+             EXPECT_TRUE(has("Pages_ShowCalendarOrPage 1 502")) << "in the organizer's own account";
          }},
         {11, 0, nullptr,
          [&] {

@@ -46,7 +46,7 @@ constexpr uint32_t kBobID = 1002;
 struct WindowLog {
     std::mutex mutex;
     std::vector<std::string> boxes;
-    std::vector<uint32_t> organizersToOpen;
+    std::vector<std::pair<int32_t, uint32_t>> organizersToOpen;
     std::vector<std::string> cursor;
     bool offMainThread = false;
     std::thread::id mainThread;
@@ -66,10 +66,10 @@ int32_t RecordBox(const char* text, const char* caption, uint32_t)
     return mrOk;
 }
 
-void RecordOrganizerToOpen(uint32_t id)
+void RecordOrganizerToOpen(int32_t account, uint32_t id)
 {
     std::lock_guard<std::mutex> guard(windows->mutex);
-    windows->organizersToOpen.push_back(id);
+    windows->organizersToOpen.emplace_back(account, id);
 }
 
 class AccountActionsTest : public SyncWorld {
@@ -316,7 +316,7 @@ TEST_F(AccountActionsTest, SubscriptionRunsOffTheMainThreadAndReportsThere)
         EXPECT_EQ(organizer->Origin, 50u);
         EXPECT_EQ(organizer->Subscribe, 1u);
     }
-    EXPECT_EQ(windows_.organizersToOpen, std::vector<uint32_t>{601});
+    EXPECT_EQ(windows_.organizersToOpen, (std::vector<std::pair<int32_t, uint32_t>>{{0, 601}}));
     // The organizers' download posts tags of its own, and a tag still
     // waiting is not queued twice: each of the three arrives, 10 before 4.
     auto reported = [&] {

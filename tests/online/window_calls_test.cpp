@@ -57,7 +57,7 @@ TEST_F(WindowCallsTest, EveryEntryCalledFromAWorkerRunsOnTheMainLoop)
                        &Recorder<void, int32_t>,
                        &Recorder<void>};
     PagesHooks = {&Recorder<void, int32_t>, &Recorder<void>, &Recorder<void, std::shared_ptr<TNPIMRecordList>, int32_t>,
-                  &Recorder<void, uint32_t>};
+                  &Recorder<void, int32_t, uint32_t>};
     DialogHooks = {
         &Recorder<void, int32_t, uint64_t, std::shared_ptr<const TNPIMRecord>, std::shared_ptr<const TNPIMSharing>>};
     FoundationHooks.MessageBox = &Recorder<int32_t, const char*, const char*, uint32_t>;
@@ -97,7 +97,7 @@ TEST_F(WindowCallsTest, EveryEntryCalledFromAWorkerRunsOnTheMainLoop)
         [] { TNWindowCalls::SaveEditedNote(2); },
         [] { TNWindowCalls::DestroyCalendarComponents(); },
         [] { TNWindowCalls::HandOverSearchResults(nullptr, 0); },
-        [] { TNWindowCalls::SetOrganizerToOpen(501); },
+        [] { TNWindowCalls::SetOrganizerToOpen(0, 501); },
         [] { TNWindowCalls::HandOverRecordFromServer(0, 0, nullptr, nullptr); },
         [] { TNWindowCalls::ShowMessageBox("text", "Chyba", mbOk); },
         [] { TNWindowCalls::ResetCursor(); },
