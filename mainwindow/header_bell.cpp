@@ -474,8 +474,8 @@ void TfrmMainDLMR1::btnBellNotificationClick(plat::TComponent* sender)
         auto click = std::make_shared<NotificationClick>();
         RunBellActionWhenFree(
             [position, id, tagRecord, click] { MarkNotificationRead(position, id, tagRecord, *click); },
-            [this, click, finish] {
-                if (click->invitationOf != 0 && !pages_->Pages_ShowCalendarOrPage(click->invitationOf))
+            [this, position, click, finish] {
+                if (click->invitationOf != 0 && !pages_->Pages_ShowCalendarOrPage(position, click->invitationOf))
                     pages_->OpenOrganizerWeb(click->invitationOf);
                 if (click->recordToOpen != 0)
                     ViewMain::OpenSideboard(click->recordToOpen, 0);

@@ -153,10 +153,6 @@ void TNPageServices::OnHpNoteChange(int32_t)
 void TNPageServices::RefreshAllDayboxes(const char*)
 {
 }
-bool TNPageServices::Pages_ShowCalendarOrPage(uint32_t)
-{
-    return false;
-}
 bool TNPageServices::Pages_ShowCalendarOrPage(int32_t, uint32_t)
 {
     return false;

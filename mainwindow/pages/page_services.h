@@ -107,8 +107,7 @@ public:
     virtual void OnHpTasksChange(int32_t param);
     virtual void OnHpNoteChange(int32_t param);
     virtual void RefreshAllDayboxes(const char* caller);
-    virtual bool Pages_ShowCalendarOrPage(uint32_t organizerId);
-    // The same for an organizer of that account.
+    // Shows an organizer of that account on the Pages page.
     virtual bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId);
     // The organizer's page on the service's web.
     virtual void OpenOrganizerWeb(uint32_t organizerId);

@@ -21,14 +21,16 @@
 namespace {
 
 // The account position of a record the editor opens: the record's own; for
-// a new subtask its parent's (looked up in account 0); else 0.
+// a new subtask its parent's (the first account holding it); else 0.
 int32_t EditedAccount(const TNPIMRecord* record, uint32_t parentRecordID)
 {
     if (record != nullptr)
         return record->GetParentPIMPos();
-    if (parentRecordID != 0 && PIM[0] != nullptr && PIM[0]->Records != nullptr) {
-        if (const TNPIMRecord* parent = PIM[0]->Records->GetRecordByID(parentRecordID))
-            return parent->GetParentPIMPos();
+    for (int32_t pos = 0; parentRecordID != 0 && pos < App.PimServersCount; ++pos) {
+        if (PIM[pos] != nullptr && PIM[pos]->Records != nullptr) {
+            if (const TNPIMRecord* parent = PIM[pos]->Records->GetRecordByID(parentRecordID))
+                return parent->GetParentPIMPos();
+        }
     }
     return 0;
 }

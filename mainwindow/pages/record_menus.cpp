@@ -241,7 +241,7 @@ void TfrmMainDLMR1::pmnuRecordAddSubrecordClick()
     Guarded("[TfrmMainDLMR1::pmnuRecordAddSubrecordClick]", [&] {
         int32_t recordPos = -1;
         if (const TNPIMRecord* record = GetRecordWithPos(static_cast<uint32_t>(popupRecord->Tag()), recordPos))
-            EditRecord(nullptr, record->ID, 0, nullptr, 0, 0);
+            EditRecord(nullptr, record->ID, 0, nullptr, 0, 0, record->GetParentPIMPos());
     });
 }
 

@@ -646,9 +646,9 @@ void TfrmMainDLMR1::btnSideboardNewSubrecordClick(TNViewItem* button)
         if (button == nullptr || button->Enabled == 0 || button->CarriedRecordId == 0)
             return;
         int32_t position = -1;
-        TNPIMRecord* parent = GetRecordWithPos(0, button->CarriedRecordId, position);
+        TNPIMRecord* parent = GetRecordWithPos(sideboardPimSrvPos, button->CarriedRecordId, position);
         if (parent != nullptr)
-            EditRecord(nullptr, parent->ID, 0, nullptr, 0, 0);
+            EditRecord(nullptr, parent->ID, 0, nullptr, 0, 0, parent->GetParentPIMPos());
     });
 }
 
@@ -657,8 +657,9 @@ void TfrmMainDLMR1::btnSideboardOpenPageOrCalendarClick()
     Guarded("[TfrmMainDLMR1::btnSideboardOpenPageOrCalendarClick]", [&] {
         const TNPIMRecord* shown = SideboardRecord();
         const uint32_t organizerId = shown != nullptr ? shown->OrganizerID : 0;
+        const int32_t account = sideboardPimSrvPos;
         btnESCClick();
         if (organizerId != 0)
-            pages_->Pages_ShowCalendarOrPage(organizerId);
+            pages_->Pages_ShowCalendarOrPage(account, organizerId);
     });
 }

@@ -335,13 +335,6 @@ void TNWindowPages::UpdatePages()
     Window().UpdatePages();
 }
 
-bool TNWindowPages::Pages_ShowCalendarOrPage(uint32_t organizerId)
-{
-    // The bell and UI tag 10 know no account: their organizers are the
-    // first account's.
-    return Pages_ShowCalendarOrPage(0, organizerId);
-}
-
 bool TNWindowPages::Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId)
 {
     return Window().Pages_ShowCalendarOrPage(pimSrvPos, organizerId);

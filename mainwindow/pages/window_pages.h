@@ -77,7 +77,6 @@ public:
     void CreatePagesComponents(int32_t flag) override;
     void ResizePagesComponents() override;
     void UpdatePages() override;
-    bool Pages_ShowCalendarOrPage(uint32_t organizerId) override;
     bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId) override;
     void OpenOrganizerWeb(uint32_t organizerId) override;
     void Clear_mnuCalendars() override;

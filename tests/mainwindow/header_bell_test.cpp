@@ -375,7 +375,25 @@ TEST_F(HeaderBellTest, AnInvitationItemOpensTheOrganizerOrItsWebPage)
     OpenBell();
     Main().btnBellNotificationClick(BellItem("pmnuHeaderBell_NotificationId40_0"));
     EXPECT_NE(n.Read, 0);
-    EXPECT_EQ(Pages().Count("Pages_ShowCalendarOrPage 601"), 1);
+    EXPECT_EQ(Pages().Count("Pages_ShowCalendarOrPage 0 601"), 1);
+
+    // A second account's invitation opens the organizer in that account.
+    auto* second = new TNPIM(1);
+    ASSERT_TRUE(PIM.Append(second));
+    App.PimServersCount = 2;
+    const int32_t pos = second->Notifications.PosForIDOrAppend(41);
+    ASSERT_GE(pos, 0);
+    TNPIMNotification& other = *second->Notifications.Items[pos];
+    other.ID = 41;
+    other.Type = 12;
+    other.Settings_OrganizerID = 602;
+    OpenBell();
+    plat::TMenuItem* item = BellItem("pmnuHeaderBell_NotificationId41_1");
+    ASSERT_NE(item, nullptr);
+    Main().btnBellNotificationClick(item);
+    App.PimServersCount = 1;
+    EXPECT_NE(other.Read, 0);
+    EXPECT_EQ(Pages().Count("Pages_ShowCalendarOrPage 1 602"), 1);
 }
 
 TEST_F(HeaderBellTest, MarkAllReadsOnlyWhatTheBellCountsWhenConfirmed)

@@ -57,7 +57,6 @@ public:
     void ResizeHpTasks() override;
     void ResizeTasksComponents(int32_t flag) override;
     void OrganizerRecordChanged(uint32_t organizerId) override;
-    using TNWindowPages::Pages_ShowCalendarOrPage;
     bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t organizerId) override;
     void RunCommand(TNPageCommand command) override;
 

@@ -95,11 +95,6 @@ public:
     void OnHpTasksChange(int32_t param) override { Note("OnHpTasksChange " + std::to_string(param)); }
     void OnHpNoteChange(int32_t param) override { Note("OnHpNoteChange " + std::to_string(param)); }
     void RefreshAllDayboxes(const char* caller) override { Note(std::string("RefreshAllDayboxes ") + caller); }
-    bool Pages_ShowCalendarOrPage(uint32_t id) override
-    {
-        Note("Pages_ShowCalendarOrPage " + std::to_string(id));
-        return true;
-    }
     bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t id) override
     {
         Note("Pages_ShowCalendarOrPage " + std::to_string(pimSrvPos) + " " + std::to_string(id));

@@ -18,6 +18,7 @@
 #include "platform/gui/timer.h"
 #include "tests/mainwindow/pages_fixture.h"
 #include "tests/support/files.h"
+#include "view/hooks.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,31 @@ TEST_F(Sideboard, TitleStaysWhenTheRecordMayNotBeEdited)
     EXPECT_EQ(Second("btnSideboardRecordText"), "");
     EXPECT_EQ(add->Enabled, 1);
     EXPECT_EQ(add->CarriedRecordId, 5u);
+}
+
+TEST_F(Sideboard, ASecondAccountsRecordTakesItsSubtaskAndOpensItsOrganizerThere)
+{
+    TNPIM& second = SecondAccount();
+    AddRecord(second, {.ID = 7, .OrganizerID = kOrganizerID, .Year = 0, .Text = "Úkol druhého účtu"});
+    Main().Pages().OpenSideboard(7, 1, false);
+    TNViewItem* add = Row("scrollSideboardToolbar_NewSubrecord");
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(add->CarriedRecordId, 7u);
+
+    Main().btnSideboardNewSubrecordClick(add);
+    ASSERT_EQ(bridge_.openings.size(), 1u) << "no editor for the subtask";
+    EXPECT_EQ(bridge_.openings[0].Key, "EditRecord");
+    EXPECT_EQ(bridge_.openings[0].Params[2], 7) << "the parent";
+    EXPECT_EQ(bridge_.openings[0].Params[5], 1) << "the parent's account";
+    // A view's new subtask of it, which names only the parent, too.
+    ASSERT_TRUE(ViewMainHooks.EditRecord);
+    ViewMainHooks.EditRecord(nullptr, 7, nullptr);
+    ASSERT_EQ(bridge_.openings.size(), 2u);
+    EXPECT_EQ(bridge_.openings[1].Params[2], 7);
+    EXPECT_EQ(bridge_.openings[1].Params[5], 1);
+
+    Main().btnSideboardOpenPageOrCalendarClick();
+    EXPECT_EQ(Watched().Count("Pages_ShowCalendarOrPage 1 " + std::to_string(kOrganizerID)), 1);
 }
 
 TEST_F(Sideboard, SubtasksByTheHiddenSettingAndNoLeftOverButton)
