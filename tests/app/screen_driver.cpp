@@ -188,6 +188,20 @@ std::string SettledScreenPng(const plat::TRect& area, int ms)
     return last;
 }
 
+::testing::AssertionResult ScreenComesToMatchGolden(const plat::TRect& area, const std::string& golden, int tolerance,
+                                                    double maxShare, const std::vector<plat::TRect>& ignored, int ms)
+{
+    ::testing::AssertionResult matches = ::testing::AssertionFailure();
+    testenv::WaitUntil(
+        [&] {
+            matches = plat::testing::PngMatchesGoldenOutside(SettledScreenPng(area), ignored, golden,
+                                                             DALMORA_GUI_OUTPUT_DIR, tolerance, maxShare);
+            return static_cast<bool>(matches);
+        },
+        ms);
+    return matches;
+}
+
 void RealProgramOnScreen::SetUp()
 {
     const char* display = std::getenv("DISPLAY");

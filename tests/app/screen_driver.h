@@ -57,6 +57,14 @@ bool ClickAt(int x, int y, int button = 1);
 // The region as PNG bytes once two grabs in a row agree (the window has
 // painted); the last grab when they never agree within `ms`.
 std::string SettledScreenPng(const plat::TRect& area, int ms = 5000);
+// Whether the region comes to match the golden within `ms`, blind to
+// `ignored` (as PngMatchesGoldenOutside, its output in the GUI tests'
+// folder): a program busy on its main thread leaves a window it has just
+// mapped unpainted for a while, and grabs that agree then show what lies
+// beneath it. The last comparison's result.
+::testing::AssertionResult ScreenComesToMatchGolden(const plat::TRect& area, const std::string& golden, int tolerance,
+                                                    double maxShare, const std::vector<plat::TRect>& ignored = {},
+                                                    int ms = 10000);
 
 // A program on the X11 display of the test (under xvfb-run), with the GUI
 // layer of this process on the same display for its grabs. Skips without a

@@ -72,9 +72,8 @@ TEST_F(AboutPageOnScreen, OpensOnceWithF1AndGivesTheFocusBackOnEscape)
     EXPECT_FALSE(testenv::WaitUntil([&] { return AboutWindowsOf(copy->Pid()) > 1; }, 1500));
     EXPECT_EQ(VisibleWindowsOf(copy->Pid(), "O programu").size(), 1u);
 
-    EXPECT_TRUE(plat::testing::PngMatchesGoldenOutside(SettledScreenPng(about.area), {kVersionLabel},
-                                                       DALMORA_TEST_DATA_DIR "about_page_signed_in.png",
-                                                       DALMORA_GUI_OUTPUT_DIR, kTolerance, kMaxShare));
+    EXPECT_TRUE(ScreenComesToMatchGolden(about.area, DALMORA_TEST_DATA_DIR "about_page_signed_in.png", kTolerance,
+                                         kMaxShare, {kVersionLabel}));
 
     ASSERT_TRUE(PressKeys("Escape"));
     EXPECT_TRUE(WaitUntilUnmapped(copy->Pid(), about.id)) << "Escape left the About window open";

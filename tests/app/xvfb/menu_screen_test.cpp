@@ -39,9 +39,8 @@ TEST_F(SignedInOnScreen, TheFileMenuOpensWithTheKeyboard)
     // Its corner sits under the bar's first entry.
     EXPECT_TRUE(menu.area.Left >= main.area.Left && menu.area.Left < main.area.Left + 20) << menu.area.Left;
     EXPECT_TRUE(menu.area.Top > main.area.Top && menu.area.Top < main.area.Top + 40) << menu.area.Top;
-    EXPECT_TRUE(plat::testing::PngMatchesGolden(SettledScreenPng(menu.area),
-                                                DALMORA_TEST_DATA_DIR "file_menu_signed_in.png", DALMORA_GUI_OUTPUT_DIR,
-                                                kTolerance, kMaxShare));
+    EXPECT_TRUE(
+        ScreenComesToMatchGolden(menu.area, DALMORA_TEST_DATA_DIR "file_menu_signed_in.png", kTolerance, kMaxShare));
 
     ASSERT_TRUE(PressKeys("Escape"));
     EXPECT_TRUE(WaitUntilUnmapped(copy->Pid(), menu.id)) << "Escape left the menu open";
@@ -66,9 +65,10 @@ TEST_F(SignedInOnScreen, TheStatusBarShowsTheConnection)
     auto copy = StartSignedIn();
     const ScreenWindow main = FocusedMainWindow(copy->Pid());
     ASSERT_NE(main.id, 0u);
-    const plat::TRect panel = plat::Rect(main.area.Right - 16, main.area.Bottom - 24, main.area.Right, main.area.Bottom);
-    EXPECT_TRUE(plat::testing::PngMatchesGolden(SettledScreenPng(panel), DALMORA_TEST_DATA_DIR "connection_panel_online.png",
-                                                DALMORA_GUI_OUTPUT_DIR, kTolerance, kMaxShare));
+    const plat::TRect panel =
+        plat::Rect(main.area.Right - 16, main.area.Bottom - 24, main.area.Right, main.area.Bottom);
+    EXPECT_TRUE(
+        ScreenComesToMatchGolden(panel, DALMORA_TEST_DATA_DIR "connection_panel_online.png", kTolerance, kMaxShare));
     EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), 0);
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;

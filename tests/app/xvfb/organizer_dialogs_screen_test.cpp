@@ -66,9 +66,14 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
 
     // The title in the focused field, a type from the combo, Enter saves.
     ASSERT_TRUE(TypeText(kTitle));
+    before = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(ClickAt(dialog.area.Left + kTypeCombo.x, dialog.area.Top + kTypeCombo.y));
+    ScreenWindow list;
+    ASSERT_TRUE(WaitForNewMenu(pid, before, list)) << "the type list did not open";
     ASSERT_TRUE(PressKeys("Down"));
     ASSERT_TRUE(PressKeys("Return"));
+    // A click while the list is still open would only close it.
+    ASSERT_TRUE(WaitUntilUnmapped(pid, list.id)) << "the type list stayed open";
     // OK: the bar's right button.
     ASSERT_TRUE(ClickAt(dialog.area.Right - 110, dialog.area.Bottom - 18));
     ASSERT_TRUE(WaitUntilUnmapped(pid, dialog.id, 20000)) << "the dialog stayed open";
@@ -98,12 +103,7 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
     // Its page gives way to the lists at once: their column heads show.
     const plat::TRect heads = plat::Rect(main.area.Left + kColumnHeads.Left, main.area.Top + kColumnHeads.Top,
                                          main.area.Left + kColumnHeads.Right, main.area.Top + kColumnHeads.Bottom);
-    const auto listsShown = [&] {
-        return plat::testing::PngMatchesGoldenOutside(SettledScreenPng(heads), {},
-                                                      DALMORA_TEST_DATA_DIR "pages_column_heads.png",
-                                                      DALMORA_GUI_OUTPUT_DIR, 24, 0.0005);
-    };
-    EXPECT_TRUE(testenv::WaitUntil([&] { return static_cast<bool>(listsShown()); }, 10000)) << listsShown();
+    EXPECT_TRUE(ScreenComesToMatchGolden(heads, DALMORA_TEST_DATA_DIR "pages_column_heads.png", 24, 0.0005));
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;

@@ -82,9 +82,7 @@ TEST_F(PagesPageOnScreen, APublicPageOpensFromItsListAndIsSubscribed)
         << "the Pages page was not painted";
     const plat::TRect heads = plat::Rect(left + kColumnHeads.Left, top + kColumnHeads.Top, left + kColumnHeads.Right,
                                          top + kColumnHeads.Bottom);
-    EXPECT_TRUE(plat::testing::PngMatchesGoldenOutside(SettledScreenPng(heads), {},
-                                                       DALMORA_TEST_DATA_DIR "pages_column_heads.png",
-                                                       DALMORA_GUI_OUTPUT_DIR, kTolerance, kMaxShare));
+    EXPECT_TRUE(ScreenComesToMatchGolden(heads, DALMORA_TEST_DATA_DIR "pages_column_heads.png", kTolerance, kMaxShare));
     EXPECT_EQ(Probe(main, kMineFirst), kWhite);
     EXPECT_EQ(Probe(main, kSubscribedFirst), kWhite);
     EXPECT_NE(Probe(main, kBelowSubscribed), kWhite) << "one subscribed page";

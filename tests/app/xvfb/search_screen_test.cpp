@@ -59,9 +59,8 @@ TEST_F(SearchOnScreen, AMeetingSearchFillsTheListsAndAResultOpensTheSidePanel)
 
     const plat::TRect head =
         plat::Rect(left + kPageHead.Left, top + kPageHead.Top, left + kPageHead.Right, top + kPageHead.Bottom);
-    EXPECT_TRUE(plat::testing::PngMatchesGoldenOutside(SettledScreenPng(head), {kPageEditInHead},
-                                                       DALMORA_TEST_DATA_DIR "search_page_head.png",
-                                                       DALMORA_GUI_OUTPUT_DIR, kTolerance, kMaxShare));
+    EXPECT_TRUE(ScreenComesToMatchGolden(head, DALMORA_TEST_DATA_DIR "search_page_head.png", kTolerance, kMaxShare,
+                                         {kPageEditInHead}));
     // A found record's card has a side line; the empty list's placeholder none.
     const char* const lists[] = {"past", "present", "other", "external"};
     for (int list = 0; list < 4; ++list) {
