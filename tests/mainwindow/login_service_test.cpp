@@ -135,6 +135,8 @@ protected:
         return true;
     }
 
+    bool NoAnswerShown() { return Main().label9LoginTest->Caption().rfind("Služba ned", 0) == 0; }
+
     // The page tells a sign-in without an answer: the start of the
     // transport's reason in the text, which keeps to the lines above the
     // proxy link, and the whole reason in its hint.
@@ -366,8 +368,8 @@ TEST_F(LoginServiceTest, WithTheServiceSilentThePageSaysSoAndSignsInOnceItAnswer
     ASSERT_TRUE(RunUntil([&] {
         return LogCount("[TLogin][BEGIN] Tag = 1") == 1 && !g.runningLogin && Main().timerAutoLogin->Enabled();
     }));
-    // The tags the job posted are worked off too.
-    RunUntil([] { return false; }, 300);
+    // The tags the job posted are worked off too: the page tells it.
+    ASSERT_TRUE(RunUntil([&] { return NoAnswerShown(); })) << Main().label9LoginTest->Caption();
     // The cut connection is the transport's reason.
     ExpectNoAnswerShown(" Další pokus za 10 s.");
     EXPECT_EQ(LogCount("ui_tag = __uiTextUserLogged (101)"), 0);
@@ -378,7 +380,7 @@ TEST_F(LoginServiceTest, WithTheServiceSilentThePageSaysSoAndSignsInOnceItAnswer
     ASSERT_TRUE(RunUntil([&] { return Main().signedIn == 1; }));
     ASSERT_TRUE(RunUntil([&] { return LogCount("ui_tag = __uiTextUserLogged (101)") == 1; }));
     EXPECT_EQ(Main().gDesk->ActivePage(), "Homepage");
-    EXPECT_EQ(Main().label9LoginTest->Caption().rfind("Služba ned", 0), std::string::npos);
+    EXPECT_FALSE(NoAnswerShown());
 }
 
 // A service that could not be reached or was not trusted is told from a
@@ -432,12 +434,13 @@ TEST_F(LoginServiceTest, AnUntrustedOrRedirectingServiceIsToldFromARefusedPasswo
             return LogCount("[TLogin][BEGIN] Tag = 1") == attempts + 1 && !g.runningLogin &&
                    Main().btn9Login->Caption() == "Přihlásit";
         }));
-        RunUntil([] { return false; }, 300);
+        // The tags the job posted are worked off: a box or the page tells it.
+        ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty() || NoAnswerShown(); }));
         EXPECT_EQ(Main().signedIn.load(), 0);
         if (c.reason.empty()) {
             ASSERT_EQ(boxes_->boxes.size(), 1u);
             EXPECT_EQ(boxes_->boxes[0].caption, "Chyba přihlašování");
-            EXPECT_EQ(Main().label9LoginTest->Caption().rfind("Služba ned", 0), std::string::npos);
+            EXPECT_FALSE(NoAnswerShown());
             EXPECT_EQ(g.LoginTransportReason(), "");
             continue;
         }
