@@ -169,13 +169,17 @@ void RealProgram::InstallFolder(const char* folder)
 
 std::unique_ptr<testenv::Child> RealProgram::StartSignedIn()
 {
+    // The log of an earlier run on the same data stays: this run's lines
+    // are those beyond what it holds now.
+    constexpr const char* kHomeShown = "gDesk->ActivePage = Homepage";
+    const std::string before = ProgramLog();
     auto copy = std::make_unique<testenv::Child>();
     EXPECT_TRUE(copy->Spawn({program_}));
     EXPECT_TRUE(WaitForMainWindow(*copy));
-    EXPECT_TRUE(WaitForLog(kNothingNew, 1)) << ProgramLog();
-    EXPECT_TRUE(WaitForLog("gDesk->ActivePage = Homepage", 1));
+    EXPECT_TRUE(WaitForLog(kNothingNew, Count(before, kNothingNew) + 1)) << ProgramLog();
+    EXPECT_TRUE(WaitForLog(kHomeShown, Count(before, kHomeShown) + 1));
     // Every call the online layer makes into the windows finds its window.
-    EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), 0);
+    EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), Count(before, "[TNWindowCalls][NO_WINDOW]"));
     return copy;
 }
 

@@ -56,7 +56,8 @@ protected:
     // One of those folders ("images" or "Sounds").
     void InstallFolder(const char* folder);
     // Starts the program and waits until it has signed in, downloaded
-    // everything the service holds and shown its home page.
+    // everything the service holds and shown its home page; again on the
+    // data an earlier run left, as a restart.
     std::unique_ptr<testenv::Child> StartSignedIn();
     // Runs the closing utility, as an installer does, to its end; its wait
     // status.

@@ -9,6 +9,7 @@
 #include "model/records.h"
 #include "platform/gui/screen.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/app/month_grid.h"
 #include "tests/app/screen_driver.h"
 
 #include <gtest/gtest.h>
@@ -44,55 +45,6 @@ constexpr const char* kTaskText = "Odeslat fakturu";
 // The overview panel ticks the demo's calendar for showing.
 constexpr const char* kCalendarShown = "[ORGANIZER][SELECTED] OrganizerID = 501";
 
-// The part of `size` that the n-th of `count` even parts begins at.
-int EvenPartStart(int size, int count, int n)
-{
-    return n * (size / count) + std::min(n, size % count);
-}
-
-int EvenPartSize(int size, int count, int n)
-{
-    return size / count + (n < size % count ? 1 : 0);
-}
-
-struct LocalDay {
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-    // 0 Monday .. 6 Sunday.
-    int Weekday = 0;
-};
-
-// The day of a moment on the program's own clock.
-LocalDay LocalDayOf(std::time_t t)
-{
-    const std::tm local = TNLocalClock::Fields(t);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, (local.tm_wday + 6) % 7};
-}
-
-// The month grid of today's month: today's row and the number of rows.
-struct GridPlace {
-    int Row = 0;
-    int Rows = 0;
-};
-
-GridPlace PlaceInMonthGrid(const LocalDay& today)
-{
-    std::tm first{};
-    first.tm_year = today.Year - 1900;
-    first.tm_mon = today.Month - 1;
-    first.tm_mday = 1;
-    first.tm_hour = 12;
-    first.tm_isdst = -1;
-    std::tm last = first;
-    last.tm_mon += 1;
-    last.tm_mday = 0;
-    std::mktime(&first);
-    std::mktime(&last);
-    const int leading = (first.tm_wday + 6) % 7;
-    return {(leading + today.Day - 1) / 7, (leading + last.tm_mday + 6) / 7};
-}
-
 // Today's cell of the month view on the screen.
 struct TodaysCell {
     LocalDay Today;
@@ -127,10 +79,10 @@ protected:
             testenv::WaitUntil([&] { return Count(ProgramLog(), "[UpdateActuallyShownData_MonthView][END]") > 0; }));
         SettledScreenPng(main.area);
         cell.Today = LocalDayOf(std::time(nullptr));
-        const GridPlace place = PlaceInMonthGrid(cell.Today);
-        cell.Left = main.area.Left + kMonthGrid.Left + EvenPartStart(kMonthGrid.Width(), 7, cell.Today.Weekday);
-        cell.Width = EvenPartSize(kMonthGrid.Width(), 7, cell.Today.Weekday);
-        cell.Top = main.area.Top + kMonthGrid.Top + EvenPartStart(kMonthGrid.Height(), place.Rows, place.Row);
+        const plat::TRect place = MonthCell(kMonthGrid, cell.Today);
+        cell.Left = main.area.Left + place.Left;
+        cell.Width = place.Width();
+        cell.Top = main.area.Top + place.Top;
         return cell;
     }
 };
