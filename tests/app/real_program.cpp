@@ -73,19 +73,28 @@ std::string Get(const std::string& url)
     return result == CURLE_OK ? body : std::string();
 }
 
-std::string RealProgram::ServiceField(uint32_t id, const std::string& field)
+std::vector<ServiceItem> RealProgram::ServiceItems(int type, const std::string& field)
 {
-    std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=1&field=" + field));
+    std::vector<ServiceItem> items;
+    std::istringstream listing(Get(baseUrl_ + "/__test/sync/items?type=" + std::to_string(type) + "&field=" + field));
     for (std::string line; std::getline(listing, line);) {
         std::istringstream fields(line);
-        uint32_t itemId = 0;
+        ServiceItem item;
         long long changed = 0;
         int deleted = 0;
-        fields >> itemId >> changed >> deleted;
-        std::string value;
-        std::getline(fields >> std::ws, value);
-        if (itemId == id)
-            return value;
+        fields >> item.id >> changed >> deleted;
+        item.deleted = deleted != 0;
+        std::getline(fields >> std::ws, item.value);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::string RealProgram::ServiceField(uint32_t id, const std::string& field)
+{
+    for (const ServiceItem& item : ServiceItems(kServiceRecords, field)) {
+        if (item.id == id)
+            return item.value;
     }
     return {};
 }

@@ -37,6 +37,19 @@ bool ExitedWithZero(int status);
 // A GET of the service's test controls; the answer's body, empty on failure.
 std::string Get(const std::string& url);
 
+// The service's codes of its stored collections (sync/items?type=).
+constexpr int kServiceRecords = 1;
+constexpr int kServiceAlerts = 4;
+constexpr int kServiceContacts = 7;
+constexpr int kServiceSharing = 11;
+
+// One stored item of the service, with the value of the field asked for.
+struct ServiceItem {
+    uint32_t id = 0;
+    bool deleted = false;
+    std::string value;
+};
+
 // Where the program shows its windows: Qt's offscreen platform, or the X11
 // display the test runs on (DISPLAY kept, the xcb platform).
 enum class Display { Offscreen, X11 };
@@ -77,6 +90,8 @@ protected:
     // The program's prefix is "dlmr1" unless its server file names another.
     std::string SettingsPath() const;
 
+    // Every stored item of a collection, deleted ones included.
+    std::vector<ServiceItem> ServiceItems(int type, const std::string& field);
     // The service's value of a record's field; empty when it has no such
     // record.
     std::string ServiceField(uint32_t id, const std::string& field);

@@ -12,6 +12,9 @@
 namespace real_program {
 namespace {
 
+// An alert's window keeps this far from the screen's right edge.
+constexpr int kAlertRightMargin = 20;
+
 // xdotool's "--shell" geometry: X=, Y=, WIDTH=, HEIGHT= lines.
 std::optional<plat::TRect> ParseGeometry(const std::string& shell)
 {
@@ -107,6 +110,17 @@ bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& fo
 {
     return WaitForNewWindowThat(pid, known, found, {}, ms, [](const ScreenWindow& window) {
         return plat::testing::WindowBypassesManager(window.id);
+    });
+}
+
+bool WaitForAlertWindow(pid_t pid, ScreenWindow& found, int ms)
+{
+    // The program keeps its alert windows mapped off the screen while free;
+    // its main window may end at the same margin, but is wider.
+    return WaitForNewWindowThat(pid, {}, found, {}, ms, [](const ScreenWindow& window) {
+        return window.area.Right == plat::Screen::Width() - kAlertRightMargin &&
+               window.area.Width() <= plat::Screen::Width() / 2 && window.area.Top >= 0 &&
+               window.area.Bottom <= plat::Screen::Height() && window.area.Height() > 0;
     });
 }
 

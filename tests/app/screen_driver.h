@@ -39,6 +39,9 @@ bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& 
 // reminder toast, which may slide in at any time from above the screen, is
 // a window of its own that no menu wait may take.
 bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = 10000);
+// Waits until an alert window of the process shows at its place at the
+// screen's right edge; false after `ms`.
+bool WaitForAlertWindow(pid_t pid, ScreenWindow& found, int ms);
 // Waits until the window is no longer mapped; false after `ms`.
 bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms = 5000);
 std::set<uint64_t> IdsOf(const std::vector<ScreenWindow>& windows);

@@ -36,8 +36,6 @@ constexpr int kLoginEditX = 27 + 100;
 constexpr int kLoginEditY = 346 + 11;
 constexpr int kPasswordEditX = 27 + 100;
 constexpr int kPasswordEditY = 394 + 10;
-// An alert's window keeps this far from the screen's right edge.
-constexpr int kAlertRightMargin = 20;
 
 constexpr const char* kLoginPageShown = "[TfrmMainDLMR1::ShowLoginForm][END]";
 constexpr const char* kHomePage = "gDesk->ActivePage = Homepage";
@@ -255,22 +253,8 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
     RecordProperty("AlertShownAfterSeconds", static_cast<int>(shownAfter));
 
     // The window shows on the screen, at its right edge.
-    std::istringstream geometry(Xdotool({"getdisplaygeometry"}).value_or(""));
-    int screenWidth = 0;
-    int screenHeight = 0;
-    ASSERT_TRUE(geometry >> screenWidth >> screenHeight);
     ScreenWindow alert;
-    EXPECT_TRUE(testenv::WaitUntil(
-        [&] {
-            for (const ScreenWindow& window : VisibleWindowsOf(program)) {
-                if (window.id != page.id && window.area.Right == screenWidth - kAlertRightMargin &&
-                    window.area.Top >= 0 && window.area.Bottom <= screenHeight && window.area.Height() > 0)
-                    alert = window;
-            }
-            return alert.id != 0;
-        },
-        10000))
-        << "the alert's window is not on the screen";
+    EXPECT_TRUE(WaitForAlertWindow(program, alert, 10000)) << "the alert's window is not on the screen";
 
     // dalmora1 ends; the script ends with it and stops its service.
     ASSERT_EQ(kill(program, SIGTERM), 0);
