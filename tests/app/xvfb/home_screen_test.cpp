@@ -95,11 +95,13 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     auto copy = StartSignedIn();
     const ScreenWindow main = FocusedMainWindow(copy->Pid());
     ASSERT_NE(main.id, 0u);
-    SettledScreenPng(main.area);
-    EXPECT_TRUE(CaptionShows(main, kToday)) << "no \" DNES \" in green under today's number";
+    // A program busy with its first pass paints late: the checks look again
+    // until they hold or time runs out.
+    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }, 10000))
+        << "no \" DNES \" in green under today's number";
     // The overview panel ticks the demo's calendar, so today's event shows.
     EXPECT_NE(ProgramLog().find(kCalendarShown), std::string::npos) << "the demo's calendar is not ticked";
-    EXPECT_TRUE(ColumnHoldsACard(main)) << "no card of today's 09:00 event";
+    EXPECT_TRUE(testenv::WaitUntil([&] { return ColumnHoldsACard(main); }, 10000)) << "no card of today's 09:00 event";
 
     // Next twice: the day after tomorrow, in the coming days' colour.
     for (int step = 1; step <= 2; ++step) {
@@ -108,7 +110,8 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     EXPECT_EQ(Logged("[StepHomepageDay] caller = btnTodayNextClick"), 2);
-    EXPECT_TRUE(CaptionShows(main, kComingDays)) << "the day after tomorrow is not marked";
+    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kComingDays); }, 10000))
+        << "the day after tomorrow is not marked";
     EXPECT_FALSE(CaptionShows(main, kToday));
     // The first note of the note menu, pinned, then edited in the home memo.
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(copy->Pid()));
@@ -123,7 +126,7 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     // back to it, here from the closed menu.
     ASSERT_TRUE(PressKeys("Home"));
     ASSERT_TRUE(WaitForLog("[StepHomepageDay] caller = btnTodayTodayClick", 1)) << "the Home key did not go to today";
-    EXPECT_TRUE(CaptionShows(main, kToday));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }, 10000));
 
     Click(main, kNoteEditor);
     ASSERT_TRUE(PressKeys("ctrl+End"));
