@@ -59,10 +59,11 @@ bool WaitForNewWindowThat(pid_t pid, const std::set<uint64_t>& known, ScreenWind
 
 } // namespace
 
-std::optional<std::string> Xdotool(const std::vector<std::string>& arguments)
+namespace {
+
+// A tool run to its end; its output, or nothing when it failed.
+std::optional<std::string> RunTool(const std::vector<std::string>& argv)
 {
-    std::vector<std::string> argv{DALMORA_XDOTOOL};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     testenv::Child tool;
     if (!tool.Spawn(argv))
         return std::nullopt;
@@ -71,6 +72,15 @@ std::optional<std::string> Xdotool(const std::vector<std::string>& arguments)
     if (!tool.Wait(status) || !ExitedWithZero(status))
         return std::nullopt;
     return output;
+}
+
+} // namespace
+
+std::optional<std::string> Xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{DALMORA_XDOTOOL};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunTool(argv);
 }
 
 std::optional<plat::TRect> WindowArea(uint64_t id)
@@ -149,22 +159,7 @@ bool PressKeys(const std::string& keys)
 
 bool TypeText(const std::string& utf8)
 {
-    // A letter the keyboard map lacks (the Czech ones) is bound to a spare
-    // key for its press alone, for half the delay: a loaded program read the
-    // key after the binding was gone and lost the letter. Such letters go one
-    // by one with a long delay; runs of plain ASCII keep the short one.
-    size_t at = 0;
-    while (at < utf8.size()) {
-        const bool plain = static_cast<unsigned char>(utf8[at]) < 0x80;
-        size_t end = at + 1;
-        while (end < utf8.size() && (plain ? static_cast<unsigned char>(utf8[end]) < 0x80
-                                           : (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80))
-            ++end;
-        if (!Xdotool({"type", "--clearmodifiers", "--delay", plain ? "20" : "400", utf8.substr(at, end - at)}))
-            return false;
-        at = end;
-    }
-    return true;
+    return Xdotool({"type", "--clearmodifiers", "--delay", "20", utf8}).has_value();
 }
 
 bool MovePointer(int x, int y)
@@ -224,6 +219,11 @@ void RealProgramOnScreen::SetUp()
     // This process grabs the screen through the GUI layer on the same display.
     plat::GuiApplication::Start();
     ASSERT_EQ(plat::GuiApplication::PlatformName(), "xcb");
+    // The Czech letters the tests type come from the keyboard map's second
+    // group. A letter the map lacks xdotool binds to a spare key for its
+    // press alone, and a loaded program read the key after the binding was
+    // gone and lost the letter.
+    ASSERT_TRUE(RunTool({DALMORA_SETXKBMAP, "-layout", "us,cz"})) << "setxkbmap failed";
     RealProgram::SetUp();
 }
 
