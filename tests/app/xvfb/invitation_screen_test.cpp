@@ -136,9 +136,10 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
               std::set<std::string>{std::string(kSharedWithContact) + " " + std::to_string(dana)});
     EXPECT_EQ(ServiceField(id, "Shared"), "1");
 
-    // One more pass brings the service's copy back; the reopened event
+    // A whole pass begun after the service held the event brings its copy
+    // back (the pass under way may be the upload's own); the reopened event
     // shows what the service holds.
-    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, 60000));
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, 120000));
     ASSERT_TRUE(DoubleClickWeekSlot(pid, main, editor));
     EXPECT_TRUE(InvitedBoxShowsDana(editor)) << "the reopened event lost its invitation";
 
