@@ -14,6 +14,14 @@ namespace {
 
 // An alert's window keeps this far from the screen's right edge.
 constexpr int kAlertRightMargin = 20;
+// Where the parts show in a fresh installation's window and in the record
+// editor, from their top left corners: the control bar's "KALENDÁŘ", the
+// calendar's week button, a slot of the week view's first day below its
+// all-day bar, and the editor's "Uložit".
+constexpr plat::TPoint kCalendarButton{52, 211};
+constexpr plat::TPoint kWeekButton{945, 112};
+constexpr plat::TPoint kWeekSlot{475, 600};
+constexpr plat::TPoint kEditorSaveButton{975, 641};
 
 // xdotool's "--shell" geometry: X=, Y=, WIDTH=, HEIGHT= lines.
 std::optional<plat::TRect> ParseGeometry(const std::string& shell)
@@ -162,6 +170,11 @@ bool TypeText(const std::string& utf8)
     return Xdotool({"type", "--clearmodifiers", "--delay", "20", utf8}).has_value();
 }
 
+bool ClickIn(const ScreenWindow& window, plat::TPoint at)
+{
+    return ClickAt(window.area.Left + at.x, window.area.Top + at.y);
+}
+
 bool MovePointer(int x, int y)
 {
     // Not "--sync": it waits for the pointer to move, forever when it is
@@ -257,6 +270,42 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     // window and the task lost its first letters.
     if (!FocusWindow(editor.id))
         return ::testing::AssertionFailure() << "the record editor took no focus";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult RealProgramOnScreen::OpenWeekView(const ScreenWindow& main)
+{
+    if (!ClickIn(main, kCalendarButton) || !WaitForLog("gDesk->ActivePage = Calendar", 1))
+        return ::testing::AssertionFailure() << "KALENDÁŘ opened no calendar";
+    if (!ClickIn(main, kWeekButton) ||
+        !testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }))
+        return ::testing::AssertionFailure() << "no week view";
+    SettledScreenPng(main.area);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult RealProgramOnScreen::EditFromWeekSlot(pid_t pid, const ScreenWindow& main,
+                                                                 ScreenWindow& editor)
+{
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    if (!MovePointer(main.area.Left + kWeekSlot.x, main.area.Top + kWeekSlot.y) ||
+        !Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}) || !WaitForNewWindow(pid, known, editor))
+        return ::testing::AssertionFailure() << "the double click opened no editor";
+    if (!FocusWindow(editor.id))
+        return ::testing::AssertionFailure() << "the record editor took no focus";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult RealProgramOnScreen::SaveEditor(pid_t pid, const ScreenWindow& editor)
+{
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    if (!ClickIn(editor, kEditorSaveButton))
+        return ::testing::AssertionFailure() << "no click on Uložit";
+    ScreenWindow warning;
+    if (WaitForNewWindow(pid, known, warning, "Upozorn", 3000) && (!FocusWindow(warning.id) || !PressKeys("Return")))
+        return ::testing::AssertionFailure() << "the warning was not accepted";
+    if (!WaitUntilUnmapped(pid, editor.id))
+        return ::testing::AssertionFailure() << "the save was refused";
     return ::testing::AssertionSuccess();
 }
 

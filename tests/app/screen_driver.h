@@ -56,6 +56,8 @@ bool TypeText(const std::string& utf8);
 // Moves the pointer (and waits until it is there); a click there.
 bool MovePointer(int x, int y);
 bool ClickAt(int x, int y, int button = 1);
+// A click at a place of the window, from its top left corner.
+bool ClickIn(const ScreenWindow& window, plat::TPoint at);
 
 // The region as PNG bytes once two grabs in a row agree (the window has
 // painted); the last grab when they never agree within `ms`.
@@ -84,6 +86,14 @@ protected:
     // "Soubor", "Přidat úkol..." by the keyboard; the record editor that
     // opens on a new task.
     ::testing::AssertionResult OpenNewTaskEditor(pid_t pid, ScreenWindow& editor);
+    // "KALENDÁŘ", then the week view, painted.
+    ::testing::AssertionResult OpenWeekView(const ScreenWindow& main);
+    // A double click on the first day's slot of the week view; the focused
+    // editor that opens, on a new event or on the one the slot shows.
+    ::testing::AssertionResult EditFromWeekSlot(pid_t pid, const ScreenWindow& main, ScreenWindow& editor);
+    // The editor's "Uložit" (with the warning a save into an unticked
+    // calendar gives accepted), until the editor has closed.
+    ::testing::AssertionResult SaveEditor(pid_t pid, const ScreenWindow& editor);
 };
 
 } // namespace real_program

@@ -14,15 +14,9 @@ namespace {
 using namespace real_program;
 
 constexpr const char* kEventText = "Porada s Danou";
-// Where the parts show in a fresh installation's window and in the record
-// editor, from their top left corners.
-constexpr plat::TPoint kCalendarButton{52, 211};
-constexpr plat::TPoint kWeekButton{945, 112};
-// A slot of the week view's first day, below its all-day bar.
-constexpr plat::TPoint kWeekSlot{475, 600};
+// Where the editor's time boxes show, from its top left corner.
 constexpr plat::TPoint kBeginHour{310, 339};
 constexpr plat::TPoint kBeginMinute{338, 339};
-constexpr plat::TPoint kSaveButton{975, 641};
 // The pickers' buttons: "14" of the hours (four a row), "30" of the
 // minutes (five a row).
 constexpr plat::TPoint kHour14{93, 119};
@@ -30,11 +24,6 @@ constexpr plat::TPoint kMinute30{19, 214};
 
 class EditorTimeOnScreen : public RealProgramOnScreen {
 protected:
-    static bool ClickIn(const ScreenWindow& window, plat::TPoint at)
-    {
-        return ClickAt(window.area.Left + at.x, window.area.Top + at.y);
-    }
-
     // A click on a setter's box; the picker that opens over the editor.
     static ::testing::AssertionResult OpenPicker(pid_t pid, const ScreenWindow& editor, plat::TPoint box,
                                                  ScreenWindow& picker)
@@ -52,18 +41,9 @@ TEST_F(EditorTimeOnScreen, AnEventFromAWeekSlotGetsItsTimeFromThePicker)
     const pid_t pid = copy->Pid();
     const ScreenWindow main = FocusedMainWindow(pid);
     ASSERT_NE(main.id, 0u);
-    ASSERT_TRUE(ClickIn(main, kCalendarButton));
-    ASSERT_TRUE(WaitForLog("gDesk->ActivePage = Calendar", 1)) << "KALENDÁŘ opened no calendar";
-    ASSERT_TRUE(ClickIn(main, kWeekButton));
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }));
-    SettledScreenPng(main.area);
-
-    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(MovePointer(main.area.Left + kWeekSlot.x, main.area.Top + kWeekSlot.y));
-    ASSERT_TRUE(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+    ASSERT_TRUE(OpenWeekView(main));
     ScreenWindow editor;
-    ASSERT_TRUE(WaitForNewWindow(pid, known, editor, "Nov")) << "the double click opened no editor";
-    ASSERT_TRUE(FocusWindow(editor.id));
+    ASSERT_TRUE(EditFromWeekSlot(pid, main, editor));
     ASSERT_TRUE(TypeText(kEventText));
 
     ScreenWindow picker;
@@ -74,15 +54,7 @@ TEST_F(EditorTimeOnScreen, AnEventFromAWeekSlotGetsItsTimeFromThePicker)
     ASSERT_TRUE(ClickIn(picker, kMinute30));
     ASSERT_TRUE(WaitUntilUnmapped(pid, picker.id)) << "the minute click did not reach the picker";
 
-    known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(ClickIn(editor, kSaveButton));
-    // The demo's calendar may be unticked in the list: the save then warns.
-    ScreenWindow warning;
-    if (WaitForNewWindow(pid, known, warning, "Upozorn", 3000)) {
-        ASSERT_TRUE(FocusWindow(warning.id));
-        ASSERT_TRUE(PressKeys("Return"));
-    }
-    ASSERT_TRUE(WaitUntilUnmapped(pid, editor.id)) << "the first save was refused";
+    ASSERT_TRUE(SaveEditor(pid, editor)) << "the first save";
 
     uint32_t id = 0;
     ASSERT_TRUE(testenv::WaitUntil([&] { return (id = ServiceRecordWithText(kEventText)) != 0; }, 60000))

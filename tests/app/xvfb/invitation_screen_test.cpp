@@ -21,11 +21,7 @@ constexpr const char* kDanaLastName = "Veselá";
 constexpr const char* kSharedWithContact = "2";
 // Where the parts show in a fresh installation's window, in the record
 // editor and on its share-with page, from their top left corners.
-constexpr plat::TPoint kCalendarButton{52, 211};
-constexpr plat::TPoint kWeekButton{945, 112};
-constexpr plat::TPoint kWeekSlot{475, 600};
 constexpr plat::TPoint kInviteButton{112, 558};
-constexpr plat::TPoint kSaveButton{975, 641};
 constexpr plat::TPoint kDanaLine{335, 128};
 constexpr plat::TPoint kShareOkButton{460, 395};
 // The left part of the editor's "Pozvaní" box: "Přidat" and the first chip.
@@ -36,24 +32,6 @@ constexpr double kMaxShare = 0.01;
 
 class InvitationOnScreen : public RealProgramOnScreen {
 protected:
-    static bool ClickIn(const ScreenWindow& window, plat::TPoint at)
-    {
-        return ClickAt(window.area.Left + at.x, window.area.Top + at.y);
-    }
-
-    // A double click on the first day's slot of the week view; the editor
-    // that opens, on a new event or on the one the slot shows.
-    static ::testing::AssertionResult DoubleClickWeekSlot(pid_t pid, const ScreenWindow& main, ScreenWindow& editor)
-    {
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        if (!MovePointer(main.area.Left + kWeekSlot.x, main.area.Top + kWeekSlot.y) ||
-            !Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}) || !WaitForNewWindow(pid, known, editor))
-            return ::testing::AssertionFailure() << "the double click opened no editor";
-        if (!FocusWindow(editor.id))
-            return ::testing::AssertionFailure() << "the record editor took no focus";
-        return ::testing::AssertionSuccess();
-    }
-
     // The "Pozvaní" box as the user sees it, with the pointer out of the way.
     static ::testing::AssertionResult InvitedBoxShowsDana(const ScreenWindow& editor)
     {
@@ -94,18 +72,14 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
     const pid_t pid = copy->Pid();
     const ScreenWindow main = FocusedMainWindow(pid);
     ASSERT_NE(main.id, 0u);
-    ASSERT_TRUE(ClickIn(main, kCalendarButton));
-    ASSERT_TRUE(WaitForLog("gDesk->ActivePage = Calendar", 1)) << "KALENDÁŘ opened no calendar";
-    ASSERT_TRUE(ClickIn(main, kWeekButton));
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }));
-    SettledScreenPng(main.area);
+    ASSERT_TRUE(OpenWeekView(main));
 
     ScreenWindow editor;
-    ASSERT_TRUE(DoubleClickWeekSlot(pid, main, editor));
+    ASSERT_TRUE(EditFromWeekSlot(pid, main, editor));
     ASSERT_TRUE(TypeText(kEventText));
 
     // "Přidat" opens the share-with page; Dana ticked, its OK.
-    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(ClickIn(editor, kInviteButton));
     ScreenWindow share;
     ASSERT_TRUE(WaitForNewWindow(pid, known, share)) << "Přidat opened no share-with page";
@@ -115,15 +89,7 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
     ASSERT_TRUE(WaitUntilUnmapped(pid, share.id)) << "the share-with page stayed open";
     EXPECT_TRUE(InvitedBoxShowsDana(editor)) << "the chip does not show Dana's name";
 
-    known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(ClickIn(editor, kSaveButton));
-    // The demo's calendar may be unticked in the list: the save then warns.
-    ScreenWindow warning;
-    if (WaitForNewWindow(pid, known, warning, "Upozorn", 3000)) {
-        ASSERT_TRUE(FocusWindow(warning.id));
-        ASSERT_TRUE(PressKeys("Return"));
-    }
-    ASSERT_TRUE(WaitUntilUnmapped(pid, editor.id)) << "the save was refused";
+    ASSERT_TRUE(SaveEditor(pid, editor));
 
     // The service shares the event with Dana's contact entry.
     uint32_t id = 0;
@@ -140,7 +106,7 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
     // back (the pass under way may be the upload's own); the reopened event
     // shows what the service holds.
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, 120000));
-    ASSERT_TRUE(DoubleClickWeekSlot(pid, main, editor));
+    ASSERT_TRUE(EditFromWeekSlot(pid, main, editor));
     EXPECT_TRUE(InvitedBoxShowsDana(editor)) << "the reopened event lost its invitation";
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
