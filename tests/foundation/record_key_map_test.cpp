@@ -74,6 +74,9 @@ TEST(TNRecordKeyMap, GrowsAndClearsWithoutLosingKeys)
     EXPECT_EQ(moved.find(Key(2, 5)), -1);
     moved.assign(Key(2, 5), 9);
     EXPECT_EQ(moved.find(Key(2, 5)), 9);
+    // The largest position an index can have.
+    EXPECT_EQ(moved.insert(Key(2, 6), INT32_MAX), INT32_MAX);
+    EXPECT_EQ(moved.find(Key(2, 6)), INT32_MAX);
 }
 
 } // namespace
