@@ -344,8 +344,7 @@ void TNRAFile::closeFiles()
     handle.Close();
     indexHandle.Close();
     clearIndex();
-    staged_.clear();
-    stagedByKey_.clear();
+    clearStaged();
     oldCopies_.clear();
     idsToZero_.clear();
     retired_.clear();
@@ -375,7 +374,7 @@ void TNRAFile::clearIndex()
 void TNRAFile::dropContent()
 {
     content_ = std::string_view();
-    mapping_.Unmap();
+    contentBlock_.Free();
     windowSize_ = 0;
     recordReader_ = plat::ByteReader();
 }
@@ -396,9 +395,13 @@ bool TNRAFile::readDataFile()
 {
     dropContent();
     uint64_t size = 0;
-    if (!handle.IsOpen() || !handle.Size(size) || !mapping_.Map(handle, size))
+    if (!handle.IsOpen() || !handle.Size(size) || size > SIZE_MAX ||
+        !contentBlock_.Allocate(static_cast<size_t>(size)) ||
+        (size > 0 && !handle.ReadAt(0, contentBlock_.Data(), static_cast<size_t>(size)))) {
+        contentBlock_.Free();
         return false;
-    content_ = mapping_.View();
+    }
+    content_ = std::string_view(static_cast<const char*>(contentBlock_.Data()), static_cast<size_t>(size));
     return true;
 }
 
@@ -517,32 +520,45 @@ int64_t TNRAFile::loadStreamHeader(uint32_t position, uint8_t type, uint32_t id)
 bool TNRAFile::stage(uint8_t type, uint32_t id, bool remove, int32_t position)
 {
     try {
+        // A record staged again leaves its earlier bytes unused until the pass ends.
+        size_t dataAt = stagedBytes_.Size();
+        if (!remove && !stagedBytes_.Append(stream))
+            return false;
         uint64_t key = Key(type, id);
         int32_t found = stagedByKey_.find(key);
         size_t slot = found >= 0 ? static_cast<size_t>(found) : staged_.size();
         if (slot == staged_.size()) {
-            staged_.push_back(Staged{type, id, remove, position, {}});
+            staged_.push_back(Staged{type, id, remove, position, 0, 0});
             stagedByKey_.insert(key, static_cast<int32_t>(slot));
         }
         Staged& staged = staged_[slot];
         staged.remove = remove;
         staged.position = position;
-        if (remove)
-            std::string().swap(staged.data);
-        else
-            staged.data = stream;
+        staged.dataAt = dataAt;
+        staged.dataLength = remove ? 0 : stream.size();
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
+std::string_view TNRAFile::stagedData(const Staged& staged) const
+{
+    return stagedBytes_.View().substr(staged.dataAt, staged.dataLength);
+}
+
+void TNRAFile::clearStaged()
+{
+    staged_.clear();
+    stagedByKey_.clear();
+    stagedBytes_.Clear();
+}
+
 void TNRAFile::requeueStaged()
 {
     for (const Staged& staged : staged_)
         add_toSave(staged.type, staged.id, staged.position, staged.remove ? 1 : 0, true, false);
-    staged_.clear();
-    stagedByKey_.clear();
+    clearStaged();
 }
 
 namespace {
@@ -577,7 +593,7 @@ struct TNRAFile::CommitPass {
     WritePlan second;
     // Index entries to write again.
     std::vector<int32_t> dirty;
-    std::string appended;
+    plat::LargeBuffer appended;
     uint64_t appendAt = 0;
     size_t entriesBefore = 0;
     std::vector<int32_t> deleted;
@@ -623,10 +639,7 @@ bool TNRAFile::commit()
     // One buffer for whatever the pass appends: grown record by record, a
     // bulk insert copied its tens of megabytes again at every doubling.
     // Without the room at once the buffer still grows as it goes.
-    try {
-        pass.appended.reserve(appendBound());
-    } catch (const std::bad_alloc&) {
-    }
+    pass.appended.Reserve(appendBound());
     bool ok = true;
     for (const Staged& staged : staged_) {
         if (!placeStaged(pass, staged)) {
@@ -650,7 +663,7 @@ bool TNRAFile::commit()
     }
     itemsCount += appendedCount;
     indexCount = static_cast<uint32_t>(index.size());
-    dataEnd_ = pass.appendAt + pass.appended.size();
+    dataEnd_ = pass.appendAt + pass.appended.Size();
     // Old copies that lost their type in this pass, and records deleted in
     // it, are durable holes now.
     for (int32_t slot : oldCopies_)
@@ -676,8 +689,7 @@ bool TNRAFile::commit()
         retired_ = std::move(pass.retiring);
         retired_.insert(retired_.end(), byName.begin(), byName.end());
     }
-    staged_.clear();
-    stagedByKey_.clear();
+    clearStaged();
     return true;
 }
 
@@ -716,14 +728,15 @@ bool TNRAFile::placeStaged(CommitPass& pass, const Staged& staged)
         }
         return true;
     }
-    auto length = static_cast<uint32_t>(staged.data.size());
+    const std::string_view data = stagedData(staged);
+    auto length = static_cast<uint32_t>(data.size());
     int32_t hole = pass.namingCommits ? -1 : takeHole(length);
     if (hole >= 0) {
         // The place stays a hole until its type arrives in the second phase.
-        std::string bytes(8 + staged.data.size(), '\0');
+        std::string bytes(8 + data.size(), '\0');
         PutU32(bytes.data(), staged.id);
         PutU32(bytes.data() + 4, length);
-        std::copy(staged.data.begin(), staged.data.end(), bytes.begin() + 8);
+        std::copy(data.begin(), data.end(), bytes.begin() + 8);
         pass.first.Add(index[static_cast<size_t>(hole)].position + 2u, bytes);
         pass.second.AddU16(index[static_cast<size_t>(hole)].position, staged.type);
         setEntry(hole, staged.type, staged.id);
@@ -756,8 +769,9 @@ bool TNRAFile::placeStaged(CommitPass& pass, const Staged& staged)
 // Appended whole behind the committed count, which commits it.
 bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
 {
-    auto length = static_cast<uint32_t>(staged.data.size());
-    uint64_t position = pass.appendAt + pass.appended.size();
+    const std::string_view data = stagedData(staged);
+    auto length = static_cast<uint32_t>(data.size());
+    uint64_t position = pass.appendAt + pass.appended.Size();
     uint64_t ownOffset = indexCountFilePos + 4 + static_cast<uint64_t>(index.size()) * kIndexEntrySize;
     if (position + kRecordHeaderSize + length > UINT32_MAX || ownOffset > UINT32_MAX || index.size() >= INT32_MAX) {
         LogTextUInt("[TNRAFile::commit][ERROR] data file full; id = ", staged.id);
@@ -767,7 +781,8 @@ bool TNRAFile::appendStaged(CommitPass& pass, const Staged& staged)
     PutU16(header, staged.type);
     PutU32(header + 2, staged.id);
     PutU32(header + 6, length);
-    pass.appended.append(header, sizeof header).append(staged.data);
+    if (!pass.appended.Append(std::string_view(header, sizeof header)) || !pass.appended.Append(data))
+        return false;
     TNRAFileIndexEntry entry;
     entry.type = staged.type;
     entry.id = staged.id;
@@ -785,7 +800,7 @@ size_t TNRAFile::appendBound() const
     size_t bytes = 0;
     for (const Staged& staged : staged_)
         if (!staged.remove)
-            bytes += kRecordHeaderSize + staged.data.size();
+            bytes += kRecordHeaderSize + staged.dataLength;
     return bytes;
 }
 
@@ -812,8 +827,8 @@ bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
         return writeRekeyPass(pass, appendedCount);
     // Phase 1, then the sync that makes the new copies durable before
     // anything makes them live.
-    bool ok = pass.appended.empty() || handle.WriteAt(pass.appendAt, pass.appended.data(), pass.appended.size());
-    bool firstWrites = !pass.appended.empty() || !pass.first.Empty();
+    bool ok = pass.appended.Empty() || handle.WriteAt(pass.appendAt, pass.appended.Data(), pass.appended.Size());
+    bool firstWrites = !pass.appended.Empty() || !pass.first.Empty();
     ok = ok && pass.first.Apply(handle);
     ok = ok && (!firstWrites || handle.Sync());
     pass.dataSynced = firstWrites;
@@ -847,7 +862,7 @@ bool TNRAFile::writePass(CommitPass& pass, uint32_t appendedCount)
 // they arrive leaves the names to commit the pass.
 bool TNRAFile::writeRekeyPass(CommitPass& pass, uint32_t appendedCount)
 {
-    bool ok = pass.appended.empty() || handle.WriteAt(pass.appendAt, pass.appended.data(), pass.appended.size());
+    bool ok = pass.appended.Empty() || handle.WriteAt(pass.appendAt, pass.appended.Data(), pass.appended.Size());
     ok = ok && pass.first.Apply(handle) && handle.Sync();
     pass.dataSynced = true;
     WritePlan indexWrites = IndexWritesOf(index, pass.dirty);
@@ -1337,8 +1352,7 @@ bool TNRAFile::rebuildIndex(uint32_t& oldCount, uint32_t& newCount)
     oldCount = indexCount;
     newCount = 0;
     needsReindex_ = true;
-    staged_.clear();
-    stagedByKey_.clear();
+    clearStaged();
     oldCopies_.clear();
     idsToZero_.clear();
     retired_.clear();
@@ -1365,8 +1379,13 @@ bool TNRAFile::rebuildIndex(uint32_t& oldCount, uint32_t& newCount)
     dataEnd_ = end;
     takeLookups(plan.live);
     windowSize_ = 0;
-    if (plan.cut && written)
-        content_ = content_.substr(0, static_cast<size_t>(end));
+    if (plan.firstWrites || plan.secondWrites) {
+        // The copy in memory was read before the repair wrote to the file;
+        // without it, records are read from the file itself.
+        dropContent();
+        if (written)
+            readDataFile();
+    }
     needsReindex_ = !written;
     // The repair synced the data file and replaced the index atomically.
     stateDurable_ = written;

@@ -3,6 +3,8 @@
 #include "foundation/record_key_map.h"
 #include "platform/core/bytes.h"
 #include "platform/core/file.h"
+#include "platform/core/large_block.h"
+#include "platform/core/large_buffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -233,13 +235,15 @@ public:
 
     // --- Used by TNRAF to open, check and repair the files. ---
 
-    // Reads the whole data file once; opening checks and loading use it.
+    // Reads the whole data file into memory once; opening checks and loading
+    // use it. One read into huge pages beats a mapping of the file: the
+    // check touches every 4 KiB page of it, and each first touch is slow.
     bool readDataFile();
     // The data file as read by readDataFile (empty once it was written to).
     std::string_view dataContent() const { return content_; }
     // Lets the read of the data file go; later reads go through the read
-    // window. A load calls it once the items are in memory: the mapped file
-    // would otherwise stay resident beside them.
+    // window. A load calls it once the items are in memory: the copy would
+    // otherwise stay resident beside them.
     void dropContent();
     // Reads the index file into `index` as it stands on disk. False when its
     // header, version or count is not usable; the index is then empty.
@@ -268,7 +272,9 @@ private:
         uint32_t id;
         bool remove;
         int32_t position;
-        std::string data;
+        // The record's bytes in stagedBytes_.
+        size_t dataAt;
+        size_t dataLength;
     };
     struct RecoveryPlan;
     struct CommitPass;
@@ -292,6 +298,8 @@ private:
     void setEntry(int32_t position, uint16_t type, uint32_t id, bool reusable = true);
     int32_t takeHole(uint32_t length);
     std::string indexFileBytes() const;
+    std::string_view stagedData(const Staged& staged) const;
+    void clearStaged();
     void requeueStaged();
     bool stage(uint8_t type, uint32_t id, bool remove, int32_t position);
     // commit's steps: what earlier passes left to finish, each staged
@@ -331,8 +339,10 @@ private:
     bool stateDurable_ = false;
     uint64_t indexFileSize_ = 0;
 
-    // The save pass in progress: one stream per record, the latest wins.
+    // The save pass in progress: one stream per record, the latest wins,
+    // and the streams' bytes one after another.
     std::vector<Staged> staged_;
+    plat::LargeBuffer stagedBytes_;
     TNRecordKeyMap stagedByKey_;
     // Old copies whose replacement is committed: still live on disk, holes
     // in memory and in the index; their type goes in the next pass.
@@ -350,7 +360,7 @@ private:
     std::unordered_map<uint64_t, uint32_t> replacements_;
 
     // The data file as opening read it, and read-ahead for later loads.
-    plat::FileMapping mapping_;
+    plat::LargeBlock contentBlock_;
     std::string_view content_;
     std::string window_;
     uint64_t windowStart_ = 0;
