@@ -500,6 +500,9 @@ void TNPIM::Load(TNPIMLoadProgress progress)
                 NotifyShownDataReplaced();
                 LoadFile(*file, progress);
             }
+            // What opening read of the file is not needed once the items are
+            // in memory, nor without a user to load them for.
+            file->dropContent();
             // 8. Each collection finishes what its items need.
             LogText("[TNPIM::Load] Calling all FinalizeLoading...");
             if (progress != nullptr) {
@@ -598,7 +601,6 @@ void TNPIM::LoadFile(TNRAFile& file, TNPIMLoadProgress progress)
             }
         });
     }
-    file.dropContent();
 }
 
 // ---------------------------------------------------------------- checks

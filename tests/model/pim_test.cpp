@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using model_test::ReadFixture;
@@ -171,6 +173,30 @@ TEST_F(TNPIMFile, SaveAndLoadStepAsideWhileBusy)
     Pim().Save(false, false);
     EXPECT_EQ(log_.CountContaining("[TNPIM::Save][RETURN] SavingPimNow = true"), 1);
     Pim().SavingPimNow = false;
+}
+
+// Opening reads the whole data file into memory; a load keeps none of it,
+// with a user signed in or without one.
+TEST(TNPIM, LoadLetsTheReadOfTheDataFileGo)
+{
+    for (bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        model_test::Environment environment;
+        std::optional<model_test::ActiveUser> user;
+        if (signedIn)
+            user.emplace(77);
+        model_test::DataSet set;
+        set.StoreRaw(raftOrganizer, 512, ReadFixture("organizer_v2.bin"));
+        set.Reopen();
+        TNRAFile& file = *raf.Items[static_cast<size_t>(set.Fid())];
+        ASSERT_FALSE(file.dataContent().empty());
+
+        set.Pim().Load(nullptr);
+
+        EXPECT_TRUE(file.isOpen());
+        EXPECT_TRUE(file.dataContent().empty());
+        EXPECT_EQ(set.Pim().Organizers.Count, signedIn ? 1 : 0);
+    }
 }
 
 TEST(TNPIM, InitPointsItemsAtTheSetInitialisedLast)
