@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +11,18 @@ namespace plat {
 namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+std::atomic<int> allocationsUntilFailure{0};
+
+bool TakeInjectedFailure()
+{
+    int remaining = allocationsUntilFailure.load();
+    while (remaining > 0) {
+        if (allocationsUntilFailure.compare_exchange_weak(remaining, remaining - 1))
+            return remaining == 1;
+    }
+    return false;
+}
 
 size_t RoundUp(size_t size, size_t unit)
 {
@@ -61,6 +74,8 @@ bool LargeBlock::Allocate(size_t size)
     Free();
     if (size == 0)
         return true;
+    if (TakeInjectedFailure())
+        return false;
     if (size < kHugePage) {
         data_ = std::calloc(1, size);
     } else if (size <= SIZE_MAX - 2 * kHugePage) {
@@ -88,6 +103,11 @@ void LargeBlock::Free()
     data_ = nullptr;
     size_ = 0;
     mapped_ = 0;
+}
+
+void FailNthLargeBlock(int n)
+{
+    allocationsUntilFailure.store(n > 0 ? n : 0);
 }
 
 } // namespace plat
