@@ -63,8 +63,9 @@ TEST(LargeBuffer, KeepsEveryPieceInOrderAcrossGrowths)
         std::string piece(n % 7 == 0 ? 300000 : n % 1000, static_cast<char>('a' + n % 26));
         ASSERT_TRUE(buffer.Append(piece));
         expected += piece;
-        if (n == 40)
+        if (n == 40) {
             ASSERT_TRUE(buffer.Reserve(3 * kMiB));
+        }
     }
     ASSERT_EQ(buffer.Size(), expected.size());
     EXPECT_TRUE(buffer.View() == expected);
