@@ -70,6 +70,15 @@ TEST(LargeBuffer, KeepsEveryPieceInOrderAcrossGrowths)
     ASSERT_EQ(buffer.Size(), expected.size());
     EXPECT_TRUE(buffer.View() == expected);
 
+    // Moved, the bytes go whole and the buffer left behind is empty.
+    plat::LargeBuffer moved = std::move(buffer);
+    EXPECT_TRUE(moved.View() == expected);
+    EXPECT_TRUE(buffer.Empty());
+    EXPECT_TRUE(buffer.View().empty());
+    buffer = std::move(moved);
+    EXPECT_TRUE(moved.Empty());
+    EXPECT_TRUE(buffer.View() == expected);
+
     buffer.Clear();
     EXPECT_TRUE(buffer.Empty());
     ASSERT_TRUE(buffer.Append("again"));
