@@ -664,6 +664,9 @@ bool TNRAFile::commit()
         uint32_t before = 0;
         uint32_t after = 0;
         rebuildIndex(before, after);
+        // Nothing loads from the copy the repair read; the next repair reads
+        // the file again.
+        dropContent();
         needsReindex_ = true;
         return false;
     }

@@ -317,6 +317,24 @@ TEST_F(TNRAFileTest, FailedWriteKeepsTheItemAndThePreviousCopy)
     }
 }
 
+// The repair after a failed pass reads the whole data file; nothing loads
+// from that copy, so it must not stay in memory while the disk stays full.
+TEST_F(TNRAFileTest, FailedPassKeepsNoCopyOfTheDataFile)
+{
+    TNRAF set;
+    int32_t fid = OpenSlot(set, dataPath_);
+    TNRAFile& file = *set.Items[0];
+    ASSERT_TRUE(SaveRecord(set, fid, raftRecord, 1, "one"));
+    plat::FailNthWrite(1);
+    EXPECT_FALSE(SaveRecord(set, fid, raftRecord, 2, "two"));
+    plat::FailNthWrite(0);
+    EXPECT_TRUE(file.dataContent().empty());
+
+    ASSERT_TRUE(SaveRecord(set, fid, raftRecord, 2, "two"));
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 1), "one");
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 2), "two");
+}
+
 // A record whose staging runs out of memory stays queued and out of the
 // pass: the pass must not write it with no bytes. The ninth record of a pass
 // is the first that grows the look-up of staged records.
