@@ -1,8 +1,9 @@
 #include "platform/core/large_block.h"
 
+#include "platform/core/fault_countdown.h"
+
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -12,17 +13,7 @@ namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 
-std::atomic<int> allocationsUntilFailure{0};
-
-bool TakeInjectedFailure()
-{
-    int remaining = allocationsUntilFailure.load();
-    while (remaining > 0) {
-        if (allocationsUntilFailure.compare_exchange_weak(remaining, remaining - 1))
-            return remaining == 1;
-    }
-    return false;
-}
+FaultCountdown failingAllocation;
 
 size_t RoundUp(size_t size, size_t unit)
 {
@@ -74,7 +65,7 @@ bool LargeBlock::Allocate(size_t size)
     Free();
     if (size == 0)
         return true;
-    if (TakeInjectedFailure())
+    if (failingAllocation.Take())
         return false;
     if (size < kHugePage) {
         data_ = std::calloc(1, size);
@@ -107,7 +98,7 @@ void LargeBlock::Free()
 
 void FailNthLargeBlock(int n)
 {
-    allocationsUntilFailure.store(n > 0 ? n : 0);
+    failingAllocation.Arm(n);
 }
 
 } // namespace plat
