@@ -529,7 +529,13 @@ bool TNRAFile::stage(uint8_t type, uint32_t id, bool remove, int32_t position)
         size_t slot = found >= 0 ? static_cast<size_t>(found) : staged_.size();
         if (slot == staged_.size()) {
             staged_.push_back(Staged{type, id, remove, position, 0, 0});
-            stagedByKey_.insert(key, static_cast<int32_t>(slot));
+            try {
+                stagedByKey_.insert(key, static_cast<int32_t>(slot));
+            } catch (const std::bad_alloc&) {
+                // Left behind, the record would be written with no bytes.
+                staged_.pop_back();
+                throw;
+            }
         }
         Staged& staged = staged_[slot];
         staged.remove = remove;
@@ -658,6 +664,9 @@ bool TNRAFile::commit()
         uint32_t before = 0;
         uint32_t after = 0;
         rebuildIndex(before, after);
+        // Nothing loads from the copy the repair read; the next repair reads
+        // the file again.
+        dropContent();
         needsReindex_ = true;
         return false;
     }

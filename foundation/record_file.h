@@ -239,7 +239,8 @@ public:
     // use it. One read into huge pages beats a mapping of the file: the
     // check touches every 4 KiB page of it, and each first touch is slow.
     bool readDataFile();
-    // The data file as read by readDataFile (empty once it was written to).
+    // The data file as read by readDataFile: read again after a repair
+    // written whole, empty after any other write to the file.
     std::string_view dataContent() const { return content_; }
     // Lets the read of the data file go; later reads go through the read
     // window. A load calls it once the items are in memory: the copy would

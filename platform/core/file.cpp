@@ -1,5 +1,7 @@
 #include "platform/core/file.h"
 
+#include "platform/core/fault_countdown.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,7 +16,7 @@
 namespace plat {
 namespace {
 
-std::atomic<int> writesUntilFailure{0};
+FaultCountdown failingWrite;
 std::atomic<bool> allWritesFail{false};
 std::atomic<WriteRecorder*> writeRecorder{nullptr};
 
@@ -23,14 +25,7 @@ constexpr size_t kWriteChunk = 64 * 1024;
 
 bool TakeInjectedFailure()
 {
-    if (allWritesFail.load())
-        return true;
-    int remaining = writesUntilFailure.load();
-    while (remaining > 0) {
-        if (writesUntilFailure.compare_exchange_weak(remaining, remaining - 1))
-            return remaining == 1;
-    }
-    return false;
+    return allWritesFail.load() || failingWrite.Take();
 }
 
 std::string FolderOf(const std::string& path)
@@ -280,7 +275,7 @@ bool WriteFully(int fd, const void* data, size_t size)
 
 void FailNthWrite(int n)
 {
-    writesUntilFailure.store(n > 0 ? n : 0);
+    failingWrite.Arm(n);
 }
 
 void FailAllWrites(bool on)

@@ -1,5 +1,7 @@
 #include "platform/core/large_block.h"
 
+#include "platform/core/fault_countdown.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -10,6 +12,8 @@ namespace plat {
 namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+FaultCountdown failingAllocation;
 
 size_t RoundUp(size_t size, size_t unit)
 {
@@ -61,6 +65,8 @@ bool LargeBlock::Allocate(size_t size)
     Free();
     if (size == 0)
         return true;
+    if (failingAllocation.Take())
+        return false;
     if (size < kHugePage) {
         data_ = std::calloc(1, size);
     } else if (size <= SIZE_MAX - 2 * kHugePage) {
@@ -88,6 +94,11 @@ void LargeBlock::Free()
     data_ = nullptr;
     size_ = 0;
     mapped_ = 0;
+}
+
+void FailNthLargeBlock(int n)
+{
+    failingAllocation.Arm(n);
 }
 
 } // namespace plat

@@ -32,4 +32,8 @@ private:
     size_t mapped_ = 0;
 };
 
+// Test seam: the n-th following Allocate of a non-empty block (1 = the next
+// one) fails, as when the memory cannot be had. 0 disarms it.
+void FailNthLargeBlock(int n);
+
 } // namespace plat

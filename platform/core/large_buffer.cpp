@@ -13,6 +13,20 @@ constexpr size_t kFirstBlock = 64 * 1024;
 
 } // namespace
 
+LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
+    : block_(std::move(other.block_)), size_(std::exchange(other.size_, 0))
+{
+}
+
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept
+{
+    if (this != &other) {
+        block_ = std::move(other.block_);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
 bool LargeBuffer::Reserve(size_t size)
 {
     if (size <= block_.Size())

@@ -12,6 +12,11 @@ namespace plat {
 // piece.
 class LargeBuffer {
 public:
+    LargeBuffer() = default;
+    // A buffer moved from is empty.
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+
     // Room for `size` bytes in all; false when the memory cannot be had.
     bool Reserve(size_t size);
     // False, with the buffer as it was, when the memory cannot be had.

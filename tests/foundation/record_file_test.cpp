@@ -317,6 +317,55 @@ TEST_F(TNRAFileTest, FailedWriteKeepsTheItemAndThePreviousCopy)
     }
 }
 
+// The repair after a failed pass reads the whole data file; nothing loads
+// from that copy, so it must not stay in memory while the disk stays full.
+TEST_F(TNRAFileTest, FailedPassKeepsNoCopyOfTheDataFile)
+{
+    TNRAF set;
+    int32_t fid = OpenSlot(set, dataPath_);
+    TNRAFile& file = *set.Items[0];
+    ASSERT_TRUE(SaveRecord(set, fid, raftRecord, 1, "one"));
+    plat::FailNthWrite(1);
+    EXPECT_FALSE(SaveRecord(set, fid, raftRecord, 2, "two"));
+    plat::FailNthWrite(0);
+    EXPECT_TRUE(file.dataContent().empty());
+
+    ASSERT_TRUE(SaveRecord(set, fid, raftRecord, 2, "two"));
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 1), "one");
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 2), "two");
+}
+
+// A record whose staging runs out of memory stays queued and out of the
+// pass: the pass must not write it with no bytes. The ninth record of a pass
+// is the first that grows the look-up of staged records.
+TEST_F(TNRAFileTest, RecordThatCannotBeStagedStaysOutOfThePass)
+{
+    TNRAF set;
+    int32_t fid = OpenSlot(set, dataPath_);
+    TNRAFile& file = *set.Items[0];
+    ASSERT_TRUE(SaveRecord(set, fid, raftRecord, 9, "old"));
+    for (uint32_t id = 1; id <= 9; ++id) {
+        file.add_toSave(raftRecord, id, 0, 0, true, false);
+        int32_t tsp = recfiletest::FindQueued(file, raftRecord, id);
+        set.resetStream(fid);
+        file.stream = "new " + std::to_string(id);
+        if (id == 9)
+            plat::FailNthLargeBlock(1);
+        EXPECT_EQ(set.saveStream(fid, tsp), id != 9) << id;
+        plat::FailNthLargeBlock(0);
+    }
+    ASSERT_TRUE(set.flushFile(fid));
+
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 8), "new 8");
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 9), "old");
+    int32_t tsp = recfiletest::FindQueued(file, raftRecord, 9);
+    ASSERT_GE(tsp, 0);
+    set.resetStream(fid);
+    file.stream = "new 9";
+    ASSERT_TRUE(set.saveStream(fid, tsp) && set.flushFile(fid));
+    EXPECT_EQ(LoadRecord(set, fid, raftRecord, 9), "new 9");
+}
+
 // Three threads queue while a fourth writes: every record ends up written with
 // the state it was queued with last.
 TEST_F(TNRAFileTest, QueueingFromThreadsWhileSavingLosesNothing)

@@ -6,6 +6,7 @@
 #include "foundation/record_file_set.h"
 #include "log_capture.h"
 #include "platform/core/file.h"
+#include "platform/core/large_block.h"
 #include "platform/core/paths.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
@@ -20,7 +21,11 @@ namespace recfiletest {
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(folder_.empty()); }
-    void TearDown() override { plat::FailNthWrite(0); }
+    void TearDown() override
+    {
+        plat::FailNthWrite(0);
+        plat::FailNthLargeBlock(0);
+    }
 
     testing_support::ScratchFolder scratch_;
     std::string folder_ = scratch_.Path();

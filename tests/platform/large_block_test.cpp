@@ -63,10 +63,20 @@ TEST(LargeBuffer, KeepsEveryPieceInOrderAcrossGrowths)
         std::string piece(n % 7 == 0 ? 300000 : n % 1000, static_cast<char>('a' + n % 26));
         ASSERT_TRUE(buffer.Append(piece));
         expected += piece;
-        if (n == 40)
+        if (n == 40) {
             ASSERT_TRUE(buffer.Reserve(3 * kMiB));
+        }
     }
     ASSERT_EQ(buffer.Size(), expected.size());
+    EXPECT_TRUE(buffer.View() == expected);
+
+    // Moved, the bytes go whole and the buffer left behind is empty.
+    plat::LargeBuffer moved = std::move(buffer);
+    EXPECT_TRUE(moved.View() == expected);
+    EXPECT_TRUE(buffer.Empty());
+    EXPECT_TRUE(buffer.View().empty());
+    buffer = std::move(moved);
+    EXPECT_TRUE(moved.Empty());
     EXPECT_TRUE(buffer.View() == expected);
 
     buffer.Clear();
