@@ -175,6 +175,17 @@ bool ClickIn(const ScreenWindow& window, plat::TPoint at)
     return ClickAt(window.area.Left + at.x, window.area.Top + at.y);
 }
 
+bool ParkPointer()
+{
+    return MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1);
+}
+
+plat::TRect AreaIn(const ScreenWindow& window, const plat::TRect& area)
+{
+    return plat::Rect(window.area.Left + area.Left, window.area.Top + area.Top, window.area.Left + area.Right,
+                      window.area.Top + area.Bottom);
+}
+
 bool MovePointer(int x, int y)
 {
     // Not "--sync": it waits for the pointer to move, forever when it is
@@ -253,7 +264,7 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
         return main.id != 0;
     })) << "no window on the screen";
     EXPECT_TRUE(FocusWindow(main.id));
-    EXPECT_TRUE(MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1));
+    EXPECT_TRUE(ParkPointer());
     return main;
 }
 

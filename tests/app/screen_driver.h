@@ -58,6 +58,11 @@ bool MovePointer(int x, int y);
 bool ClickAt(int x, int y, int button = 1);
 // A click at a place of the window, from its top left corner.
 bool ClickIn(const ScreenWindow& window, plat::TPoint at);
+// The pointer to the screen's far corner, where no hover changes what a
+// test looks at.
+bool ParkPointer();
+// A region of the window, given from its top left corner, on the screen.
+plat::TRect AreaIn(const ScreenWindow& window, const plat::TRect& area);
 
 // The region as PNG bytes once two grabs in a row agree (the window has
 // painted); the last grab when they never agree within `ms`.

@@ -90,24 +90,17 @@ protected:
     }
     void Click(plat::TPoint at)
     {
-        ASSERT_TRUE(ClickAt(main_.area.Left + at.x, main_.area.Top + at.y));
-        ASSERT_TRUE(MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1));
-    }
-    plat::TRect OnScreen(const plat::TRect& area) const
-    {
-        return {main_.area.Left + area.Left, main_.area.Top + area.Top, main_.area.Left + area.Right,
-                main_.area.Top + area.Bottom};
+        ASSERT_TRUE(ClickIn(main_, at));
+        ASSERT_TRUE(ParkPointer());
     }
     // "Filtr", then its menu's "Zobrazit vlevo".
     ::testing::AssertionResult OpenColumn(pid_t pid)
     {
         const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         ScreenWindow menu;
-        if (!ClickAt(main_.area.Left + kFilterButton.x, main_.area.Top + kFilterButton.y) ||
-            !WaitForNewMenu(pid, known, menu))
+        if (!ClickIn(main_, kFilterButton) || !WaitForNewMenu(pid, known, menu))
             return ::testing::AssertionFailure() << "no filter menu";
-        if (!PressKeys("Down") || !PressKeys("Down") || !PressKeys("Return") ||
-            !MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1))
+        if (!PressKeys("Down") || !PressKeys("Down") || !PressKeys("Return") || !ParkPointer())
             return ::testing::AssertionFailure() << "the menu took no keys";
         return ::testing::AssertionSuccess();
     }
@@ -127,7 +120,7 @@ protected:
     // Whether the day's cell shows a card on its first card line.
     bool CellHoldsACard(const plat::TRect& grid, const LocalDay& day) const
     {
-        const plat::TRect cell = OnScreen(MonthCell(grid, day));
+        const plat::TRect cell = AreaIn(main_, MonthCell(grid, day));
         const int y = cell.Top + kMonthBand + kMonthCardLine / 2;
         for (int x = cell.Left + 10; x < cell.Right - 10; x += 2) {
             if (plat::testing::ProbeScreen(x, y) != kWhite)
@@ -158,8 +151,8 @@ TEST_F(CalendarFilterOnScreen, TheColumnTicksWhatTheCalendarShowsAndUntickingAnA
     // golden holds both rows and "Vybrat vše").
     ASSERT_TRUE(OpenColumn(copy->Pid()));
     EXPECT_TRUE(testenv::WaitUntil([&] { return EveryBoxTicked(); })) << "unticked boxes over everyone's records";
-    EXPECT_TRUE(ScreenComesToMatchGolden(OnScreen(kAuthorRows), DALMORA_TEST_DATA_DIR "calendar_filter_authors.png",
-                                         kTolerance, kMaxShare));
+    EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main_, kAuthorRows),
+                                         DALMORA_TEST_DATA_DIR "calendar_filter_authors.png", kTolerance, kMaxShare));
     EXPECT_TRUE(CellHoldsACard(kMonthGridBesideColumn, bobsDay));
 
     // Bob unticked: his record goes, Alice's stay; "Vybrat vše" loses its tick.
@@ -182,8 +175,8 @@ TEST_F(CalendarFilterOnScreen, TheColumnTicksWhatTheCalendarShowsAndUntickingAnA
     ASSERT_TRUE(OpenColumn(copy->Pid()));
     EXPECT_TRUE(testenv::WaitUntil([&] { return EveryBoxTicked(); }))
         << "the reopened column shows stale ticks over everyone's records";
-    EXPECT_TRUE(ScreenComesToMatchGolden(OnScreen(kAuthorRows), DALMORA_TEST_DATA_DIR "calendar_filter_authors.png",
-                                         kTolerance, kMaxShare));
+    EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main_, kAuthorRows),
+                                         DALMORA_TEST_DATA_DIR "calendar_filter_authors.png", kTolerance, kMaxShare));
     EXPECT_TRUE(CellHoldsACard(kMonthGridBesideColumn, bobsDay));
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));

@@ -61,7 +61,7 @@ protected:
     {
         ASSERT_TRUE(ClickAt(main.area.Left + at.x, main.area.Top + at.y, button));
         if (button == 1) {
-            ASSERT_TRUE(MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1));
+            ASSERT_TRUE(ParkPointer());
         }
     }
 

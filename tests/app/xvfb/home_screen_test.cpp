@@ -43,8 +43,8 @@ class HomeOnScreen : public RealProgramOnScreen {
 protected:
     void Click(const ScreenWindow& main, plat::TPoint at)
     {
-        ASSERT_TRUE(ClickAt(main.area.Left + at.x, main.area.Top + at.y));
-        ASSERT_TRUE(MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1));
+        ASSERT_TRUE(ClickIn(main, at));
+        ASSERT_TRUE(ParkPointer());
     }
     // Whether the caption under the big day number shows in that colour
     // (somewhere in its place: the text's width varies with the day).

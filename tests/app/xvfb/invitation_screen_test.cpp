@@ -35,11 +35,9 @@ protected:
     // The "Pozvaní" box as the user sees it, with the pointer out of the way.
     static ::testing::AssertionResult InvitedBoxShowsDana(const ScreenWindow& editor)
     {
-        if (!MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1))
+        if (!ParkPointer())
             return ::testing::AssertionFailure() << "the pointer did not move";
-        const plat::TRect area{editor.area.Left + kInvitedArea.Left, editor.area.Top + kInvitedArea.Top,
-                               editor.area.Left + kInvitedArea.Right, editor.area.Top + kInvitedArea.Bottom};
-        return ScreenComesToMatchGolden(area, kChipGolden, kTolerance, kMaxShare);
+        return ScreenComesToMatchGolden(AreaIn(editor, kInvitedArea), kChipGolden, kTolerance, kMaxShare);
     }
 
     uint32_t DanasContactId()

@@ -37,8 +37,8 @@ class NoteTitleOnScreen : public RealProgramOnScreen {
 protected:
     void Click(const ScreenWindow& main, plat::TPoint at)
     {
-        ASSERT_TRUE(ClickAt(main.area.Left + at.x, main.area.Top + at.y));
-        ASSERT_TRUE(MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1));
+        ASSERT_TRUE(ClickIn(main, at));
+        ASSERT_TRUE(ParkPointer());
     }
     void OpenNotes(const ScreenWindow& main)
     {
@@ -50,13 +50,9 @@ protected:
     // letters.
     void ExpectTitleShown(const ScreenWindow& main)
     {
-        const auto onScreen = [&](const plat::TRect& area) {
-            return plat::TRect{main.area.Left + area.Left, main.area.Top + area.Top, main.area.Left + area.Right,
-                               main.area.Top + area.Bottom};
-        };
-        EXPECT_TRUE(ScreenComesToMatchGolden(onScreen(kFirstRow), DALMORA_TEST_DATA_DIR "note_title_list_row.png",
+        EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main, kFirstRow), DALMORA_TEST_DATA_DIR "note_title_list_row.png",
                                              kTolerance, kMaxShare));
-        EXPECT_TRUE(ScreenComesToMatchGolden(onScreen(kEditorTitle), DALMORA_TEST_DATA_DIR "note_title_editor.png",
+        EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main, kEditorTitle), DALMORA_TEST_DATA_DIR "note_title_editor.png",
                                              kTolerance, kMaxShare));
     }
     void Close(testenv::Child& copy)

@@ -101,9 +101,8 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, 60000));
     EXPECT_NE(ServiceOrganizer("prace-a-rodina"), created) << "the service still holds it live";
     // Its page gives way to the lists at once: their column heads show.
-    const plat::TRect heads = plat::Rect(main.area.Left + kColumnHeads.Left, main.area.Top + kColumnHeads.Top,
-                                         main.area.Left + kColumnHeads.Right, main.area.Top + kColumnHeads.Bottom);
-    EXPECT_TRUE(ScreenComesToMatchGolden(heads, DALMORA_TEST_DATA_DIR "pages_column_heads.png", 24, 0.0005));
+    EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main, kColumnHeads), DALMORA_TEST_DATA_DIR "pages_column_heads.png", 24,
+                                         0.0005));
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;

@@ -31,13 +31,7 @@ constexpr int kPageOkX = 779, kPageOkY = 494;
 
 constexpr const char* kTaskText = "Beh v parku";
 
-class RecurrenceOnScreen : public RealProgramOnScreen {
-protected:
-    static bool ClickIn(const ScreenWindow& window, int x, int y)
-    {
-        return ClickAt(window.area.Left + x, window.area.Top + y);
-    }
-};
+class RecurrenceOnScreen : public RealProgramOnScreen {};
 
 TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
 {
@@ -52,32 +46,32 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     // The text, then a begin: the setter's date, the day the home page
     // shows (today), which the menu's command hands to the editor.
     ASSERT_TRUE(TypeText(kTaskText));
-    ASSERT_TRUE(ClickIn(editor, kBeginSetX, kBeginSetY));
+    ASSERT_TRUE(ClickIn(editor, {kBeginSetX, kBeginSetY}));
     const std::time_t now = std::time(nullptr);
     std::tm today = TNLocalClock::Fields(now);
 
     // The recurrence button opens the page over the editor.
     std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(ClickIn(editor, kRecurrenceX, kRecurrenceY));
+    ASSERT_TRUE(ClickIn(editor, {kRecurrenceX, kRecurrenceY}));
     ScreenWindow page;
     ASSERT_TRUE(WaitForNewWindow(pid, before, page, "Opak")) << "the recurrence page did not open";
     ASSERT_EQ(page.area.Width(), 840);
 
     // "Týdně", "Ukončit po X opakováních" (5 offered), Monday only.
-    ASSERT_TRUE(ClickIn(page, kWeeklyX, kWeeklyY));
-    ASSERT_TRUE(ClickIn(page, kAfterCountX, kAfterCountY));
+    ASSERT_TRUE(ClickIn(page, {kWeeklyX, kWeeklyY}));
+    ASSERT_TRUE(ClickIn(page, {kAfterCountX, kAfterCountY}));
     // The page ticks the begin's weekday: on a Monday that is the one wanted.
     const int todaysWeekday = (today.tm_wday + 6) % 7 + 1;
     if (todaysWeekday != 1) {
-        ASSERT_TRUE(ClickIn(page, kWeekdayBoxX, kMondayBoxY + (todaysWeekday - 1) * kWeekdayRow));
-        ASSERT_TRUE(ClickIn(page, kWeekdayBoxX, kMondayBoxY));
+        ASSERT_TRUE(ClickIn(page, {kWeekdayBoxX, kMondayBoxY + (todaysWeekday - 1) * kWeekdayRow}));
+        ASSERT_TRUE(ClickIn(page, {kWeekdayBoxX, kMondayBoxY}));
     }
 
     // OK in both dialogs.
-    ASSERT_TRUE(ClickIn(page, kPageOkX, kPageOkY));
+    ASSERT_TRUE(ClickIn(page, {kPageOkX, kPageOkY}));
     ASSERT_TRUE(WaitUntilUnmapped(pid, page.id)) << "the recurrence page stayed open";
     // The overview panel ticks the demo's calendar: the save asks nothing.
-    ASSERT_TRUE(ClickIn(editor, kEditorOkX, kEditorOkY));
+    ASSERT_TRUE(ClickIn(editor, {kEditorOkX, kEditorOkY}));
     ASSERT_TRUE(WaitUntilUnmapped(pid, editor.id)) << "the editor stayed open";
 
     // The next pass takes the task and its rule to the service.

@@ -134,8 +134,7 @@ protected:
     bool Untick(const ScreenWindow& main, int rowY)
     {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!ClickAt(main.area.Left + kCheckBoxX, main.area.Top + RowNow(main, rowY)) ||
-                !MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1))
+            if (!ClickAt(main.area.Left + kCheckBoxX, main.area.Top + RowNow(main, rowY)) || !ParkPointer())
                 return false;
             if (testenv::WaitUntil([&] { return !Ticked(main, RowNow(main, rowY)); }, 3000))
                 return true;
