@@ -8,7 +8,9 @@ namespace plat {
 // transparent huge pages, which the kernel faults in with one call before
 // it is used: filled page by page, tens of megabytes took a fault for every
 // 4 KiB, and on a virtual machine each fault costs microseconds. Smaller
-// blocks come from the heap, which keeps memory for the next one.
+// blocks come from the heap, which keeps memory for the next one; freed
+// mappings are kept the same way, a few megabytes in all, for the next
+// large blocks.
 class LargeBlock {
 public:
     LargeBlock() = default;
@@ -31,6 +33,9 @@ private:
     // What was mapped, when the block is a mapping of its own.
     size_t mapped_ = 0;
 };
+
+// What freed mappings keep in memory for the next blocks, in bytes.
+size_t KeptLargeBlockBytes();
 
 // Test seam: the n-th following Allocate of a non-empty block (1 = the next
 // one) fails, as when the memory cannot be had. 0 disarms it.

@@ -36,8 +36,44 @@ TEST(LargeBlock, IsZeroedWritableToItsEndAndMoves)
 
         // A block allocated again is zeroed again.
         ASSERT_TRUE(moved.Allocate(size));
-        EXPECT_EQ(static_cast<const unsigned char*>(moved.Data())[size - 1], 0);
+        const auto* again = static_cast<const unsigned char*>(moved.Data());
+        EXPECT_TRUE(std::all_of(again, again + size, [](unsigned char byte) { return byte == 0; }));
     }
+}
+
+// A freed mapping serves the next large block, zeroed; what is kept stays
+// within a few megabytes, and a block larger than that is let go.
+TEST(LargeBlock, FreedMappingsServeTheNextBlocksWithinAFewMegabytes)
+{
+    constexpr size_t kAllowance = 8 * kMiB;
+    const size_t size = kAllowance - 4097;
+    plat::LargeBlock first;
+    ASSERT_TRUE(first.Allocate(size));
+    const void* address = first.Data();
+    std::memset(first.Data(), 0xA5, size);
+    first.Free();
+    // The whole allowance: every other kept mapping went.
+    EXPECT_EQ(plat::KeptLargeBlockBytes(), kAllowance);
+
+    plat::LargeBlock second;
+    ASSERT_TRUE(second.Allocate(size));
+    EXPECT_EQ(second.Data(), address);
+    EXPECT_EQ(plat::KeptLargeBlockBytes(), 0u);
+    const auto* bytes = static_cast<const unsigned char*>(second.Data());
+    EXPECT_TRUE(std::all_of(bytes, bytes + size, [](unsigned char byte) { return byte == 0; }));
+    second.Free();
+
+    plat::LargeBlock larger;
+    ASSERT_TRUE(larger.Allocate(3 * kAllowance));
+    larger.Free();
+    EXPECT_EQ(plat::KeptLargeBlockBytes(), kAllowance);
+    {
+        plat::LargeBlock blocks[3];
+        for (plat::LargeBlock& block : blocks)
+            ASSERT_TRUE(block.Allocate(5 * kMiB));
+    }
+    EXPECT_LE(plat::KeptLargeBlockBytes(), kAllowance);
+    EXPECT_GE(plat::KeptLargeBlockBytes(), 6 * kMiB);
 }
 
 TEST(LargeBlock, MemoryThatCannotBeHadLeavesItEmpty)
