@@ -32,6 +32,10 @@ struct Mapping {
 
 class KeptMappings {
 public:
+    // Room for every mapping the allowance can hold and one being given:
+    // a block's destructor keeps its mapping without allocating.
+    KeptMappings() { kept_.reserve(kKeptAtMost / kHugePage + 1); }
+
     // The smallest kept mapping of at least `length` bytes, or none.
     Mapping Take(size_t length)
     {
@@ -75,7 +79,7 @@ public:
 
 private:
     std::mutex lock_;
-    // Oldest first; a handful at most.
+    // Oldest first.
     std::vector<Mapping> kept_;
     size_t bytes_ = 0;
 };
