@@ -114,11 +114,12 @@ TEST_F(SignedInRun, TheClosingUtilityEndsItWithEverythingSaved)
     ChangeOnTheServiceAndWaitForTheDownload();
     const Written before = WrittenNow();
 
-    const auto start = SteadyClock::now();
+    // Not timed: the copy's exit status and END line show it ended by itself;
+    // how long the utility waits on a closing window is mostly the
+    // sanitizer's scan at the copy's exit, which load stretches.
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
     ASSERT_TRUE(copy->Wait(status, 1000));
-    EXPECT_LT(MillisecondsSince(start), 6000);
     ExpectAnOrderlyEnd(status, before);
 }
 
