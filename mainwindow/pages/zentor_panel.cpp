@@ -176,6 +176,58 @@ bool ReadOrganizerSelected(uint32_t organizerId, size_t position)
     return item.Text.View() != "false";
 }
 
+// The colour combination an organizer was given in an earlier run:
+// "<user>_OrganizerColor<id>", 0 when none or no longer in the table.
+uint8_t ReadOrganizerColor(uint32_t organizerId)
+{
+    const std::string key = SignedInUserName() + "_OrganizerColor" + std::to_string(organizerId);
+    if (Setup.Find(key.c_str()) < 0)
+        return 0;
+    const int32_t stored = Setup.GetInt(key.c_str());
+    for (uint8_t combination : TNGlobal::kDefaultOrderList) {
+        if (stored == combination)
+            return combination;
+    }
+    return 0;
+}
+
+void StoreOrganizerColor(uint32_t organizerId, uint8_t combination)
+{
+    const std::string key = SignedInUserName() + "_OrganizerColor" + std::to_string(organizerId);
+    Setup.SetValue(key.c_str(), combination, TNSetupItem::kInt8);
+}
+
+// Organizers take the table's combinations in turn, and each keeps the one
+// it got from run to run: the list's order follows the record file, where an
+// organizer saved again moves behind the others, so the turn alone would
+// hand the colours round anew after a restart. A new organizer takes the
+// next combination that no listed organizer holds.
+void GiveOrganizerColors(const std::vector<TNPIMOrganizer*>& organizers)
+{
+    for (TNPIMOrganizer* organizer : organizers) {
+        if (organizer != nullptr && organizer->ColorCombination == 0)
+            organizer->ColorCombination = ReadOrganizerColor(organizer->ID);
+    }
+    auto held = [&](uint8_t combination) {
+        for (const TNPIMOrganizer* organizer : organizers) {
+            if (organizer != nullptr && organizer->ColorCombination == combination)
+                return true;
+        }
+        return false;
+    };
+    for (TNPIMOrganizer* organizer : organizers) {
+        if (organizer == nullptr || organizer->ColorCombination != 0)
+            continue;
+        while (g.DefaultOrderNext < TNGlobal::kDefaultOrderListLength &&
+               held(TNGlobal::kDefaultOrderList[g.DefaultOrderNext]))
+            ++g.DefaultOrderNext;
+        organizer->UpdateColorCombination(TNGlobal::kDefaultOrderList, TNGlobal::kDefaultOrderListLength,
+                                          g.DefaultOrderNext);
+        if (organizer->ColorCombination != 0)
+            StoreOrganizerColor(organizer->ID, organizer->ColorCombination);
+    }
+}
+
 plat::TColor OrganizerColor(TNViewItem& button, uint8_t combination)
 {
     bool shifted = false;
@@ -701,17 +753,24 @@ TfrmMainDLMR1::WalkZentorOrganizers(std::vector<std::pair<int32_t, TNString>>& s
     }
     std::vector<TNZentorListedOrganizer> listed;
     const std::vector<TNZentorOrganizerRef> refs = CollectZentorOrganizers(accounts);
+    std::vector<TNPIMOrganizer*> organizers;
+    std::vector<uint8_t> combinations;
+    organizers.reserve(refs.size());
+    combinations.reserve(refs.size());
+    for (const TNZentorOrganizerRef& ref : refs) {
+        organizers.push_back(OrganizerOf(ref));
+        combinations.push_back(organizers.back() != nullptr ? organizers.back()->ColorCombination : 0);
+    }
+    GiveOrganizerColors(organizers);
     listed.reserve(refs.size());
     for (size_t position = 0; position < refs.size(); ++position) {
         TNZentorListedOrganizer shown;
         shown.Ref = refs[position];
-        TNPIMOrganizer* organizer = OrganizerOf(shown.Ref);
+        TNPIMOrganizer* organizer = organizers[position];
         if (organizer != nullptr) {
-            const uint8_t combination = organizer->ColorCombination;
-            organizer->UpdateColorCombination(TNGlobal::kDefaultOrderList, TNGlobal::kDefaultOrderListLength,
-                                              g.DefaultOrderNext);
             const bool selected = ReadOrganizerSelected(shown.Ref.ID, position);
-            shown.StateChanged = combination != organizer->ColorCombination || selected != organizer->Selected;
+            shown.StateChanged =
+                combinations[position] != organizer->ColorCombination || selected != organizer->Selected;
             organizer->Selected = selected;
             shown.Found = true;
             shown.Title = std::string(organizer->ReadableTitle.View());

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,8 +344,9 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::UpdateZentor][ORGANIZER]"), rebuilds);
     EXPECT_EQ(Count(TakeUiTags(), 12), 1);
 
-    // A new organizer rebuilds; after the sign-in's clearing the colours
-    // start from 7 again; the older "ShowOrganizer<pos>" "false" hides it.
+    // A new organizer rebuilds; after the sign-in's clearing the turn
+    // starts from 7 again, past the colours the listed organizers hold; the
+    // older "ShowOrganizer<pos>" "false" hides it.
     ::Setup.SetString("ShowOrganizer2", "false", TNSetupItem::kText8);
     Main().Pages().ClearSignedInPageState();
     AddListed(506, "Rodina");
@@ -352,7 +354,7 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID, 502, 506}));
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::UpdateZentor][ORGANIZER]"), rebuilds + 3);
     EXPECT_EQ(Count(TakeUiTags(), 12), 1);
-    EXPECT_EQ(Account(0).Organizers.GetOrganizerByID(506)->ColorCombination, 7);
+    EXPECT_EQ(Account(0).Organizers.GetOrganizerByID(506)->ColorCombination, 9);
     EXPECT_FALSE(Account(0).Organizers.GetOrganizerByID(506)->Selected);
 
     // Log-out and a second sign-in: the buttons are back.
@@ -361,6 +363,66 @@ TEST_F(ZentorPanel, OrganizerListListsRebuildsOnlyOnChangeAndKeepsSelection)
     Build();
     EXPECT_NE(View.GetComponent("btnZentorOrganizers0"), nullptr);
     EXPECT_NE(View.GetComponent("btnZentorOrganizers2"), nullptr);
+}
+
+// A calendar keeps its colour from one run to the next, though the next run
+// lists the organizers in the record file's order: an organizer saved again
+// (a download that changed it) moves behind one subscribed after it. A
+// calendar subscribed after the restart takes a colour nobody holds.
+TEST_F(ZentorPanel, OrganizerKeepsItsColourAfterARestart)
+{
+    TNPIMOrganizers& organizers = Account(0).Organizers;
+    auto save = [&](uint32_t id) {
+        ASSERT_TRUE(organizers.SaveOrganizerByID(id, false));
+        ASSERT_TRUE(Account(0).Save(false, false));
+    };
+    auto subscribe = [&](uint32_t id, const char* title) { AddListed(id, title).Title.Set(title); };
+    // Each listed organizer's colour combination and the colour its button shows.
+    auto shown = [&] {
+        std::map<uint32_t, std::pair<int, plat::TColor>> colours;
+        for (size_t i = 0; i < Main().zentorShownOrganizers.size(); ++i) {
+            const uint32_t id = Main().zentorShownOrganizers[i].ID;
+            TNViewItem* button = View.GetComponent(("btnZentorOrganizers" + std::to_string(i)).c_str());
+            colours[id] = {organizers.GetOrganizerByID(id)->ColorCombination,
+                           button != nullptr ? button->NormalStart : plat::TColor{}};
+        }
+        return colours;
+    };
+    organizers.GetOrganizerByID(kOrganizerID)->Title.Set("Alice");
+    subscribe(603, "Sousedská zahrada");
+    save(kOrganizerID);
+    save(603);
+    Build();
+    subscribe(601, "Státní svátky");
+    save(601);
+    Main().UpdateZentor(true);
+    // A download changes the garden: its new copy goes behind the holidays.
+    save(603);
+    const auto given = shown();
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(given.at(603).first, 8);
+    EXPECT_EQ(given.at(601).first, 9);
+    EXPECT_NE(given.at(603).second, given.at(601).second);
+
+    // The next run: the settings and the data file read back from disk, the
+    // organizers made afresh in the file's order.
+    const std::string settingsFile = data_->UserFolder() + "/settings";
+    ASSERT_TRUE(::Setup.Save(Uzivatele, settingsFile));
+    ::Setup.Reset();
+    ASSERT_TRUE(::Setup.Load(Uzivatele, settingsFile));
+    data_->Reopen();
+    organizers.Clear();
+    Account(0).Load(nullptr);
+    ASSERT_EQ(organizers.Count, 3);
+    ASSERT_EQ(organizers.Items[1]->ID, 601u);
+    Main().Pages().ClearSignedInPageState();
+    Main().UpdateZentor(true);
+    EXPECT_EQ(shown(), given);
+
+    // A calendar subscribed now takes a colour no other holds.
+    subscribe(604, "Divadlo Na Rohu");
+    Main().UpdateZentor(true);
+    EXPECT_EQ(organizers.GetOrganizerByID(604)->ColorCombination, 10);
 }
 
 // Two accounts may hold one organizer id: the list that takes the other
