@@ -6,6 +6,7 @@
 #include "platform/gui/button.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/flat_button.h"
+#include "platform/gui/main_thread.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/shape.h"
@@ -210,10 +211,19 @@ void TfrmSelector::btnESCClick()
     Close();
 }
 
+// Windows the program shows by itself (the reminder toast, an alert falling
+// due) take the activation and give it back within the same event: only a
+// loss that lasts, a click on another window, closes the picker.
 void TfrmSelector::FormDeactivate()
 {
-    if (messageBoxUp == 0 && Visible())
-        Close();
+    if (messageBoxUp != 0 || !Visible())
+        return;
+    plat::TWeakRef<TfrmSelector> self(this);
+    plat::RunOnMainThread([self] {
+        TfrmSelector* picker = self.Get();
+        if (picker != nullptr && picker->messageBoxUp == 0 && picker->Visible() && !picker->Active())
+            picker->Close();
+    });
 }
 
 void TfrmSelector::FormCloseQuery(bool& canClose)

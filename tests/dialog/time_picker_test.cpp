@@ -1,3 +1,5 @@
+#include "mainwindow/hint_window.h"
+#include "online/hooks.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/flat_button.h"
 #include "platform/gui/panel.h"
@@ -146,6 +148,48 @@ TEST_F(TimePickerTest, TheMouseSetsTheTimeWhileTheDialogIsModal)
         EXPECT_EQ(setter->DateValue.Minuta, 30);
         EXPECT_TRUE(SetterButton(kMinuteButton)->Focused());
     });
+}
+
+// Windows the program shows by itself take the activation and hand it back
+// at once: a picker opened by a click stays open through that, and a click
+// elsewhere still closes it.
+TEST_F(TimePickerTest, AWindowThatHandsTheActivationBackLeavesThePickerOpen)
+{
+    plat::TOwned<plat::TForm> alert(new plat::TForm(nullptr));
+    struct Case {
+        const char* name;
+        std::function<void()> interrupt;
+    };
+    const Case cases[] = {
+        {"the reminder toast's first show",
+         [this] {
+             MainWindowHooks.ArmHintTimer(0, 1);
+             timers_->Advance(1);
+             ASSERT_NE(Main().frmHint, nullptr);
+         }},
+        {"a window brought to the front that gives the activation back, as an alert window does",
+         [&] {
+             plat::TWeakRef<plat::TForm> remembered(plat::Application::ActiveForm());
+             alert->Show();
+             alert->BringToFront();
+             remembered->Activate();
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        WithSetter([&](TfrmUnidlgDLMR1& dialog) {
+            plat::testing::MouseClick(*SetterButton(kMinuteButton), 5, 5);
+            ASSERT_TRUE(frmSelector->Visible());
+            item.interrupt();
+            plat::testing::Flush();
+            EXPECT_TRUE(frmSelector->Visible());
+            EXPECT_TRUE(frmSelector->Active());
+            plat::testing::MouseClick(dialog, 5, 5);
+            EXPECT_FALSE(frmSelector->Visible()) << "a click elsewhere";
+            EXPECT_EQ(setter->DateValue.Minuta, 35);
+        });
+        alert->Hide();
+    }
 }
 
 TEST_F(TimePickerTest, TheMinutesGridAfterTheHoursGridHasSixtyButtonsOnly)
