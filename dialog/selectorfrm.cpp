@@ -6,6 +6,7 @@
 #include "platform/gui/button.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/flat_button.h"
+#include "platform/gui/main_thread.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/shape.h"
@@ -109,13 +110,16 @@ void TfrmSelector::FormShow()
         shapeBorder->SetBounds(0, 0, clientWidth, clientHeight);
         shapeBorder->SendToBack();
         shapeBorder->SetVisible(true);
-        PlaceUnderSetter();
+        PlaceAtSetter();
     });
 }
 
 // Under the setter, from the clicked button's left edge, inside the work
-// area; the window manager owns the frame, so no frame arithmetic.
-void TfrmSelector::PlaceUnderSetter()
+// area; above the setter where there is no room below, so that the picker
+// never covers the box that opened it (a second click there would pick the
+// cell under the pointer). The window manager owns the frame, so no frame
+// arithmetic.
+void TfrmSelector::PlaceAtSetter()
 {
     TNViewItem* item = View.GetComponentById(targetId_);
     plat::TWinControl* button = returnFocus_.Get();
@@ -125,6 +129,9 @@ void TfrmSelector::PlaceUnderSetter()
     const plat::TRect area = plat::Screen::WorkArea();
     int32_t left = button->ClientToScreen(plat::TPoint{0, 0}).x;
     int32_t top = panel->ClientToScreen(plat::TPoint{0, panel->Height()}).y;
+    const int32_t above = panel->ClientToScreen(plat::TPoint{0, 0}).y - Height();
+    if (top + Height() > area.Bottom && above >= area.Top)
+        top = above;
     left = std::clamp(left, area.Left, std::max(area.Left, area.Right - Width()));
     top = std::clamp(top, area.Top, std::max(area.Top, area.Bottom - Height()));
     SetBounds(left, top, Width(), Height());
@@ -210,10 +217,19 @@ void TfrmSelector::btnESCClick()
     Close();
 }
 
+// Windows the program shows by itself (the reminder toast, an alert falling
+// due) take the activation and give it back within the same event: only a
+// loss that lasts, a click on another window, closes the picker.
 void TfrmSelector::FormDeactivate()
 {
-    if (messageBoxUp == 0 && Visible())
-        Close();
+    if (messageBoxUp != 0 || !Visible())
+        return;
+    plat::TWeakRef<TfrmSelector> self(this);
+    plat::RunOnMainThread([self] {
+        TfrmSelector* picker = self.Get();
+        if (picker != nullptr && picker->messageBoxUp == 0 && picker->Visible() && !picker->Active())
+            picker->Close();
+    });
 }
 
 void TfrmSelector::FormCloseQuery(bool& canClose)

@@ -25,7 +25,8 @@ public:
     const char* ClassName() const override { return "TfrmSelector"; }
 
     // Shows the hours (type 1) or minutes (type 2) of the setter with that
-    // component id, under the clicked button of `anchor`.
+    // component id, under the clicked button of `anchor` (above it where the
+    // work area has no room below).
     void Open(int32_t type, plat::TForm* anchor, uint32_t componentId, plat::TComponent* button, int32_t value);
     // The anchor form is closing: a picker that writes into it closes.
     void AnchorClosing(const plat::TForm* form);
@@ -54,7 +55,7 @@ public:
 private:
     void CreateGrid(int32_t rows, int32_t columns, void (TfrmSelector::*click)(plat::TComponent*));
     void Choose(plat::TComponent* sender, bool hour);
-    void PlaceUnderSetter();
+    void PlaceAtSetter();
 
     plat::TWeakRef<plat::TForm> anchor_;
     uint32_t targetId_ = 0;

@@ -1,6 +1,9 @@
+#include "mainwindow/hint_window.h"
+#include "online/hooks.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/flat_button.h"
 #include "platform/gui/panel.h"
+#include "platform/gui/screen.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/golden_paths.h"
@@ -148,6 +151,48 @@ TEST_F(TimePickerTest, TheMouseSetsTheTimeWhileTheDialogIsModal)
     });
 }
 
+// Windows the program shows by itself take the activation and hand it back
+// at once: a picker opened by a click stays open through that, and a click
+// elsewhere still closes it.
+TEST_F(TimePickerTest, AWindowThatHandsTheActivationBackLeavesThePickerOpen)
+{
+    plat::TOwned<plat::TForm> alert(new plat::TForm(nullptr));
+    struct Case {
+        const char* name;
+        std::function<void()> interrupt;
+    };
+    const Case cases[] = {
+        {"the reminder toast's first show",
+         [this] {
+             MainWindowHooks.ArmHintTimer(0, 1);
+             timers_->Advance(1);
+             ASSERT_NE(Main().frmHint, nullptr);
+         }},
+        {"a window brought to the front that gives the activation back, as an alert window does",
+         [&] {
+             plat::TWeakRef<plat::TForm> remembered(plat::Application::ActiveForm());
+             alert->Show();
+             alert->BringToFront();
+             remembered->Activate();
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        WithSetter([&](TfrmUnidlgDLMR1& dialog) {
+            plat::testing::MouseClick(*SetterButton(kMinuteButton), 5, 5);
+            ASSERT_TRUE(frmSelector->Visible());
+            item.interrupt();
+            plat::testing::Flush();
+            EXPECT_TRUE(frmSelector->Visible());
+            EXPECT_TRUE(frmSelector->Active());
+            plat::testing::MouseClick(dialog, 5, 5);
+            EXPECT_FALSE(frmSelector->Visible()) << "a click elsewhere";
+            EXPECT_EQ(setter->DateValue.Minuta, 35);
+        });
+        alert->Hide();
+    }
+}
+
 TEST_F(TimePickerTest, TheMinutesGridAfterTheHoursGridHasSixtyButtonsOnly)
 {
     WithSetter([&](TfrmUnidlgDLMR1&) {
@@ -212,21 +257,34 @@ TEST_F(TimePickerTest, TheAnchorDialogClosingUnderThePickerGetsNoWrite)
     });
 }
 
-TEST_F(TimePickerTest, ThePickerOpensUnderTheSetterInsideTheWorkArea)
+// Under the setter; above it where the work area has no room below, never
+// over the box that opened it: a second click on the box would pick the
+// cell under the pointer.
+TEST_F(TimePickerTest, ThePickerOpensUnderTheSetterOrAboveItInsideTheWorkArea)
 {
+    const plat::TRect area = plat::Screen::WorkArea();
     struct Case {
         const char* name;
         int dialogLeft;
+        int dialogTop;
+        bool above;
     };
-    for (const Case& item : {Case{"in the middle", 300}, Case{"at the screen's right edge", 1280 - 420}}) {
+    const Case cases[] = {
+        {"in the middle", 300, 500, false},
+        {"at the screen's right edge", 1280 - 420, 500, false},
+        {"near the work area's bottom", 300, area.Bottom - 150, true},
+    };
+    for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         WithSetter([&](TfrmUnidlgDLMR1& dialog) {
-            dialog.SetBounds(item.dialogLeft, 500, dialog.Width(), dialog.Height());
+            dialog.SetBounds(item.dialogLeft, item.dialogTop, dialog.Width(), dialog.Height());
             SetterButton(kMinuteButton)->Click();
             const plat::TPanel* panel = setter->Panel.Get();
+            const int setterTop = panel->ClientToScreen(plat::TPoint{0, 0}).y;
             const int setterBottom = panel->ClientToScreen(plat::TPoint{0, panel->Height()}).y;
             const int buttonLeft = SetterButton(kMinuteButton)->ClientToScreen(plat::TPoint{0, 0}).x;
-            EXPECT_EQ(frmSelector->Top(), setterBottom);
+            EXPECT_EQ(frmSelector->Top(), item.above ? setterTop - frmSelector->Height() : setterBottom);
+            EXPECT_LE(frmSelector->Top() + frmSelector->Height(), area.Bottom);
             EXPECT_EQ(frmSelector->Left(), std::min(buttonLeft, 1280 - frmSelector->Width()));
             EXPECT_LE(frmSelector->Left() + frmSelector->Width(), 1280);
             frmSelector->Close();
