@@ -275,6 +275,14 @@ public:
     // --- Upload form, rights and titles ---
     // Appends the upload form to body.
     void GetDataToSync(TNString* body);
+    // Whether this new record would send what the service's copy of its
+    // first upload holds: both forms without the id, the author and what a
+    // form only carries along (tag, organizer move, series mode, sharing),
+    // which the copy cannot show.
+    bool SendsWhatCopyHolds(TNPIMRecord& copy);
+    // Takes from the service's copy what only the service sets: the author
+    // and the stamps.
+    void TakeAuthorAndStamps(const TNPIMRecord& copy);
     static TNString ByteToString(uint8_t value);
     // Minutes the record lasts, as the views lay it out.
     void CalcEventLength();

@@ -11,9 +11,12 @@
 #include "model/record.h"
 #include "model/users_rights.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,25 @@ bool SameText(const TNString& a, const TNString& b)
     return a.View() == b.View();
 }
 
+// The pairs of an upload form that the service stores as they came. Values
+// are percent-encoded, so every '&' starts a pair.
+std::vector<std::string_view> StoredPairs(std::string_view form)
+{
+    static constexpr std::string_view kNotStored[] = {"ItemID",          "CreatedByUserID",    "SaveToOrganizerID",
+                                                      "TagID",           "RecurrenceSaveMode", "Sharing_Groups",
+                                                      "Sharing_Contacts"};
+    std::vector<std::string_view> pairs;
+    while (!form.empty()) {
+        const std::string_view pair = form.substr(0, form.find('&', 1));
+        form.remove_prefix(pair.size());
+        const std::string_view key = pair.substr(1, pair.find('=') - 1);
+        if (std::find(std::begin(kNotStored), std::end(kNotStored), key) == std::end(kNotStored)) {
+            pairs.push_back(pair);
+        }
+    }
+    return pairs;
+}
+
 } // namespace
 
 void TNPIMRecord::GetDataToSync(TNString* body)
@@ -221,6 +243,22 @@ void TNPIMRecord::GetDataToSync(TNString* body)
         // 22. The whole form to the log.
         LogWrite("[TNPIMRecord::GetDataToSync] datastr = ", body->Text, false);
     });
+}
+
+bool TNPIMRecord::SendsWhatCopyHolds(TNPIMRecord& copy)
+{
+    TNString mine;
+    TNString theirs;
+    GetDataToSync(&mine);
+    copy.GetDataToSync(&theirs);
+    return StoredPairs(mine.View()) == StoredPairs(theirs.View());
+}
+
+void TNPIMRecord::TakeAuthorAndStamps(const TNPIMRecord& copy)
+{
+    CreatedByUserID = copy.CreatedByUserID;
+    Created = copy.Created;
+    Changed = copy.Changed;
 }
 
 TNString TNPIMRecord::ByteToString(uint8_t value)

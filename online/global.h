@@ -615,8 +615,9 @@ private:
     // again at once would bring it again for ever. The next ordinary pass
     // asks, as after a failed request. Under the model lock.
     bool RepeatsFullPage(size_t index, size_t page);
-    // Sync2Upsync's steps.
-    bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm);
+    // Sync2Upsync's steps. An upload is confirmed by its answer to the
+    // form sent, or `byCopy` by the service's copy downloaded under newId.
+    bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy);
     void AdoptUploadedCopies();
     // The hash of each collection's last full page (by its index in the
     // synchronised collections), under the model lock.

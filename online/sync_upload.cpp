@@ -196,7 +196,7 @@ bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, co
     if (ReadAnswerNumber(answer, "uploaded-sync-new-changed", &newChanged))
         LogTextUInt("[g.Sync2Upsync] uploaded_sync_new_changed = ", newChanged);
     LogTextInt("[g.Sync2Upsync] Calling PIM[0]->DataUpSynced... upload_sync_type = ", type);
-    return ConfirmUpload(type, id, newId, sentForm);
+    return ConfirmUpload(type, id, newId, sentForm, false);
 }
 
 bool TNGlobal::SaveConfirmedUploads()
@@ -216,7 +216,7 @@ bool TNGlobal::SaveConfirmedUploads()
     return true;
 }
 
-bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm)
+bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy)
 {
     // A new item left with its temporary id would go up again on every
     // pass, and the service would make a copy each time; an id in the local
@@ -245,9 +245,18 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     // What the user changed while the answer was on its way still has to go.
     bool editedMeanwhile = false;
     if (TNPIMRecord* record = records.GetRecordByID(oldId)) {
-        TNString again;
-        record->GetDataToSync(&again);
-        editedMeanwhile = again.View() != sentForm.View();
+        TNPIMRecord* copy = byCopy ? records.GetRecordByID(newId) : nullptr;
+        if (copy != nullptr && copy != record && !copy->Virtual) {
+            // What went up is not known here, only what the service holds.
+            // The copy has come down already, so no later download brings
+            // its author and stamps: the record takes them now.
+            editedMeanwhile = !record->SendsWhatCopyHolds(*copy);
+            record->TakeAuthorAndStamps(*copy);
+        } else {
+            TNString again;
+            record->GetDataToSync(&again);
+            editedMeanwhile = again.View() != sentForm.View();
+        }
     }
     if (newId != oldId)
         records.ForgetDuplicate(newId);
@@ -280,7 +289,6 @@ namespace {
 struct TNUploadedCopy {
     uint32_t pendingId = 0;
     uint32_t copyId = 0;
-    TNString form;
 };
 
 using TNItemKeys = std::set<std::pair<int32_t, uint32_t>>;
@@ -292,12 +300,10 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
                                                bool heldToo)
 {
     std::vector<TNUploadedCopy> found;
-    auto take = [&](uint32_t pendingId, uint32_t copy, auto& item) {
+    auto take = [&](uint32_t pendingId, uint32_t copy) {
         if (copy == 0 || std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.copyId == copy; }))
             return;
-        TNUploadedCopy adopted{pendingId, copy, {}};
-        item.GetDataToSync(&adopted.form);
-        found.push_back(std::move(adopted));
+        found.push_back({pendingId, copy});
     };
     TNModelWriteGuard lock;
     if (type == TNPIM::kUploadRecords) {
@@ -307,7 +313,7 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
             if (record == nullptr || record->Virtual || !record->PleaseSync || record->ID < kFirstLocalID ||
                 candidates.count({type, record->ID}) == 0)
                 continue;
-            take(record->ID, records.FindUploadedCopy(*record, userId, heldToo), *record);
+            take(record->ID, records.FindUploadedCopy(*record, userId, heldToo));
         }
     } else if (type == TNPIM::kUploadTags) {
         for (int32_t i = 0; i < pim.Tags.Count; ++i) {
@@ -315,7 +321,7 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
             if (tag == nullptr || tag->ID < kFirstLocalID || tag->Deleted != 0 || tag->OrganizerID == 0 ||
                 candidates.count({type, tag->ID}) == 0)
                 continue;
-            take(tag->ID, pim.Tags.FindUploadedCopy(*tag, heldToo), *tag);
+            take(tag->ID, pim.Tags.FindUploadedCopy(*tag, heldToo));
         }
     } else if (type == TNPIM::kUploadTagsAssign) {
         for (int32_t i = 0; i < pim.TagsAssign.Count; ++i) {
@@ -323,7 +329,7 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
             if (assign == nullptr || assign->ID < kFirstLocalID || assign->Deleted != 0 ||
                 candidates.count({type, assign->ID}) == 0)
                 continue;
-            take(assign->ID, pim.TagsAssign.FindUploadedCopy(*assign, heldToo), *assign);
+            take(assign->ID, pim.TagsAssign.FindUploadedCopy(*assign, heldToo));
         }
     }
     return found;
@@ -352,7 +358,7 @@ void TNGlobal::AdoptUploadedCopies()
     for (int32_t type : {TNPIM::kUploadRecords, TNPIM::kUploadTags, TNPIM::kUploadTagsAssign}) {
         for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId, candidates, heldToo)) {
             ++matched;
-            if (!ConfirmUpload(type, copy.pendingId, copy.copyId, copy.form))
+            if (!ConfirmUpload(type, copy.pendingId, copy.copyId, TNString(), true))
                 continue;
             LogTextInt("[TNGlobal::AdoptUploadedCopies] confirmed by its downloaded copy; type = ", type);
             LogTextUInt("[TNGlobal::AdoptUploadedCopies] ID = ", copy.copyId);

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,138 @@ TEST_F(SyncTest, ANewRecordNeverSentGoesUpRightAfterTheFirstDownloadOfTheNextRun
     EXPECT_EQ(LiveWithText(sync_, text), 1);
     EXPECT_EQ(ConfirmedWithText(text), 1);
 }
+
+// A new record's first upload gets no answer that reaches the data file: the
+// client is killed before it saves the answer, or its request times out
+// while the service still stores it. After a restart the service's copy that
+// a download brings confirms the record, and that copy is the only carrier
+// of what the service alone sets (the author, the stamps): no later
+// download brings the record again. An edit made after the upload still
+// goes up.
+struct LostAnswerCase {
+    const char* name;
+    bool killedBeforeSaved;
+    bool editedAfterUpload;
+};
+
+void PrintTo(const LostAnswerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LostUploadAnswerTest : public SyncWorld, public ::testing::WithParamInterface<LostAnswerCase> {
+protected:
+    // A new event with an alert, on disk; its temporary id.
+    uint32_t NewEvent(const char* text)
+    {
+        const uint32_t id = NewRecord(501, text);
+        EditRecord(id, [](TNPIMRecord& r) {
+            r.Type = 3;
+            r.HasBegin = true;
+            r.Begin.SetDateTime(14, 12, 0, 30, 9, 2026);
+            r.HasEnd = true;
+            r.End.SetDateTime(14, 12, 0, 0, 11, 2026);
+            r.AlertType0 = 1;
+            r.AlertMinutes0 = 15;
+            r.Place.Set("Sal 2");
+        });
+        PIM[0]->Save(false, false);
+        return id;
+    }
+
+    // The record with the text: one live copy on the service, of the
+    // importance, and one in the data set under its id, with its author and
+    // stamps, not pending.
+    void ExpectServiceValues(const std::string& text, int32_t importance, const char* when)
+    {
+        std::vector<StoredItem> live;
+        for (const StoredItem& item : sync_.Items(test_service::kRecords))
+            if (item.Deleted == 0 && item.Field("Text") == text)
+                live.push_back(item);
+        ASSERT_EQ(live.size(), 1u) << when;
+        EXPECT_EQ(live[0].Field("Importance"), std::to_string(importance)) << when;
+        TNModelReadGuard lock;
+        const TNPIMRecords& records = *PIM[0]->Records;
+        int held = 0;
+        for (int32_t i = 0; i < records.Count; ++i) {
+            const TNPIMRecord* record = records.Items[i];
+            if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
+                continue;
+            ++held;
+            EXPECT_EQ(record->ID, live[0].ID) << when;
+            EXPECT_FALSE(record->PleaseSync) << when;
+            EXPECT_EQ(record->CreatedByUserID, kAliceID) << when;
+            EXPECT_EQ(record->Created, live[0].Created) << when;
+            EXPECT_EQ(record->Changed, live[0].Changed) << when;
+            EXPECT_EQ(record->Importance, importance) << when;
+        }
+        EXPECT_EQ(held, 1) << when;
+    }
+};
+
+TEST_P(LostUploadAnswerTest, TheRecordTakesTheServicesAuthorAndStamps)
+{
+    const LostAnswerCase& row = GetParam();
+    SignIn();
+    const std::string text = "Bez odpov\xEC"
+                             "di";
+    const uint32_t fresh = NewEvent(text.c_str());
+    // Held until the test lets the service store it; the answer then comes
+    // to a run about to be killed, or after the client stopped waiting. The
+    // next run's time-out outlasts the test.
+    TNTransportConfig patient = ShortTimeouts();
+    patient.TotalTimeoutMs = 60000;
+    if (row.killedBeforeSaved) {
+        SetTransportConfig(patient);
+        g.UploadAnswerCrashSeam = [](int32_t, uint32_t) { return true; };
+    }
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    SetTransportConfig(patient);
+    if (row.editedAfterUpload) {
+        EditRecord(fresh, [](TNPIMRecord& r) { r.Importance = 10; });
+        PIM[0]->Save(false, false);
+    }
+    if (row.killedBeforeSaved) {
+        accounts_.ReleaseHeld();
+        ASSERT_TRUE(RunUntil([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
+    } else {
+        ASSERT_TRUE(RunUntil(
+            [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+        accounts_.ReleaseHeld();
+    }
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 0 && accounts_.InFlight() == 0; }));
+    ASSERT_EQ(LiveWithText(sync_, text), 1) << "the service stored the first upload";
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    const int32_t importance = row.editedAfterUpload ? 10 : 0;
+    ExpectServiceValues(text, importance, "after the restart");
+    const std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, before).uploads;
+    if (row.editedAfterUpload) {
+        ASSERT_EQ(uploads.size(), 1u) << "the edit goes up";
+        EXPECT_LT(uploads[0].second, kFirstLocalID) << "under the service's id";
+    } else {
+        EXPECT_TRUE(uploads.empty());
+    }
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    ExpectServiceValues(text, importance, "loaded again from its file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostUploadAnswerTest,
+                         ::testing::Values(LostAnswerCase{"KilledBeforeTheAnswerWasSaved", true, false},
+                                           LostAnswerCase{"TimedOutWhileTheServiceStoredIt", false, false},
+                                           LostAnswerCase{"KilledBeforeTheAnswerWasSavedAfterAnEdit", true, true},
+                                           LostAnswerCase{"TimedOutWhileTheServiceStoredItAfterAnEdit", false, true}),
+                         [](const ::testing::TestParamInfo<LostAnswerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The wall clock of the system moved on by a shift the test sets: a later
 // run of the program, while its monotonic clock and its sleeps stay real.

@@ -43,7 +43,8 @@ int EnvNumber(const char* name, int fallback)
     return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
 }
 
-// One item as both sides must hold it: the fields the client sends, as text.
+// One item as both sides must hold it: the fields the client sends, as text,
+// and for records also the author and the stamp the service gives.
 using Fields = std::map<std::string, std::string>;
 
 std::string Describe(const Fields& fields)
@@ -335,7 +336,9 @@ protected:
                 continue;
             Fields fields{{"Deleted", r->Deleted != 0 ? "1" : "0"},
                           {"OrganizerID", std::to_string(r->OrganizerID)},
-                          {"Text", std::string(r->Text.View())}};
+                          {"Text", std::string(r->Text.View())},
+                          {"CreatedByUserID", std::to_string(r->CreatedByUserID)},
+                          {"Changed", std::to_string(r->Changed)}};
             Note(out, r->ID, r->PleaseSync, fields, "records", problems);
         }
         return out;
@@ -405,8 +408,9 @@ protected:
         std::map<uint32_t, Fields> out;
         for (const StoredItem& item : sync_.Items(type)) {
             Fields fields{{"Deleted", item.Deleted != 0 ? "1" : "0"}};
+            // The stamp is the item's own, not one of its fields.
             for (const std::string& key : keys)
-                fields[key] = item.Field(key);
+                fields[key] = key == "Changed" ? std::to_string(item.Changed) : item.Field(key);
             out[item.ID] = fields;
         }
         return out;
@@ -460,8 +464,8 @@ protected:
     void ExpectEqual(const char* when)
     {
         std::vector<std::string> problems;
-        Compare("records", LocalRecords(problems), ServiceSide(test_service::kRecords, {"OrganizerID", "Text"}),
-                problems);
+        Compare("records", LocalRecords(problems),
+                ServiceSide(test_service::kRecords, {"OrganizerID", "Text", "CreatedByUserID", "Changed"}), problems);
         Compare("tags", LocalTags(problems), ServiceSide(test_service::kTags, {"OrganizerID", "Title"}), problems);
         Compare("tag assignments", LocalAssignments(problems),
                 ServiceSide(test_service::kTagsAssign, {"OrganizerID", "RecordID", "TagID"}), problems);
