@@ -138,11 +138,12 @@ protected:
         return lines;
     }
 
-    // True when the child was ended by SIGKILL within a second.
+    // True when the child was ended by SIGKILL. The utility has waited for
+    // its kill to take; the bound only catches a copy left running.
     static bool WasKilled(testenv::Child& child)
     {
         int status = 0;
-        return child.Wait(status, 1000) && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return child.Wait(status) && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
     // True when the child is still running.

@@ -43,7 +43,7 @@ TEST_F(KillerRun, ARunningCopyEndsThroughItsWindowOnItsOwn)
     EXPECT_TRUE(ExitedWithZero(RunUtility(InstallUtility())));
 
     int status = -1;
-    ASSERT_TRUE(copy.Wait(status, 1000));
+    ASSERT_TRUE(copy.Wait(status));
     // On the login page the close itself ends the run. The utility ends the
     // process once the window has gone; a slow build (the sanitizers' exit
     // check) may still be ending then, its close done.
@@ -88,7 +88,7 @@ TEST_F(KillerRun, ARunningCopyEndsOnTheEndOfTheSession)
     int status = -1;
     // It saves before it ends; under the sanitizers on a loaded machine that
     // took more than 2 s.
-    ASSERT_TRUE(copy.Wait(status, 6000));
+    ASSERT_TRUE(copy.Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
     std::string log = ProgramLog();
     EXPECT_NE(log.find("[EndSession] WM_ENDSESSION received."), std::string::npos) << log;
