@@ -12,14 +12,30 @@ bool RecordingSink::Open(const WaveFormat& format, std::string&)
     return true;
 }
 
+void RecordingSink::Hold()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+}
+
+void RecordingSink::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
 bool RecordingSink::Write(std::span<const uint8_t> frames, std::string&)
 {
     WaveFormat format;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         RecordedSound& sound = sounds_.back();
         sound.delivered.insert(sound.delivered.end(), frames.begin(), frames.end());
         format = sound.format;
+        released_.wait(lock, [this] { return !held_; });
     }
     auto playTime =
         std::chrono::microseconds(frames.size() / format.BytesPerFrame() * 1000000 / format.samplesPerSecond);

@@ -2,6 +2,7 @@
 
 #include "platform/sound/sound_sink.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct RecordedSound {
 // the pace a device would play them, so a later sound can cut in.
 class RecordingSink final : public SoundSink {
 public:
+    // While held, a write takes its frames and then waits for Release: a
+    // test cuts in while a sound plays, however slow the machine.
+    void Hold();
+    void Release();
+
     bool Open(const WaveFormat& format, std::string& error) override;
     bool Write(std::span<const uint8_t> frames, std::string& error) override;
     bool Drain(const std::atomic<bool>& interrupted) override;
@@ -29,6 +35,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::vector<RecordedSound> sounds_;
 };
 

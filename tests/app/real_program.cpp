@@ -202,7 +202,8 @@ void RealProgram::SendClose()
     std::vector<plat::BusWindow> windows = plat::ListBusWindows("TfrmMainDLMR1");
     ASSERT_EQ(windows.size(), 1u);
     int64_t result = 0;
-    ASSERT_EQ(plat::SendBusMessage(windows[0], plat::kWmClose, 0, 0, 2000, result), plat::BusSendResult::Answered);
+    ASSERT_EQ(plat::SendBusMessage(windows[0], plat::kWmClose, 0, 0, testenv::kHangMs, result),
+              plat::BusSendResult::Answered);
 }
 
 bool RealProgram::WaitForLog(const std::string& needle, int times, int ms)

@@ -79,7 +79,7 @@ protected:
     void SendClose();
 
     // Waits until the program's log holds `needle` at least `times` times.
-    bool WaitForLog(const std::string& needle, int times, int ms = 10000);
+    bool WaitForLog(const std::string& needle, int times, int ms = testenv::kHangMs);
     // The log from the first line that holds `from` on; empty without one.
     std::string LogFrom(const std::string& from) const;
     // What the run logged after its close's END line, line by line.

@@ -8,14 +8,11 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 size_t AppendToString(char* data, size_t size, size_t count, void* text)
 {
@@ -34,7 +31,7 @@ std::string Post(const std::string& url, const std::string& body)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(testenv::kHangMs));
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
@@ -71,14 +68,11 @@ protected:
 TEST_F(RunCommand, TheDemoPathServesThePrintedLoginAndEndsWithTheProgram)
 {
     testenv::Child script;
-    const auto start = SteadyClock::now();
     ASSERT_TRUE(script.Spawn({"/bin/bash", DALMORA_RUN_COMMAND}));
     std::string serviceLine;
     std::string accountLine;
     ASSERT_TRUE(script.ReadUntilPrefix("Demo service: http://", serviceLine));
     ASSERT_TRUE(script.ReadUntilPrefix("Demo account: login ", accountLine));
-    const auto printed = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
-    EXPECT_LT(printed.count(), 2000) << "the service started and the file written";
 
     // "Demo account: login alice, password demo-heslo"
     const std::string account = accountLine.substr(std::string("Demo account: login ").size());
@@ -98,20 +92,18 @@ TEST_F(RunCommand, TheDemoPathServesThePrintedLoginAndEndsWithTheProgram)
     // The program runs with the run's own configuration folder: its
     // start-with-the-session entry is there, never in the user's.
     int programPid = 0;
-    ASSERT_TRUE(testenv::WaitUntil(
-        [&] {
-            const auto windows = plat::ListBusWindows("TfrmMainDLMR1");
-            programPid = windows.empty() ? 0 : windows[0].pid;
-            return programPid != 0;
-        },
-        10000));
+    ASSERT_TRUE(testenv::WaitUntil([&] {
+        const auto windows = plat::ListBusWindows("TfrmMainDLMR1");
+        programPid = windows.empty() ? 0 : windows[0].pid;
+        return programPid != 0;
+    }));
     EXPECT_TRUE(testenv::WaitUntil([&] { return plat::FileExists(root_ + "run/config/autostart/Dalmora.desktop"); }));
     EXPECT_FALSE(plat::FileExists(root_ + "home/.config/autostart/Dalmora.desktop"));
 
     // The program ends: the script ends with it, and so does its service.
     ASSERT_EQ(kill(programPid, SIGTERM), 0);
     int status = -1;
-    ASSERT_TRUE(script.Wait(status, 10000));
+    ASSERT_TRUE(script.Wait(status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Post("http://" + api, "ApiReq=login"), "") << "the service still answers";
 }

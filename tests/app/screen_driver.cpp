@@ -147,6 +147,32 @@ bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms)
     return testenv::WaitUntil([&] { return IdsOf(VisibleWindowsOf(pid)).count(id) == 0; }, ms);
 }
 
+::testing::AssertionResult EditorClosesAfterItsSave(pid_t pid, const std::set<uint64_t>& known,
+                                                    const ScreenWindow& editor)
+{
+    // The warning shows before the editor closes, so whichever comes first
+    // tells: a loaded program may take any time to show it.
+    ScreenWindow warning;
+    const bool settled = testenv::WaitUntil([&] {
+        if (IdsOf(VisibleWindowsOf(pid)).count(editor.id) == 0)
+            return true;
+        for (const ScreenWindow& window : VisibleWindowsOf(pid, "Upozorn")) {
+            if (known.count(window.id) == 0) {
+                warning = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!settled)
+        return ::testing::AssertionFailure() << "the editor stayed open";
+    if (warning.id != 0 && (!FocusWindow(warning.id) || !PressKeys("Return")))
+        return ::testing::AssertionFailure() << "the warning was not accepted";
+    if (!WaitUntilUnmapped(pid, editor.id))
+        return ::testing::AssertionFailure() << "the save was refused";
+    return ::testing::AssertionSuccess();
+}
+
 std::set<uint64_t> IdsOf(const std::vector<ScreenWindow>& windows)
 {
     std::set<uint64_t> ids;
@@ -192,13 +218,11 @@ bool MovePointer(int x, int y)
     // already there (left by an earlier test on the same display).
     if (!Xdotool({"mousemove", std::to_string(x), std::to_string(y)}))
         return false;
-    return testenv::WaitUntil(
-        [&] {
-            const std::optional<std::string> shell = Xdotool({"getmouselocation", "--shell"});
-            const std::optional<plat::TRect> at = shell ? ParseGeometry(*shell + "WIDTH=1\nHEIGHT=1\n") : std::nullopt;
-            return at && at->Left == x && at->Top == y;
-        },
-        5000);
+    return testenv::WaitUntil([&] {
+        const std::optional<std::string> shell = Xdotool({"getmouselocation", "--shell"});
+        const std::optional<plat::TRect> at = shell ? ParseGeometry(*shell + "WIDTH=1\nHEIGHT=1\n") : std::nullopt;
+        return at && at->Left == x && at->Top == y;
+    });
 }
 
 bool ClickAt(int x, int y, int button)
@@ -312,12 +336,7 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     if (!ClickIn(editor, kEditorSaveButton))
         return ::testing::AssertionFailure() << "no click on Uložit";
-    ScreenWindow warning;
-    if (WaitForNewWindow(pid, known, warning, "Upozorn", 3000) && (!FocusWindow(warning.id) || !PressKeys("Return")))
-        return ::testing::AssertionFailure() << "the warning was not accepted";
-    if (!WaitUntilUnmapped(pid, editor.id))
-        return ::testing::AssertionFailure() << "the save was refused";
-    return ::testing::AssertionSuccess();
+    return EditorClosesAfterItsSave(pid, known, editor);
 }
 
 } // namespace real_program

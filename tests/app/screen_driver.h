@@ -23,7 +23,7 @@ struct ScreenWindow {
 };
 
 // xdotool run to its end with `arguments`; its output, or nothing when it
-// did not end with status 0 within 5 s.
+// failed or hung.
 std::optional<std::string> Xdotool(const std::vector<std::string>& arguments);
 
 // The mapped windows of a process whose title holds `title` (every one for
@@ -34,16 +34,21 @@ std::optional<plat::TRect> WindowArea(uint64_t id);
 // Waits until a mapped window of the process that is not in `known` shows
 // with a title holding `title`; false after `ms`.
 bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title = {},
-                      int ms = 10000);
+                      int ms = testenv::kHangMs);
 // The same for a menu: a new window that bypasses the window manager. The
 // reminder toast, which may slide in at any time from above the screen, is
 // a window of its own that no menu wait may take.
-bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = 10000);
+bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = testenv::kHangMs);
 // Waits until an alert window of the process shows at its place at the
 // screen's right edge; false after `ms`.
 bool WaitForAlertWindow(pid_t pid, ScreenWindow& found, int ms);
 // Waits until the window is no longer mapped; false after `ms`.
-bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms = 5000);
+bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms = testenv::kHangMs);
+// After a save in the editor: waits until it closes, accepting on the way
+// the warning a save into an unticked calendar gives. `known` are the
+// process's windows before the save.
+::testing::AssertionResult EditorClosesAfterItsSave(pid_t pid, const std::set<uint64_t>& known,
+                                                    const ScreenWindow& editor);
 std::set<uint64_t> IdsOf(const std::vector<ScreenWindow>& windows);
 
 // Gives the window the keyboard focus and waits until it has it.

@@ -97,14 +97,19 @@ protected:
 TEST_F(SignedInRun, TheDemoAlertDueAMinuteAfterTheStartOpensItsWindowInTime)
 {
     // The service started in SetUp; its first alert falls due a minute later.
+    // A pass looks for due alerts, and passes come every 3 s; found only at
+    // the clock's next whole minute, it could open up to a minute late: half
+    // of that minute bounds it.
+    constexpr int kDueMs = 60000;
+    constexpr int kInTimeMs = kDueMs + 60000 / 2;
     const auto start = SteadyClock::now();
     auto copy = StartSignedIn();
-    ASSERT_TRUE(WaitForLog("]][BringToFront]", 1, 90000 - static_cast<int>(MillisecondsSince(start)))) << ProgramLog();
-    EXPECT_LT(MillisecondsSince(start), 90000);
+    ASSERT_TRUE(WaitForLog("]][BringToFront]", 1, kInTimeMs + testenv::kHangMs)) << ProgramLog();
+    EXPECT_LT(MillisecondsSince(start), kInTimeMs);
     EXPECT_NE(ProgramLog().find("ApiReq=get%2Dalert%2Don%2Ddisplay%2Dstatus"), std::string::npos);
     ASSERT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
 }
 
@@ -119,7 +124,7 @@ TEST_F(SignedInRun, TheClosingUtilityEndsItWithEverythingSaved)
     // sanitizer's scan at the copy's exit, which load stretches.
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 1000));
+    ASSERT_TRUE(copy->Wait(status));
     ExpectAnOrderlyEnd(status, before);
 }
 
@@ -138,7 +143,7 @@ TEST_F(SignedInRun, APassThatOutlastsTheClosingUtilityLosesNothingSaved)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 1000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the utility ended it: " << status;
     EXPECT_EQ(Count(ProgramLog(), kEndLine), 0);
     EXPECT_NE(ProgramLog().find("[FormCloseQuery][RETURN] Closing; waiting for the online thread."), std::string::npos);
@@ -158,8 +163,11 @@ TEST_F(SignedInRun, SigtermEndsItWithEverythingSaved)
     const auto start = SteadyClock::now();
     ASSERT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
-    EXPECT_LT(MillisecondsSince(start), 6000);
+    ASSERT_TRUE(copy->Wait(status));
+    // The end waits for a pass in progress, short against the local
+    // service, and no more: waiting out its bound of 25 s for the online
+    // thread is ruled out at half of it.
+    EXPECT_LT(MillisecondsSince(start), 25000 / 2);
     ExpectAnOrderlyEnd(status, before);
 }
 
@@ -179,7 +187,7 @@ TEST_F(SignedInRun, TheCloseButtonHidesItAndASecondCopyShowsItAgain)
     // A second copy shows it and ends.
     testenv::Child second;
     ASSERT_TRUE(second.Spawn({program_}));
-    ASSERT_TRUE(second.Wait(status, 3000));
+    ASSERT_TRUE(second.Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
     EXPECT_TRUE(WaitForLog("[RestoreMainWindow] wmRestoreMainWindow received.", 1));
     // Brought to the front, which only a visible window is.
@@ -190,7 +198,7 @@ TEST_F(SignedInRun, TheCloseButtonHidesItAndASecondCopyShowsItAgain)
     EXPECT_FALSE(copy->Wait(status, 0)) << "the first copy runs on";
 
     ASSERT_TRUE(copy->Signal(SIGTERM));
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
 }
 

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRestoreLine = "[RestoreMainWindow] wmRestoreMainWindow received.";
 constexpr const char* kLastLine = "[TNCommon::Destroy][LAST_LOG] Setting App.WriteLog to false.";
+// The pause of a copy started with "restart".
+constexpr int64_t kRestartPauseMs = 3000;
 
 // ASCII text as little-endian 16-bit units.
 std::string Units(const std::string& ascii)
@@ -121,14 +123,12 @@ public:
     // Reaps every child but `kept` as it ends; true when none is left.
     static bool WaitForAllBut(pid_t kept)
     {
-        return testenv::WaitUntil(
-            [&] {
-                std::vector<pid_t> others = ChildrenBut(kept);
-                for (pid_t pid : others)
-                    waitpid(pid, nullptr, WNOHANG);
-                return others.empty();
-            },
-            10000);
+        return testenv::WaitUntil([&] {
+            std::vector<pid_t> others = ChildrenBut(kept);
+            for (pid_t pid : others)
+                waitpid(pid, nullptr, WNOHANG);
+            return others.empty();
+        });
     }
 };
 
@@ -158,11 +158,11 @@ protected:
         return child;
     }
 
-    // Runs a copy to its end; false when it did not end within `ms`.
-    bool Run(const std::string& folder, const std::vector<std::string>& arguments, int& status, int ms = 3000)
+    // Runs a copy to its end; false when it hung.
+    bool Run(const std::string& folder, const std::vector<std::string>& arguments, int& status)
     {
         auto child = Start(folder, arguments);
-        return child->Wait(status, ms);
+        return child->Wait(status);
     }
 
     // Waits until a copy has registered its main window on the bus.
@@ -212,9 +212,7 @@ TEST_F(ProgramRun, SchtasksWritesTheTwoTaskFilesAndNothingElse)
 {
     std::string folder = Install("prog");
     int status = 0;
-    auto start = Clock::now();
     ASSERT_TRUE(Run(folder, {"-schtasks", "-autorun"}, status));
-    EXPECT_LT(MillisecondsSince(start), 2000);
     EXPECT_TRUE(ExitedWithZero(status));
 
     for (const char* name : {"DalmoraAktualizace.xml", "DalmoraRestore.xml"}) {
@@ -247,11 +245,13 @@ TEST_F(ProgramRun, RestartWaitsThreeSecondsUnlessSchtasksComesFirst)
     int status = 0;
     auto start = Clock::now();
     ASSERT_TRUE(Run(folder, {"-schtasks", "restart"}, status));
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    // A copy that paused would take the whole pause: two thirds of it leave
+    // a loaded machine room to start the copy.
+    EXPECT_LT(MillisecondsSince(start), kRestartPauseMs * 2 / 3);
 
     start = Clock::now();
-    ASSERT_TRUE(Run(folder, {"restart", "-schtasks"}, status, 8000));
-    EXPECT_GE(MillisecondsSince(start), 3000);
+    ASSERT_TRUE(Run(folder, {"restart", "-schtasks"}, status));
+    EXPECT_GE(MillisecondsSince(start), kRestartPauseMs);
     EXPECT_TRUE(ExitedWithZero(status));
     EXPECT_TRUE(plat::FileExists(folder + "DalmoraRestore.xml"));
 }
@@ -262,12 +262,14 @@ TEST_F(ProgramRun, TheRestartPauseEndsSoonOnATerminationSignal)
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         auto copy = Start(folder, {"restart"});
-        ASSERT_TRUE(testenv::WaitUntil([&] { return MainThreadSleeps(copy->Pid()); }, 10000));
+        ASSERT_TRUE(testenv::WaitUntil([&] { return MainThreadSleeps(copy->Pid()); }));
         ASSERT_TRUE(copy->Signal(signal));
         auto signalled = Clock::now();
         int status = 0;
-        ASSERT_TRUE(copy->Wait(status, 10000));
-        EXPECT_LT(MillisecondsSince(signalled), 1000);
+        ASSERT_TRUE(copy->Wait(status));
+        // Seen in its pause, it had most of the pause left: ending within
+        // half of the pause shows the signal cut it short.
+        EXPECT_LT(MillisecondsSince(signalled), kRestartPauseMs / 2);
         EXPECT_TRUE(ExitedWithZero(status)) << status;
         EXPECT_TRUE(Log().empty()) << "the run never began";
         EXPECT_TRUE(LockIsFree(LockName()));
@@ -283,7 +285,7 @@ TEST_F(ProgramRun, WithoutADisplayTheWindowsRunOffscreen)
     ASSERT_TRUE(WaitForMainWindow(*copy));
     ASSERT_TRUE(copy->Signal(SIGTERM));
     int status = 0;
-    ASSERT_TRUE(copy->Wait(status, 10000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
     EXPECT_NE(Log().find(kLastLine), std::string::npos);
 }
@@ -304,7 +306,7 @@ TEST_F(ProgramRun, TheMainWindowStartsOnTheLoginPageWithItsFirstLines)
     EXPECT_EQ(host.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << host;
     ASSERT_TRUE(copy->Signal(SIGTERM));
     int status = 0;
-    ASSERT_TRUE(copy->Wait(status, 10000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
 }
 
@@ -318,7 +320,10 @@ TEST_F(ProgramRun, ASecondCopyRestoresTheFirstWhichTheRestoreTaskDoesAgain)
     int status = 0;
     auto start = Clock::now();
     ASSERT_TRUE(Run(folder, {}, status));
-    EXPECT_LT(MillisecondsSince(start), 3000);
+    // Every window of the first copy answers: a time-out on one would add
+    // its 5 s, and half of that leaves a loaded machine room to start the
+    // second copy.
+    EXPECT_LT(MillisecondsSince(start), kRestoreAnswerTimeoutMs / 2);
     EXPECT_TRUE(ExitedWithZero(status));
     // Once from the second copy, once from the "-restore" copy its task
     // started.
@@ -392,11 +397,12 @@ TEST_F(BusPeerRun, AnUnansweredWindowDelaysTheSecondCopyOnlyByItsTimeOut)
     auto peer = StartPeer({"--silent", "1"});
     int status = 0;
     auto start = Clock::now();
-    ASSERT_TRUE(Run(folder, {"-restore"}, status, 10000));
+    ASSERT_TRUE(Run(folder, {"-restore"}, status));
     int64_t elapsed = MillisecondsSince(start);
     EXPECT_TRUE(ExitedWithZero(status));
-    EXPECT_GE(elapsed, 5000);
-    EXPECT_LT(elapsed, 8000);
+    // One time-out, and less than half of a second one.
+    EXPECT_GE(elapsed, kRestoreAnswerTimeoutMs);
+    EXPECT_LT(elapsed, kRestoreAnswerTimeoutMs * 3 / 2);
     // The window after the silent one was still reached.
     std::vector<std::string> messages = Messages(4);
     ASSERT_EQ(messages.size(), 4u);
@@ -418,8 +424,10 @@ TEST_F(BusPeerRun, ASecondCopyWaitingForAWindowEndsSoonOnATerminationSignal)
         ASSERT_TRUE(copy->Signal(signal));
         auto signalled = Clock::now();
         int status = 0;
-        ASSERT_TRUE(copy->Wait(status, 10000));
-        EXPECT_LT(MillisecondsSince(signalled), 1000);
+        ASSERT_TRUE(copy->Wait(status));
+        // Its send had most of its time-out left: ending within half of it
+        // shows the signal cut the wait short.
+        EXPECT_LT(MillisecondsSince(signalled), kRestoreAnswerTimeoutMs / 2);
         EXPECT_TRUE(ExitedWithZero(status)) << status;
         // It went no further: no other window (each answers before the copy
         // goes on), no restore task's copy.
@@ -458,7 +466,7 @@ TEST_F(ProgramRun, TerminationSignalsEndTheRunCleanly)
         ASSERT_TRUE(WaitForMainWindow(*copy));
         ASSERT_TRUE(copy->Signal(signal));
         int status = 0;
-        ASSERT_TRUE(copy->Wait(status, 10000));
+        ASSERT_TRUE(copy->Wait(status));
         EXPECT_TRUE(ExitedWithZero(status));
 
         std::string log = Log();

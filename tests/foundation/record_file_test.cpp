@@ -388,9 +388,18 @@ TEST_F(TNRAFileTest, QueueingFromThreadsWhileSavingLosesNothing)
     // The data set's items: the version each record should hold.
     std::vector<std::atomic<uint32_t>> versions(kThreads * kPerThread);
     std::atomic<int> running{kThreads};
+    std::atomic<int> passes{0};
 
     auto producer = [&](int thread) {
         for (uint32_t i = 0; i < kPerThread; ++i) {
+            // Halfway, a whole pass starts and ends before the rest is
+            // queued: the saving overlaps the queueing however slow a pass
+            // (its flushes to a busy disk) or the machine is.
+            if (i == kPerThread / 2) {
+                const int seen = passes.load();
+                while (passes.load() < seen + 2)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             uint32_t id = thread * kPerThread + i + 1;
             versions[id - 1].store(1);
             file.add_toSave(static_cast<uint8_t>(1 + thread), id, static_cast<int32_t>(id), 0, true, false);
@@ -426,10 +435,9 @@ TEST_F(TNRAFileTest, QueueingFromThreadsWhileSavingLosesNothing)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(producer, t);
-    int passes = 0;
     while (running.load() > 0) {
         pass();
-        ++passes;
+        passes.fetch_add(1);
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -437,7 +445,6 @@ TEST_F(TNRAFileTest, QueueingFromThreadsWhileSavingLosesNothing)
         pass();
     plat::SetClock(nullptr);
 
-    EXPECT_GE(passes, 2);
     for (int t = 0; t < kThreads; ++t) {
         for (uint32_t i = 0; i < kPerThread; ++i) {
             uint32_t id = t * kPerThread + i + 1;

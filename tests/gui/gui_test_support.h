@@ -8,8 +8,9 @@
 
 namespace plat::testing {
 
-// Lets the loop run until the condition holds; false after `ms`.
-inline bool RunUntil(const std::function<bool()>& done, int ms = 5000)
+// Lets the loop run until the condition holds; false after `ms`, by default
+// the bound of a hang only.
+inline bool RunUntil(const std::function<bool()>& done, int ms = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

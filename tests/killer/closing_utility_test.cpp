@@ -94,10 +94,12 @@ TEST_F(ClosingUtility, AWindowThatDoesNotCloseIsSentToUntilItHangsOr21PassesAndI
         EXPECT_EQ(Messages(), expected);
         EXPECT_EQ(clock_->Sleeps().size() - pausesBefore, 2u * row.passes);
         EXPECT_TRUE(WasKilled(*copy));
-        // Every send that waits, plus a grace wide enough for a loaded
-        // machine yet far below one more send.
+        // Only the silent windows' sends wait, each the row's time-out.
+        // Sends that waited the default 2 s, in place of an answer or of the
+        // row's shorter time-out, would cost 2 s each: half of that for each
+        // send rules them out.
         int sends = 2 * row.passes * (row.pairs ? 2 : 1);
-        EXPECT_LT(elapsed, sends * row.sendTimeoutMs + 1500);
+        EXPECT_LT(elapsed, sends * TNKillerSettings().SendTimeoutMs / 2);
     }
     EXPECT_EQ(clock_->Sleeps(), Pauses(44)) << "every pause is 250 ms";
 }
@@ -110,10 +112,13 @@ TEST_F(ClosingUtility, AKilledCopysRegistrationCostsNoPassAndNoWait)
     ASSERT_TRUE(killed->Signal(SIGKILL));
     ASSERT_TRUE(WasKilled(*killed));
 
+    // A send to the killed copy's window would wait its time-out, made long
+    // here: half of it rules that wait out on any machine.
+    const int sendTimeoutMs = 10000;
     auto start = SteadyClock::now();
-    TNClosingUtility(Settings()).Run();
+    TNClosingUtility(Settings(sendTimeoutMs)).Run();
 
-    EXPECT_LT(MillisecondsSince(start), 1000);
+    EXPECT_LT(MillisecondsSince(start), sendTimeoutMs / 2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"A TfrmMainDLMR1#1 16", "A TfrmMainDLMR1#1 17"}));
     EXPECT_EQ(clock_->Sleeps(), Pauses(1)) << "only the live window's pass";
     for (const std::string& name : plat::bus::FolderEntries(plat::BusFolder(false))) {

@@ -66,15 +66,20 @@ protected:
     }
 
     // Runs the utility, installed as `path`, to its end; its wait status.
-    // The bound only catches a hang: the utility waits up to about 7 s for a
-    // copy that will not close, and a loaded machine under the sanitizers
-    // adds seconds to that.
-    int RunUtility(const std::string& path, int ms = 20000)
+    // `pauses`, when given, gets the pauses it made between its passes, as
+    // it reports them (-1 when it did not). The bound only catches a hang:
+    // the utility waits up to about 7 s for a copy that will not close, and
+    // a loaded machine under the sanitizers adds seconds to that.
+    int RunUtility(const std::string& path, int* pauses = nullptr)
     {
         testenv::Child utility;
         EXPECT_TRUE(utility.Spawn({path, programName_}));
         int status = -1;
-        EXPECT_TRUE(utility.Wait(status, ms)) << "the utility did not end";
+        EXPECT_TRUE(utility.Wait(status)) << "the utility did not end";
+        if (pauses != nullptr) {
+            std::string line;
+            *pauses = utility.ReadUntilPrefix("pauses=", line) ? std::stoi(line.substr(7)) : -1;
+        }
         return status;
     }
 
@@ -138,11 +143,12 @@ protected:
         return lines;
     }
 
-    // True when the child was ended by SIGKILL within a second.
+    // True when the child was ended by SIGKILL. The utility has waited for
+    // its kill to take; the bound only catches a copy left running.
     static bool WasKilled(testenv::Child& child)
     {
         int status = 0;
-        return child.Wait(status, 1000) && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return child.Wait(status) && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
     // True when the child is still running.

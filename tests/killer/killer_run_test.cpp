@@ -27,11 +27,11 @@ using KillerRun = KillerFixture;
 
 TEST_F(KillerRun, WithNothingRunningItEndsAtOnce)
 {
-    std::string utility = InstallUtility();
-    auto start = SteadyClock::now();
-    int status = RunUtility(utility);
-    EXPECT_LT(MillisecondsSince(start), 500);
-    EXPECT_TRUE(ExitedWithZero(status));
+    // Its waits are its pauses and those for copies it closed or killed:
+    // with no copy, it makes no pass and so no pause.
+    int pauses = -1;
+    EXPECT_TRUE(ExitedWithZero(RunUtility(InstallUtility(), &pauses)));
+    EXPECT_EQ(pauses, 0);
 }
 
 TEST_F(KillerRun, ARunningCopyEndsThroughItsWindowOnItsOwn)
@@ -43,7 +43,7 @@ TEST_F(KillerRun, ARunningCopyEndsThroughItsWindowOnItsOwn)
     EXPECT_TRUE(ExitedWithZero(RunUtility(InstallUtility())));
 
     int status = -1;
-    ASSERT_TRUE(copy.Wait(status, 1000));
+    ASSERT_TRUE(copy.Wait(status));
     // On the login page the close itself ends the run. The utility ends the
     // process once the window has gone; a slow build (the sanitizers' exit
     // check) may still be ending then, its close done.
@@ -60,17 +60,19 @@ TEST_F(KillerRun, ARunningCopyEndsThroughItsWindowOnItsOwn)
     EXPECT_TRUE(plat::ListBusWindows("TfrmMainDLMR1").empty());
 }
 
-TEST_F(KillerRun, AHungCopyIsEndedWithinSevenSeconds)
+TEST_F(KillerRun, AHungCopyIsSentToOnceThenEnded)
 {
     // A copy stopped by SIGSTOP answers nothing: each send to it times out.
+    // Were its window sent to at every pass, 21 passes of two such sends
+    // would keep the utility for some 90 s; one pass lets it go in about 3.
     testenv::Child copy;
     ASSERT_TRUE(copy.Spawn({InstallProgram()}));
     ASSERT_TRUE(WaitForMainWindow(copy));
     ASSERT_TRUE(copy.Signal(SIGSTOP));
 
-    auto start = SteadyClock::now();
-    EXPECT_TRUE(ExitedWithZero(RunUtility(InstallUtility())));
-    EXPECT_LT(MillisecondsSince(start), 7000);
+    int pauses = -1;
+    EXPECT_TRUE(ExitedWithZero(RunUtility(InstallUtility(), &pauses)));
+    EXPECT_EQ(pauses, 1) << "one pass";
     EXPECT_TRUE(WasKilled(copy));
 }
 
@@ -88,7 +90,7 @@ TEST_F(KillerRun, ARunningCopyEndsOnTheEndOfTheSession)
     int status = -1;
     // It saves before it ends; under the sanitizers on a loaded machine that
     // took more than 2 s.
-    ASSERT_TRUE(copy.Wait(status, 6000));
+    ASSERT_TRUE(copy.Wait(status));
     EXPECT_TRUE(ExitedWithZero(status));
     std::string log = ProgramLog();
     EXPECT_NE(log.find("[EndSession] WM_ENDSESSION received."), std::string::npos) << log;
@@ -165,7 +167,11 @@ TEST_F(DeliveredKiller, WithNothingRunningItEndsAtOnce)
     auto start = SteadyClock::now();
     int status = -1;
     ASSERT_TRUE(RunInOwnProcessList({DALMORA_KILLER}, status));
-    EXPECT_LT(MillisecondsSince(start), 500);
+    // The delivered program says nothing of its pauses (the probe above
+    // counts them). Passes without a window to close, 21 for a class, would
+    // pause 21 x 250 ms = 5.25 s: half of that leaves a loaded machine room
+    // to start and end it.
+    EXPECT_LT(MillisecondsSince(start), 21 * 250 / 2);
     EXPECT_TRUE(ExitedWithZero(status));
 }
 

@@ -216,9 +216,11 @@ TEST_F(RecordFileDamage, HeaderWhoseLengthsWrapIsMovedAsideAtOnce)
     ASSERT_TRUE(plat::RemoveFile(File().raIndexFile));
 
     int errorsBefore = log_.CountContaining("ERROR");
+    // A walk of the 2^32 - 1 records the count claims would take over 4 s
+    // even at a nanosecond a step: half of that rules it out.
     auto start = std::chrono::steady_clock::now();
     TNPIM& loaded = Reload();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(0xFFFFFFFFull) / 2);
 
     EXPECT_EQ(log_.CountContaining("ERROR") - errorsBefore, 1);
     EXPECT_EQ(log_.CountContaining(("damaged header; file moved aside to " + dataPath + ".").c_str()), 1);

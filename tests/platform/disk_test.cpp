@@ -3,20 +3,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <sys/statvfs.h>
 
 namespace {
 
+uint64_t AvailableBytes(const std::string& folder)
+{
+    struct statvfs info {};
+    EXPECT_EQ(statvfs(folder.c_str(), &info), 0);
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
 TEST(FreeSpace, MatchesStatvfsOfThePathItself)
 {
+    // Other processes write meanwhile, by any amount: the answer lies
+    // between a reading just before it and one just after it, unless the
+    // free space went both ways in between, which one of many tries escapes.
     std::string folder = plat::TempFolder();
     uint64_t bytes = 0;
-    ASSERT_TRUE(plat::FreeSpaceOfPath(folder, bytes));
-    struct statvfs info {};
-    ASSERT_EQ(statvfs(folder.c_str(), &info), 0);
-    uint64_t expected = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
-    // Other processes write meanwhile; allow a little drift.
-    EXPECT_NEAR(static_cast<double>(bytes), static_cast<double>(expected), 64.0 * 1024 * 1024);
+    uint64_t before = 0;
+    uint64_t after = 0;
+    bool between = false;
+    for (int attempt = 0; attempt < 1000 && !between; ++attempt) {
+        before = AvailableBytes(folder);
+        ASSERT_TRUE(plat::FreeSpaceOfPath(folder, bytes));
+        after = AvailableBytes(folder);
+        between = std::min(before, after) <= bytes && bytes <= std::max(before, after);
+    }
+    EXPECT_TRUE(between) << bytes << " not between " << before << " and " << after;
 }
 
 TEST(FreeSpace, FailsForMissingOrEmptyPath)

@@ -84,8 +84,13 @@ inline bool MakeFile(const std::string& path)
     return fd >= 0 && close(fd) == 0;
 }
 
+// The bound of a wait for what must come. It only catches a hang, so it
+// leaves a loaded machine under the sanitizers seconds to spare: a program's
+// start or end there has taken several.
+inline constexpr int kHangMs = 20000;
+
 // Waits until `done` holds or `ms` have passed; true when it holds.
-template <typename Condition> bool WaitUntil(Condition done, int ms = 5000)
+template <typename Condition> bool WaitUntil(Condition done, int ms = kHangMs)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -144,7 +149,7 @@ public:
         return rc == 0;
     }
 
-    // Reads lines until one equals `line`, the output ends or 5 s pass.
+    // Reads lines until one equals `line`, the output ends or kHangMs pass.
     bool ReadUntil(const std::string& line)
     {
         return ReadUntilLine([&](const std::string& read) { return read == line; });
@@ -161,10 +166,11 @@ public:
         });
     }
 
-    // Reads lines until `wanted` holds for one, the output ends or 5 s pass.
+    // Reads lines until `wanted` holds for one, the output ends or kHangMs
+    // pass.
     template <typename Wanted> bool ReadUntilLine(Wanted wanted)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
         for (;;) {
             size_t end;
             while ((end = buffer_.find('\n')) != std::string::npos) {
@@ -187,7 +193,7 @@ public:
         }
     }
 
-    // Everything still to come until the output ends or 5 s pass.
+    // Everything still to come until the output ends or kHangMs pass.
     std::string ReadToEnd()
     {
         ReadUntil(std::string(1, '\0'));
@@ -200,7 +206,7 @@ public:
     bool Signal(int signal) { return pid_ > 0 && kill(pid_, signal) == 0; }
 
     // Waits up to `ms` for the child to end; true with its wait status.
-    bool Wait(int& status, int ms = 5000)
+    bool Wait(int& status, int ms = kHangMs)
     {
         bool ended = WaitUntil(
             [&] {

@@ -29,11 +29,15 @@ TEST(ResumeDetector, AnswersOnceForEachSuspensionOverFiveSeconds)
 
 TEST(ResumeDetector, SystemClockReportsNoSuspensionWhileAwake)
 {
+    // The system clock reads its two clocks one after the other: a thread
+    // held up between the reads shifts one reading by that delay. The
+    // detector reports suspensions over 5 s; half of that bounds the shift.
+    constexpr int64_t kShift = plat::ResumeDetector::kThresholdMilliseconds / 2;
     plat::ResumeDetector detector;
     int64_t suspended = plat::CurrentClock().SuspendedMilliseconds();
-    EXPECT_GE(suspended, 0);
+    EXPECT_GT(suspended, -kShift);
     EXPECT_FALSE(detector.Poll());
-    EXPECT_LT(plat::CurrentClock().SuspendedMilliseconds() - suspended, 1000);
+    EXPECT_LT(plat::CurrentClock().SuspendedMilliseconds() - suspended, kShift);
 }
 
 } // namespace

@@ -81,9 +81,11 @@ TEST(TThread, WaitForRunningThreadsIsBounded)
         nullptr);
     ASSERT_TRUE(thread.Resume());
     EXPECT_EQ(plat::RunningThreadCount(), 1);
+    // The thread runs until released below, so only the bound can end the
+    // wait. Taken as seconds, it would wait 100 s: half of that rules it out.
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(plat::WaitForRunningThreads(100));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     release = true;
     EXPECT_TRUE(plat::WaitForRunningThreads(5000));
     EXPECT_TRUE(thread.Finished());
@@ -145,6 +147,8 @@ TEST(HeadlessMainLoop, ManualPumpWaitsForAPostOrItsBound)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         loop.Post([] {});
     });
+    // A post that did not wake the pump would leave it its whole 10 s bound:
+    // half of that rules it out.
     start = Clock::now();
     EXPECT_TRUE(loop.WaitForWork(10000));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));

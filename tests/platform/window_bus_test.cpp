@@ -191,7 +191,9 @@ TEST_F(WindowBus, TimesOutOnAnUnansweredWindowAndGoesOn)
     std::vector<uint32_t> ids = StartPeer(peer, {"--main", "3", "--silent", "2", "--log", log});
     ASSERT_EQ(ids.size(), 4u);
 
-    std::vector<plat::BusDelivery> deliveries = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0, 300);
+    // Only the silent window waits the time-out out; the others must answer
+    // within it on a loaded machine too.
+    std::vector<plat::BusDelivery> deliveries = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0, 2000);
     EXPECT_EQ(Outcomes(deliveries),
               (std::vector<BusSendResult>{BusSendResult::Answered, BusSendResult::TimedOut, BusSendResult::Answered}));
     EXPECT_EQ(ReadLog(log), "3 TfrmMainDLMR1 1125 0 0\n"
@@ -252,7 +254,7 @@ TEST_F(WindowBus, EndsCleanlyOnTerminationSignals)
         ASSERT_EQ(BusEntries().size(), 3u);
         ASSERT_TRUE(peer.Signal(signal));
         int status = -1;
-        ASSERT_TRUE(peer.Wait(status, 2000));
+        ASSERT_TRUE(peer.Wait(status));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(BusEntries().empty());
@@ -276,13 +278,13 @@ int RawConnect(const std::string& path)
 }
 
 // What came back: the reply bytes, "" for a close without answer, "silence"
-// when nothing came within 2 s.
+// when the server hung.
 std::string Exchange(int fd, const std::string& packet)
 {
     if (send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size()))
         return "send failed";
     pollfd entry{fd, POLLIN, 0};
-    if (poll(&entry, 1, 2000) != 1)
+    if (poll(&entry, 1, testenv::kHangMs) != 1)
         return "silence";
     char buffer[64];
     ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
@@ -411,7 +413,7 @@ TEST_F(WindowBus, DropsRequestsOfAnotherUserProcess)
             _exit(0); // closed before the request got in: dropped
         pollfd entry{fd, POLLIN, 0};
         char buffer[64];
-        if (poll(&entry, 1, 2000) != 1)
+        if (poll(&entry, 1, testenv::kHangMs) != 1)
             _exit(3);
         _exit(recv(fd, buffer, sizeof(buffer), 0) > 0 ? 1 : 0);
     }

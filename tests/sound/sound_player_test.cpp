@@ -72,10 +72,13 @@ protected:
     std::optional<std::string> savedAlsaConfig_;
 };
 
+// The bound of a wait for what must come: a hang's only.
+constexpr auto kHang = 20s;
+
 // Waits until the recording holds `count` sounds, the last one under way.
 void WaitForDelivery(const plat::RecordingSink& sink, size_t count)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         std::vector<plat::RecordedSound> sounds = sink.Sounds();
         if (sounds.size() >= count && !sounds[count - 1].delivered.empty())
             return;
@@ -91,10 +94,13 @@ TEST_F(SoundPlayerTest, NewSoundCutsThePlayingOneAndPlaysWhole)
     plat::SoundPlayer player(std::move(output));
     plat::SoundImage second = Image("pcm8_mono_8000.wav");
 
+    // Held, the first sound is still playing when the second comes.
+    sink.Hold();
     player.Play(Image("pcm16_mono_1s.wav"));
     WaitForDelivery(sink, 1);
     player.Play(second);
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    sink.Release();
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
 
     std::vector<plat::RecordedSound> sounds = sink.Sounds();
     ASSERT_EQ(sounds.size(), 2u);
@@ -116,10 +122,12 @@ TEST_F(SoundPlayerTest, StopCutsTheSoundPlaying)
     plat::RecordingSink& sink = *output;
     plat::SoundPlayer player(std::move(output));
 
+    sink.Hold();
     player.Play(Image("pcm16_mono_1s.wav"));
     WaitForDelivery(sink, 1);
     player.Stop();
-    ASSERT_TRUE(player.WaitUntilSilent(1s));
+    sink.Release();
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
 
     std::vector<plat::RecordedSound> sounds = sink.Sounds();
     ASSERT_EQ(sounds.size(), 1u);
@@ -138,7 +146,7 @@ TEST_F(SoundPlayerTest, KeepsPlayingAfterTheProgramDroppedTheImage)
     player.Play(image);
     WaitForDelivery(sink, 1);
     image.reset();
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
 
     std::vector<plat::RecordedSound> sounds = sink.Sounds();
     ASSERT_EQ(sounds.size(), 1u);
@@ -153,14 +161,14 @@ TEST_F(SoundPlayerTest, RefusedImagePlaysNothingAndLogsOneLine)
     plat::SoundPlayer player(std::move(output));
 
     player.Play(Image("compressed.wav"));
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
     EXPECT_TRUE(sink.Sounds().empty());
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("[SoundPlayer][ERROR] Sound refused: compressed"), std::string::npos) << lines[0];
 
     player.Play(Image("pcm8_stereo_44100.wav"));
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
     EXPECT_EQ(sink.Sounds().size(), 1u);
 }
 
@@ -170,9 +178,9 @@ TEST_F(SoundPlayerTest, WithoutDeviceLogsOnceAndStaysSilent)
     plat::SoundPlayer player(std::make_unique<plat::AlsaSink>());
 
     player.Play(Image("pcm8_mono_8000.wav"));
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
     player.Play(Image("pcm16_mono_8000.wav"));
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
 
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -195,7 +203,7 @@ TEST_F(SoundPlayerTest, SamplesReachAlsaDefaultDevice)
     plat::SoundImage image = Image("pcm16_mono_8000.wav");
 
     player.Play(image);
-    ASSERT_TRUE(player.WaitUntilSilent(5s));
+    ASSERT_TRUE(player.WaitUntilSilent(kHang));
 
     EXPECT_TRUE(LogLines().empty()) << LogLines()[0];
     std::ifstream in(recording, std::ios::binary);
@@ -223,7 +231,7 @@ TEST_F(SoundPlayerTest, TheProgramsOwnSoundsReachAlsaWhole)
         std::filesystem::remove(recording);
         plat::SoundPlayer player(std::make_unique<plat::AlsaSink>());
         player.Play(image);
-        ASSERT_TRUE(player.WaitUntilSilent(5s));
+        ASSERT_TRUE(player.WaitUntilSilent(kHang));
         std::ifstream in(recording, std::ios::binary);
         std::vector<uint8_t> played((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(played, PlainSamples(*image));

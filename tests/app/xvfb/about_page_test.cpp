@@ -90,7 +90,7 @@ TEST_F(AboutPageOnScreen, TheClosingUtilityEndsARunWithAboutOpen)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 
     // The dialog closed first, then the main window.

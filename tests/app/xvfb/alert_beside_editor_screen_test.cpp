@@ -59,7 +59,7 @@ TEST_F(AlertBesideEditorOnScreen, AnAlertDueWhileTheEditorIsOpenIsAnsweredBeside
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST_F(CalendarFilterOnScreen, TheColumnTicksWhatTheCalendarShowsAndUntickingAnA
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 

@@ -103,7 +103,7 @@ TEST_F(CalendarOnScreen, TheMonthMarksTodaysCell)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 
@@ -150,7 +150,7 @@ TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int exitStatus = -1;
-    ASSERT_TRUE(copy->Wait(exitStatus, 6000));
+    ASSERT_TRUE(copy->Wait(exitStatus));
     EXPECT_TRUE(ExitedWithZero(exitStatus)) << exitStatus;
 
     bool found = false;

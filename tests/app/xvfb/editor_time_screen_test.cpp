@@ -29,7 +29,7 @@ protected:
                                                  ScreenWindow& picker)
     {
         const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        if (!ClickIn(editor, box) || !WaitForNewWindow(pid, known, picker, "", 5000))
+        if (!ClickIn(editor, box) || !WaitForNewWindow(pid, known, picker))
             return ::testing::AssertionFailure() << "no picker opened at the first click";
         return ::testing::AssertionSuccess();
     }
@@ -65,7 +65,7 @@ TEST_F(EditorTimeOnScreen, AnEventFromAWeekSlotGetsItsTimeFromThePicker)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
 }
 
 } // namespace

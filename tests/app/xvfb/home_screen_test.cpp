@@ -50,15 +50,13 @@ protected:
     // (somewhere in its place: the text's width varies with the day).
     bool CaptionShows(const ScreenWindow& main, plat::TColor color)
     {
-        return testenv::WaitUntil([&] {
-            for (int y = kDayCaption.Top; y < kDayCaption.Bottom; y += 2) {
-                for (int x = kDayCaption.Left; x < kDayCaption.Right; x += 2) {
-                    if (plat::testing::ProbeScreen(main.area.Left + x, main.area.Top + y) == color)
-                        return true;
-                }
+        for (int y = kDayCaption.Top; y < kDayCaption.Bottom; y += 2) {
+            for (int x = kDayCaption.Left; x < kDayCaption.Right; x += 2) {
+                if (plat::testing::ProbeScreen(main.area.Left + x, main.area.Top + y) == color)
+                    return true;
             }
-            return false;
-        });
+        }
+        return false;
     }
     int Logged(const std::string& line) { return Count(ProgramLog(), line); }
     // Whether the calendar column's body shows a card: down its middle, a
@@ -97,11 +95,11 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     ASSERT_NE(main.id, 0u);
     // A program busy with its first pass paints late: the checks look again
     // until they hold or time runs out.
-    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }, 10000))
+    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }))
         << "no \" DNES \" in green under today's number";
     // The overview panel ticks the demo's calendar, so today's event shows.
     EXPECT_NE(ProgramLog().find(kCalendarShown), std::string::npos) << "the demo's calendar is not ticked";
-    EXPECT_TRUE(testenv::WaitUntil([&] { return ColumnHoldsACard(main); }, 10000)) << "no card of today's 09:00 event";
+    EXPECT_TRUE(testenv::WaitUntil([&] { return ColumnHoldsACard(main); })) << "no card of today's 09:00 event";
 
     // Next twice: the day after tomorrow, in the coming days' colour.
     for (int step = 1; step <= 2; ++step) {
@@ -110,7 +108,7 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     EXPECT_EQ(Logged("[StepHomepageDay] caller = btnTodayNextClick"), 2);
-    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kComingDays); }, 10000))
+    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kComingDays); }))
         << "the day after tomorrow is not marked";
     EXPECT_FALSE(CaptionShows(main, kToday));
     // The first note of the note menu, pinned, then edited in the home memo.
@@ -126,16 +124,16 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     // back to it, here from the closed menu.
     ASSERT_TRUE(PressKeys("Home"));
     ASSERT_TRUE(WaitForLog("[StepHomepageDay] caller = btnTodayTodayClick", 1)) << "the Home key did not go to today";
-    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }, 10000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }));
 
     Click(main, kNoteEditor);
     ASSERT_TRUE(PressKeys("ctrl+End"));
     ASSERT_TRUE(TypeText(kTyped));
-    ASSERT_TRUE(WaitForLog("[SaveEditedNote][END]", 1, 5000)) << "the edit was not saved";
+    ASSERT_TRUE(WaitForLog("[SaveEditedNote][END]", 1)) << "the edit was not saved";
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 
     uint32_t editedId = 0;

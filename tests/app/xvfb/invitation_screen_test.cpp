@@ -109,7 +109,7 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
 }
 
 } // namespace

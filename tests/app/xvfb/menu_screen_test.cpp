@@ -48,7 +48,7 @@ TEST_F(SignedInOnScreen, TheFileMenuOpensWithTheKeyboard)
     // The closing utility ends the run with everything saved.
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
     EXPECT_EQ(Count(ProgramLog(), kEndLine), 1);
     int32_t records = 0;
@@ -72,7 +72,7 @@ TEST_F(SignedInOnScreen, TheStatusBarShowsTheConnection)
     EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), 0);
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
 }
 
 } // namespace

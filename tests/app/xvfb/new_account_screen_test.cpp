@@ -138,7 +138,7 @@ TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
     ASSERT_TRUE(WaitForLog(kPassEnd, passesBefore + 1, 30000));
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy.Wait(status, 6000)) << "the program did not end";
+    ASSERT_TRUE(copy.Wait(status)) << "the program did not end";
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 
     std::string title = "(missing)";

@@ -59,7 +59,7 @@ protected:
     {
         EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
         int status = -1;
-        ASSERT_TRUE(copy.Wait(status, 6000));
+        ASSERT_TRUE(copy.Wait(status));
         EXPECT_TRUE(ExitedWithZero(status)) << status;
     }
 };

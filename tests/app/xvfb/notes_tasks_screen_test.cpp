@@ -75,7 +75,7 @@ TEST_F(PagesOnScreen, ANoteTypedOnTheNotesPageAndATagChosenOnTheTasksPageAreStor
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
     int notes = 0;
     std::string note;

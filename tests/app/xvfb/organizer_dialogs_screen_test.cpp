@@ -106,7 +106,7 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     int found = 0;
     ReadStoredData([&](TNPIM& pim) {
         for (int32_t i = 0; i < pim.Organizers.Count; ++i) {

@@ -104,7 +104,7 @@ TEST_F(PagesPageOnScreen, APublicPageOpensFromItsListAndIsSubscribed)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
     int found = 0;
     uint32_t subscribe = 0;

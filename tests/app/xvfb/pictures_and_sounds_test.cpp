@@ -139,7 +139,7 @@ TEST_F(PicturesAndSoundsOnScreen, TheTrayShowsTheProgramsSixteenPixelIcon)
 
     EXPECT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 
@@ -165,7 +165,7 @@ TEST_F(PicturesAndSoundsOnScreen, AnAlertDueAMinuteAfterTheStartRingsThroughAlsa
 
     EXPECT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 

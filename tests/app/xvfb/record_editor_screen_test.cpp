@@ -35,17 +35,13 @@ TEST_F(RecordEditorOnScreen, ATaskAddedByTheKeyboardReachesTheServiceAndTheDataF
     std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(PressKeys("Return"));
     // The demo's calendar may be unticked in the list: the save then warns.
-    ScreenWindow warning;
-    if (WaitForNewWindow(pid, before, warning, "Upozorn", 3000)) {
-        ASSERT_TRUE(FocusWindow(warning.id));
-        ASSERT_TRUE(PressKeys("Return"));
-    }
-    ASSERT_TRUE(WaitUntilUnmapped(pid, editor.id)) << "the editor stayed open";
+    ASSERT_TRUE(EditorClosesAfterItsSave(pid, before, editor));
 
     // The next pass takes the task to the service, into Alice's calendar.
     uint32_t id = 0;
     ASSERT_TRUE(testenv::WaitUntil([&] { return (id = ServiceRecordWithText(kTaskText)) != 0; }, 60000))
-        << "the task never reached the service\n" << UploadDiagnosis();
+        << "the task never reached the service\n"
+        << UploadDiagnosis();
     EXPECT_EQ(ServiceField(id, "OrganizerID"), kAliceOrganizer);
     EXPECT_EQ(ServiceField(id, "Type"), "1");
     // One more pass: the service's id is in the data set by then.
@@ -53,7 +49,7 @@ TEST_F(RecordEditorOnScreen, ATaskAddedByTheKeyboardReachesTheServiceAndTheDataF
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     int found = 0;
     ReadStoredData([&](TNPIM& pim) {
         for (int32_t i = 0; i < pim.Records->Count; ++i) {

@@ -88,7 +88,7 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
     bool found = false;
     ReadStoredData([&](TNPIM& pim) {
         for (int32_t i = 0; i < pim.Records->Count; ++i) {

@@ -87,7 +87,7 @@ TEST_F(SearchOnScreen, AMeetingSearchFillsTheListsAndAResultOpensTheSidePanel)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
 }
 
 } // namespace

@@ -231,7 +231,7 @@ TEST_F(ZentorOnScreen, CalendarsTickedWeekMenuAndTheChoiceKept)
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    ASSERT_TRUE(copy->Wait(status));
 
     // The choice is in the settings file.
     TNUsers users;

@@ -36,7 +36,9 @@ bool HaveDisplay()
     return display != nullptr && *display != '\0';
 }
 
-bool RunUntil(const std::function<bool()>& done, int ms = 5000)
+// Lets the loop run until `done` holds; false after `ms`, by default the
+// bound of a hang only.
+bool RunUntil(const std::function<bool()>& done, int ms = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

@@ -63,9 +63,11 @@ protected:
         form_.reset();
     }
 
-    bool WaitForHotKeys(size_t count)
+    // Lets the loop run until `count` hot keys have come; false after `ms`,
+    // by default the bound of a hang only.
+    bool WaitForHotKeys(size_t count, int ms = 20000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (form_->received.size() < count && std::chrono::steady_clock::now() < end) {
             testing::Flush();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -179,13 +181,14 @@ TEST_F(HotKeysX11, AHotKeyFollowsItsKeyToANewKeyboardLayout)
         Layout() { EXPECT_EQ(std::system("setxkbmap fr"), 0); }
         ~Layout() { EXPECT_EQ(std::system("setxkbmap us"), 0); }
     } french;
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < settled) {
-        testing::Flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    Xdotool("alt+shift+a");
-    ASSERT_TRUE(WaitForHotKeys(1));
+    // The grab moves once the loop has taken the new map, which a loaded
+    // machine may delay: until then the keys go elsewhere, so they are
+    // pressed again until they arrive.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        Xdotool("alt+shift+a");
+    } while (!WaitForHotKeys(1, 100) && std::chrono::steady_clock::now() < end);
+    ASSERT_FALSE(form_->received.empty());
     EXPECT_EQ(form_->received[0].first, 105u);
     EXPECT_EQ(form_->received[0].second, (MOD_ALT | MOD_SHIFT) | ('A' << 16));
     HotKeys::Unregister(*form_, 105);
