@@ -208,9 +208,12 @@ plat::LRESULT TfrmUnidlgDLMR1::Dispatch(plat::TMessageId message, plat::WPARAM w
 void TfrmUnidlgDLMR1::RestoreMainWindow()
 {
     Guarded("[TfrmUnidlgDLMR1::RestoreMainWindow]", [&] {
-        if (frmMainDLMR1 != nullptr)
-            frmMainDLMR1->RestoreApplication();
-        BringToForeground();
+        // The main window brings the topmost dialog to the front and restores
+        // itself once the dialogs have closed.
+        if (TfrmMainDLMR1* main = frmMainDLMR1)
+            main->RunOrKeepRequest("restore", [main] { main->RestoreApplication(); });
+        else
+            BringToForeground();
     });
 }
 

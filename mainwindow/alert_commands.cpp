@@ -276,18 +276,37 @@ void TfrmMainDLMR1::nOpenClick(int32_t slot)
             return;
         const int64_t alertId = notSlots[slot].AlertID;
         nAcceptClick(slot);
-        RestoreApplication();
-        TNPIMRecord* record = nullptr;
+        // The record travels as its id: an open dialog may keep the request
+        // while the data change.
+        uint32_t recordId = 0;
+        int32_t account = 0;
         if (alertId >= 0) {
             TNModelReadGuard lock;
             TNPIM* pim = PIM.Has(0) ? PIM[0] : nullptr;
             const int32_t pos = pim != nullptr ? pim->Alerts.GetAlertPosByID(static_cast<uint32_t>(alertId)) : -1;
+            const TNPIMRecord* record = nullptr;
             if (pos >= 0 && pim->Records)
                 record = pim->Records->GetRecordByID(pim->Alerts.Items[pos]->RecordID);
+            if (record != nullptr) {
+                recordId = record->ID;
+                account = record->GetParentPIMPos();
+            }
         }
-        if (record != nullptr)
-            pages_->EditRecord(record);
-        else
-            plat::MessageBox("Došlo k nějaké chybě a záznam nemůže být zobrazen.", "Jejda!", plat::MB_ICONWARNING);
+        RunOrKeepRequest("open record " + std::to_string(account) + ":" + std::to_string(recordId),
+                         [this, recordId, account] { OpenAlertRecord(recordId, account); });
     });
+}
+
+void TfrmMainDLMR1::OpenAlertRecord(uint32_t recordId, int32_t account)
+{
+    RestoreApplication();
+    if (recordId == 0) {
+        plat::MessageBox("Došlo k nějaké chybě a záznam nemůže být zobrazen.", "Jejda!", plat::MB_ICONWARNING);
+        return;
+    }
+    int32_t recordPos = -1;
+    if (TNPIMRecord* record = GetRecordWithPos(account, recordId, recordPos))
+        pages_->EditRecord(record);
+    else
+        LogTextUInt("[TfrmMainDLMR1::OpenAlertRecord] the record is gone: ", recordId);
 }

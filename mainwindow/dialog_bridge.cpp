@@ -4,10 +4,14 @@
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
+#include "online/global.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/font.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/timer.h"
+#include "platform/gui/tray_icon.h"
 
+#include <algorithm>
 #include <memory>
 
 TNUniDialogForm* frmUnidlgDLMR1[kUniDialogSlots] = {};
@@ -77,6 +81,7 @@ int32_t TfrmMainDLMR1::UniDialog(const char* key, plat::TComponent* sender, int3
                 form.windowTable[slot + 1] = nullptr;
                 --form.dialogDepth_;
                 plat::Screen::SetCursor(plat::crDefault);
+                form.ResumeKeptRequests();
             }
         } guard{*this, slot, plat::TOwned<TNUniDialogForm>(dialogFactory())};
         TNUniDialogForm* dialog = guard.dialog.get();
@@ -125,4 +130,74 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
     MessageBoxFields.Result = 0;
     UniDialog("MB", this, 0, 0, 0, 0, 0, 0, 0, kind);
     return MessageBoxFields.Result;
+}
+
+void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
+{
+    Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
+        if (dialogDepth_ == 0 && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
+            request();
+            return;
+        }
+        const bool keptAlready = std::any_of(keptRequests_.begin(), keptRequests_.end(),
+                                             [&](const KeptRequest& kept) { return kept.Key == key; });
+        if (!keptAlready)
+            keptRequests_.push_back({key, std::move(request)});
+        LogWrite("[TfrmMainDLMR1::RunOrKeepRequest] kept until the dialogs close: ", key.c_str(), false);
+        if (dialogDepth_ != 0)
+            BringTopDialogToFront();
+        else
+            ResumeKeptRequests();
+    });
+}
+
+void TfrmMainDLMR1::BringTopDialogToFront()
+{
+    for (int32_t slot = std::min(dialogDepth_, kUniDialogSlots) - 1; slot >= 0; --slot) {
+        TNUniDialogForm* dialog = frmUnidlgDLMR1[slot];
+        if (dialog == nullptr || !dialog->Visible())
+            continue;
+        // A dialog stands over the main window: a hidden or minimised one
+        // comes back with it.
+        if (!Visible() || WindowState() == plat::TWindowState::wsMinimized) {
+            trayIcon->SetTag(1);
+            trayIcon->ShowApplication();
+        }
+        dialog->BringToForeground();
+        return;
+    }
+}
+
+void TfrmMainDLMR1::ResumeKeptRequests()
+{
+    if (timerKeptRequests != nullptr && !keptRequests_.empty() && dialogDepth_ == 0 && !keptRequestRunning_)
+        timerKeptRequests->SetEnabled(true);
+}
+
+bool TfrmMainDLMR1::DialogOpeningArmed() const
+{
+    return (timerEditRecord != nullptr && timerEditRecord->Enabled()) ||
+           (timerAddSomethingNew != nullptr && timerAddSomethingNew->Enabled());
+}
+
+void TfrmMainDLMR1::timerKeptRequestsTimer()
+{
+    timerKeptRequests->SetEnabled(false);
+    Guarded("[TfrmMainDLMR1::timerKeptRequestsTimer]", [&] {
+        // An exit closes the dialogs; what waited for them goes with it.
+        if (g.Close != 0) {
+            keptRequests_.clear();
+            return;
+        }
+        // A dialog's own opening goes first and arms this turn again.
+        if (dialogDepth_ != 0 || keptRequestRunning_ || DialogOpeningArmed() || keptRequests_.empty())
+            return;
+        KeptRequest next = std::move(keptRequests_.front());
+        keptRequests_.pop_front();
+        LogWrite("[TfrmMainDLMR1::timerKeptRequestsTimer] runs: ", next.Key.c_str(), false);
+        keptRequestRunning_ = true;
+        TNScopeExit done([this] { keptRequestRunning_ = false; });
+        next.Run();
+    });
+    ResumeKeptRequests();
 }

@@ -187,12 +187,15 @@ plat::LRESULT TfrmMainDLMR1::HotKey(plat::WPARAM id)
         switch (static_cast<int32_t>(id)) {
         case kMainWindowKey:
         case kNotepadKey:
-            ShowApplication("TfrmMainDLMR1::HotKey", plat::Application::kShowNormal);
+            RunOrKeepRequest("show",
+                             [this] { ShowApplication("TfrmMainDLMR1::HotKey", plat::Application::kShowNormal); });
             return 1;
         case kAddSomethingNewKey:
-            ShowApplication("TfrmMainDLMR1::HotKey", plat::Application::kShowNormal);
-            timerAddSomethingNew->SetTag(0);
-            timerAddSomethingNew->SetEnabled(true);
+            RunOrKeepRequest("add something new", [this] {
+                ShowApplication("TfrmMainDLMR1::HotKey", plat::Application::kShowNormal);
+                timerAddSomethingNew->SetTag(0);
+                timerAddSomethingNew->SetEnabled(true);
+            });
             return 1;
         case kLeftKey:
         case kRightKey:

@@ -669,8 +669,12 @@ void TfrmMainDLMR1::mnuUserLogoutClick()
 
 void TfrmMainDLMR1::pmnuUserLogoutClick()
 {
-    if (signedIn == 1)
-        mnuUserLogoutClick();
+    // The tray stays usable beside an open dialog, whose data the log-out
+    // would take away.
+    RunOrKeepRequest("log out", [this] {
+        if (signedIn == 1)
+            mnuUserLogoutClick();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -367,6 +367,8 @@ void TfrmMainDLMR1::CreateTimers()
     timerAddSomethingNew->OnTimer = [this](plat::TComponent*) { timerAddSomethingNewTimer(); };
     timerEditRecord = MakeTimer(this, "timerEditRecord", 250);
     timerEditRecord->OnTimer = [this](plat::TComponent*) { timerEditRecordTimer(); };
+    timerKeptRequests = MakeTimer(this, "timerKeptRequests", 1);
+    timerKeptRequests->OnTimer = [this](plat::TComponent*) { timerKeptRequestsTimer(); };
     CreateAlertTimers();
     CreateSideboardTimers();
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -267,6 +268,18 @@ public:
     int32_t MB(const char* text, const char* caption, int32_t kind);
     int32_t DialogDepth() const { return dialogDepth_; }
     void SetDialogDepthForTest(int32_t depth) { dialogDepth_ = depth; }
+    // A request from a window that an open dialog leaves usable (an alert
+    // window, the reminder toast, the tray, a global hot key, a second
+    // copy). With no dialog open it runs now. Otherwise it must not reach
+    // into the dialog: the topmost dialog comes to the front and the request
+    // is kept, to run once the last dialog has closed, on a later turn of
+    // the loop, in arrival order; a kept request that opens a dialog makes
+    // the later ones wait again. A request holds ids, never pointers into
+    // the data; one whose key is kept already is not kept twice.
+    void RunOrKeepRequest(const std::string& key, std::function<void()> request);
+    size_t KeptRequestCount() const { return keptRequests_.size(); }
+    void timerKeptRequestsTimer();
+    plat::TTimer* timerKeptRequests = nullptr;
 
     // ---- Information strip, menus, HTTP request, edit commands, wheel and
     // links (info_strip.cpp, menus.cpp, http_request.cpp, input_paths.cpp).
@@ -478,6 +491,9 @@ public:
     void nRemindMenuMouseDown(int32_t slot);
     void nAcceptClick(int32_t slot);
     void nOpenClick(int32_t slot);
+    // "Otevřít"'s request: the main window, then the editor on the record
+    // (an id of 0: the alert's record was not found).
+    void OpenAlertRecord(uint32_t recordId, int32_t account);
     void CloseNotWindow(int32_t slot);
     void UpdateNotWindowPosition(int32_t slot);
     void TurnMonitorOn();
@@ -1332,6 +1348,18 @@ private:
     int32_t windowPartsMode_ = 0;
     bool logWindowShown_ = false;
     int32_t dialogDepth_ = 0;
+    struct KeptRequest {
+        std::string Key;
+        std::function<void()> Run;
+    };
+    std::deque<KeptRequest> keptRequests_;
+    bool keptRequestRunning_ = false;
+    void BringTopDialogToFront();
+    // Arms the kept requests' turn once nothing holds them back.
+    void ResumeKeptRequests();
+    // A dialog's own opening is armed (the next record after a close, the
+    // new record the timers open): kept requests wait for it.
+    bool DialogOpeningArmed() const;
     // Component ids of the buttons whose create callback has run.
     uint32_t createdButtonIds_[6] = {};
 };

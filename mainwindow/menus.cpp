@@ -295,10 +295,15 @@ void TfrmMainDLMR1::CreateTrayMenu()
     popupTray = new plat::TPopupMenu(this);
     popupTray->SetName("popupTray");
     plat::TMenuItem* tray = popupTray->Items();
-    AddMenuItem(this, tray, "pmnuShowApplication", "Otevřít Dalmora", [this] { RestoreApplication(); });
+    // What opens a dialog or changes the window and data under one waits
+    // for open dialogs; the window's position and the exit do not.
+    AddMenuItem(this, tray, "pmnuShowApplication", "Otevřít Dalmora",
+                [this] { RunOrKeepRequest("restore", [this] { RestoreApplication(); }); });
     AddMenuItem(this, tray, "pmnuSystrayAddSomethingNew", "Přidat něco nového do kalendáře...", [this] {
-        ShowFromTray("TfrmMainDLMR1::pmnuSystrayAddSomethingNewClick");
-        timerAddSomethingNew->SetEnabled(true);
+        RunOrKeepRequest("add something new", [this] {
+            ShowFromTray("TfrmMainDLMR1::pmnuSystrayAddSomethingNewClick");
+            timerAddSomethingNew->SetEnabled(true);
+        });
     });
     AddMenuItem(this, tray, "pmnuOpenDalmora", "Otevřít web Dalmora", [] {
         g.StartOpenWebPageLoggedIn(TNString());
@@ -306,14 +311,17 @@ void TfrmMainDLMR1::CreateTrayMenu()
     AddSeparator(this, tray);
     for (const TrayPeriod& period : kTrayPeriods) {
         AddMenuItem(this, tray, period.name, period.caption, [this, period] {
-            ShowFromTray(period.caller);
-            pages_->RunCommand(period.command);
+            RunOrKeepRequest(period.name, [this, period] {
+                ShowFromTray(period.caller);
+                pages_->RunCommand(period.command);
+            });
         });
     }
     AddSeparator(this, tray);
     AddMenuItem(this, tray, "pmnuCorrectWindowPosition", "Upravit pozici okna", [this] { KeepInWorkArea(); });
     AddMenuItem(this, tray, "pmnuUserLogout", "Odhlásit uživatele", [this] { pmnuUserLogoutClick(); });
-    AddMenuItem(this, tray, "pmnuHide", "Skrýt do systémové lišty", [this] { pmnuHideClick(); });
+    AddMenuItem(this, tray, "pmnuHide", "Skrýt do systémové lišty",
+                [this] { RunOrKeepRequest("hide", [this] { pmnuHideClick(); }); });
     AddMenuItem(this, tray, "pmnuExit", "Ukončit aplikaci", [this] { pmnuExitClick(); });
 }
 

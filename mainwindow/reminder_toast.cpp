@@ -335,9 +335,11 @@ void TfrmMainDLMR1::frmHintLabelButtonClick()
 {
     Guarded("[TfrmMainDLMR1::frmHintLabelButtonClick]", [&] {
         SlideHintUp();
-        ShowApplication("TfrmMainDLMR1::frmHintLabelButtonClick", plat::Application::kShowNormal);
-        timerAddSomethingNew->SetTag(1);
-        timerAddSomethingNew->SetEnabled(true);
+        RunOrKeepRequest("toast record", [this] {
+            ShowApplication("TfrmMainDLMR1::frmHintLabelButtonClick", plat::Application::kShowNormal);
+            timerAddSomethingNew->SetTag(1);
+            timerAddSomethingNew->SetEnabled(true);
+        });
     });
 }
 

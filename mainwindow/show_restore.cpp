@@ -226,7 +226,7 @@ void TfrmMainDLMR1::timerFocusTimer()
 void TfrmMainDLMR1::trayIconMouseDown(plat::TMouseButton button)
 {
     if (button == plat::TMouseButton::mbLeft)
-        RestoreApplication();
+        RunOrKeepRequest("restore", [this] { RestoreApplication(); });
 }
 
 void TfrmMainDLMR1::SetAfterStartupMode(int32_t mode)

@@ -70,7 +70,7 @@ plat::LRESULT TfrmMainDLMR1::Dispatch(plat::TMessageId message, plat::WPARAM wPa
         return HotKey(wParam);
     case plat::WM_DALMORA_RESTORE:
         LogText("[RestoreMainWindow] wmRestoreMainWindow received.");
-        RestoreApplication();
+        RunOrKeepRequest("restore", [this] { RestoreApplication(); });
         return 1;
     case plat::WM_CLOSE:
         LogText("[TfrmMainDLMR1] WM_CLOSE received.");

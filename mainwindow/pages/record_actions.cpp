@@ -203,6 +203,8 @@ void TfrmMainDLMR1::timerEditRecordTimer()
         if (TNPIMRecord* record = GetRecordWithPos(timerEditRecordAccount, recordId, recordPos))
             EditRecord(record, 0, 0, nullptr, 0, 0);
     });
+    // Requests kept while the dialog was open waited for this opening.
+    ResumeKeptRequests();
 }
 
 void TfrmMainDLMR1::timerAddSomethingNewTimer()
@@ -211,6 +213,15 @@ void TfrmMainDLMR1::timerAddSomethingNewTimer()
         timerAddSomethingNew->SetEnabled(false);
         const int64_t tag = timerAddSomethingNew->Tag();
         timerAddSomethingNew->SetTag(0);
+        // Armed from outside just before a dialog opened: it waits for the
+        // dialog as the request that armed it would have.
+        if (dialogDepth_ != 0) {
+            RunOrKeepRequest(tag == 1 ? "toast record" : "add something new", [this, tag] {
+                timerAddSomethingNew->SetTag(tag);
+                timerAddSomethingNew->SetEnabled(true);
+            });
+            return;
+        }
         if (tag != 1) {
             btnTodayDayboxAddClick();
             return;
@@ -230,4 +241,5 @@ void TfrmMainDLMR1::timerAddSomethingNewTimer()
         else
             EditRecord(record, record->ParentID, 0, nullptr, 0, 0);
     });
+    ResumeKeptRequests();
 }

@@ -83,6 +83,7 @@ std::vector<ServiceItem> RealProgram::ServiceItems(int type, const std::string& 
         long long changed = 0;
         int deleted = 0;
         fields >> item.id >> changed >> deleted;
+        item.changed = changed;
         item.deleted = deleted != 0;
         std::getline(fields >> std::ws, item.value);
         items.push_back(std::move(item));

@@ -46,6 +46,8 @@ constexpr int kServiceSharing = 11;
 // One stored item of the service, with the value of the field asked for.
 struct ServiceItem {
     uint32_t id = 0;
+    // The service's change stamp.
+    int64_t changed = 0;
     bool deleted = false;
     std::string value;
 };

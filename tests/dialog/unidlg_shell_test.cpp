@@ -345,20 +345,30 @@ TEST_F(UniDialogShellTest, ALaterActivationKeepsThePageAsItIs)
     EXPECT_EQ(shown, (std::vector<std::string>{"Test", "OProgramu", "MB", "MB"}));
 }
 
-TEST_F(UniDialogShellTest, TheRestoreMessageRestoresTheMainWindowAndActivatesTheDialog)
+// A second copy's restore that reaches an open dialog shows the main window
+// with the dialog in front; the main window restores itself once the dialog
+// has closed.
+TEST_F(UniDialogShellTest, TheRestoreMessageActivatesTheDialogAndRestoresTheMainWindowAfterIt)
 {
     AddPage("Test");
     bool active = false;
+    bool mainShown = false;
+    int restoresWhileOpen = -1;
     OnShown("Test", [&](TfrmUnidlgDLMR1& dialog) {
         Main().Activate();
         EXPECT_EQ(dialog.Perform(plat::WM_DALMORA_RESTORE, 0, 0), 1);
         active = plat::Application::ActiveForm() == &dialog;
+        mainShown = Main().Visible();
+        restoresWhileOpen = LogCount("[TfrmMainDLMR1::RestoreApplication]");
         dialog.Close();
     });
     Main().Hide();
     Open("Test");
     EXPECT_TRUE(active);
-    EXPECT_GE(LogCount("[TfrmMainDLMR1::RestoreApplication]"), 1);
+    EXPECT_TRUE(mainShown);
+    EXPECT_EQ(restoresWhileOpen, 0);
+    timers_->Advance(1);
+    EXPECT_EQ(LogCount("[TfrmMainDLMR1::RestoreApplication]"), 1);
 }
 
 } // namespace
