@@ -50,6 +50,15 @@ TNEditorDate AddDays(const TNEditorDate& value, int64_t days)
     return moved;
 }
 
+// The time an end gained came from when its date was set: at or before
+// the begin it would give no length at all.
+TNEditorDate EndWithAddedTime(const TNEditorDate& begin, const TNEditorDate& end)
+{
+    if (!begin.HasDate || !end.HasDate || EditorTimestamp(end) > EditorTimestamp(begin))
+        return end;
+    return EditorAddMinutes(begin, kDefaultLength);
+}
+
 TNEditorCheck Refusal(const char* caption, const char* text, TNEditorFocus focus)
 {
     return TNEditorCheck{caption, text, focus};
@@ -255,6 +264,10 @@ TNTimeLogicResult EditorTimeChange(TNTimeChange change, const TNTimeLogicState& 
         result.End = EditorEndAfterBeginMoved(state.OldBegin, state.Begin, state.End, state.LastLength);
         result.EndChanged = !(result.End == state.End);
         return result;
+    }
+    if (change == TNTimeChange::EndTimeAdded) {
+        result.End = EndWithAddedTime(state.Begin, state.End);
+        result.EndChanged = !(result.End == state.End);
     }
     int32_t typed = 0;
     bool hasTyped = false;

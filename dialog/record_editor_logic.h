@@ -94,7 +94,9 @@ struct TNHeadingInput {
 std::string EditorHeading(const TNHeadingInput& input);
 
 // One pass of the begin/end/length coupling after a field changed.
-enum class TNTimeChange { Begin, End, Length, Task };
+// EndTimeAdded: the end had no time and has one now; at or before the begin
+// it ends the default length after the begin instead.
+enum class TNTimeChange { Begin, End, EndTimeAdded, Length, Task };
 struct TNTimeLogicState {
     TNEditorDate Begin;
     TNEditorDate End;

@@ -321,7 +321,9 @@ public:
     int32_t lastEventLengthInMinutes = -1;
     // The begin as the time logic last saw it.
     TNEditorDate shownBegin;
+    // The end's date and time as the time logic last saw them.
     bool endHasValue = false;
+    bool endHasTime = false;
     bool newTopLevel = false;
     bool taskFlag = false;
     // Set while the program fills the page: nothing counts as the user's.

@@ -676,6 +676,7 @@ void TfrmUnidlgDLMR1::FillEditRecordComponents()
     SetDateItem(View.GetComponent("date3End"), end, true);
     shownBegin = DateItemValue("date3Begin");
     endHasValue = record.HasEnd;
+    endHasTime = DateItemValue("date3End").HasTime;
     RefreshLengthField();
     RefreshRecurrenceButton();
     const int32_t reschedule = record.Reschedule == 1    ? 1

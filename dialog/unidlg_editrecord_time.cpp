@@ -90,6 +90,7 @@ void TfrmUnidlgDLMR1::ApplyEnd(const TNTimeLogicResult& result)
         return;
     SetDateItemValue("date3End", result.End);
     endHasValue = result.End.HasDate;
+    endHasTime = result.End.HasTime;
 }
 
 TNTimeLogicState TfrmUnidlgDLMR1::TimeLogicState() const
@@ -156,6 +157,10 @@ void TfrmUnidlgDLMR1::RecordTypeOrTimeChange(TNViewItem* item)
         change = TNTimeChange::Begin;
     }
     const TNTimeLogicState state = TimeLogicState();
+    if (change == TNTimeChange::End && state.End.HasTime && !endHasTime)
+        change = TNTimeChange::EndTimeAdded;
+    endHasValue = state.End.HasDate;
+    endHasTime = state.End.HasTime;
     UpdateEditRecordHeading(state.Begin, state.End);
     const TNTimeLogicResult result = EditorTimeChange(change, state);
     ApplyEnd(result);

@@ -12,6 +12,7 @@
 #include "platform/gui/internal/x11.h"
 #include "platform/gui/main_thread.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/screen.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -92,6 +93,17 @@ TButton* FindDialogButton(TWinControl& parent, bool cancel)
 }
 
 } // namespace
+
+TPoint TitleBarInWorkArea(const TRect& frame, int titleHeight, const TRect& workArea)
+{
+    const bool outside = frame.Right <= workArea.Left || frame.Left >= workArea.Right || frame.Bottom <= workArea.Top ||
+                         frame.Top >= workArea.Bottom;
+    if (outside)
+        return TPoint{frame.Left, frame.Top};
+    const int left = std::max(workArea.Left, std::min(frame.Left, workArea.Right - frame.Width()));
+    const int top = std::max(workArea.Top, std::min(frame.Top, workArea.Bottom - titleHeight));
+    return TPoint{left, top};
+}
 
 TForm* Application::ActiveForm()
 {
@@ -256,6 +268,7 @@ void TForm::ApplyGeometry()
     // The move reports the old size back at once; that report must not
     // undo the size still to be applied.
     applying_ = true;
+    KeepTitleBarInWorkArea();
     widget->move(Left(), Top());
     const QSize size(std::max(0, ClientWidth()), std::max(0, ClientHeight() + MenuBarHeight()));
     ApplySizeLimits(size.width(), size.height());
@@ -263,6 +276,19 @@ void TForm::ApplyGeometry()
     applying_ = false;
     if (menuBar_ != nullptr)
         menuBar_->Place(std::max(0, ClientWidth()));
+}
+
+// Where the program puts a framed window, not where the user drags it: a
+// position kept from another screen, or read back before the window manager
+// had framed the window, may lie above the work area.
+void TForm::KeepTitleBarInWorkArea()
+{
+    const bool titled = Parent() == nullptr && borderStyle_ != TFormBorderStyle::bsNone && frameTop_ > 0;
+    if (!titled || windowState_ != TWindowState::wsNormal)
+        return;
+    const TPoint kept = TitleBarInWorkArea(Bounds(Left(), Top(), Width(), Height()), frameTop_, Screen::WorkArea());
+    if (kept.x != Left() || kept.y != Top())
+        StoreBounds(kept.x, kept.y, Width(), Height());
 }
 
 void TForm::ApplySizeLimits(int width, int height)
@@ -334,8 +360,10 @@ void TForm::ApplyVisibility()
     else if (widget->windowOpacity() != 1.0)
         widget->setWindowOpacity(1.0);
     const bool wasMapped = widget->isVisible();
-    if (mapped && !wasMapped)
+    if (mapped && !wasMapped) {
+        KeepTitleBarInWorkArea();
         ApplyPopupParent();
+    }
     widget->setVisible(mapped);
     if (mapped && !wasMapped)
         MarkSkipTaskbar();
@@ -452,6 +480,7 @@ void TForm::WindowGeometryChanged()
     const QRect client = widget->geometry();
     frameWidth_ = frame.width() - client.width();
     frameHeight_ = frame.height() - client.height();
+    frameTop_ = client.y() - frame.y();
     applying_ = true;
     StoreBounds(frame.x(), frame.y(), client.width() + frameWidth_, client.height() + frameHeight_);
     applying_ = false;

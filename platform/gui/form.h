@@ -191,6 +191,7 @@ private:
     void UpdateMenuBarSoon();
     void ApplyWindowFlags();
     void ApplyPopupParent();
+    void KeepTitleBarInWorkArea();
     // Fixed at this size unless the border is sizeable.
     void ApplySizeLimits(int width, int height);
     bool Mappable() const;
@@ -209,6 +210,8 @@ private:
     int minHeight_ = 0;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
+    // The window manager's frame above the client area: its title bar.
+    int frameTop_ = 0;
     bool applying_ = false;
     bool alphaBlend_ = false;
     int alphaBlendValue_ = 255;
@@ -229,6 +232,12 @@ private:
     FormMenuBar* menuBar_ = nullptr;
     bool menuBarPending_ = false;
 };
+
+// Where a window with a title bar `titleHeight` pixels high stands once the
+// program places or shows it: with the title bar inside the work area as far
+// as it fits, its left end first, so that the user can reach it. A window
+// lying wholly outside the work area (kept off screen on purpose) stays.
+TPoint TitleBarInWorkArea(const TRect& frame, int titleHeight, const TRect& workArea);
 
 // The program's forms as a whole.
 class Application {

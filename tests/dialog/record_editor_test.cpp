@@ -29,6 +29,7 @@
 #include "platform/gui/picture.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
@@ -200,6 +201,15 @@ protected:
         if (item != nullptr && item->OnChange != nullptr)
             item->OnChange(item);
     }
+    // The date item's button with that caption.
+    static plat::TFlatButton* DateButton(const char* name, const char* caption)
+    {
+        for (auto& made : Item(name)->DateButtons) {
+            if (made.Get() != nullptr && made->Caption() == caption)
+                return made.Get();
+        }
+        return nullptr;
+    }
 
     std::vector<std::string> boxes;
     std::vector<std::string> opened;
@@ -290,13 +300,6 @@ TEST_F(RecordEditorTest, ParentAndMasterButtonsOpenThatRecordNext)
 // have a time, and "X" takes the time, then the end's date, away again.
 TEST_F(RecordEditorTest, DateItemsOfferATimeWhereTheRecordCanHaveOne)
 {
-    const auto button = [](const char* item, const char* caption) -> plat::TFlatButton* {
-        for (auto& made : Item(item)->DateButtons) {
-            if (made.Get() != nullptr && made->Caption() == caption)
-                return made.Get();
-        }
-        return nullptr;
-    };
     struct Row {
         const char* name;
         int32_t type;
@@ -313,9 +316,9 @@ TEST_F(RecordEditorTest, DateItemsOfferATimeWhereTheRecordCanHaveOne)
         SCOPED_TRACE(row.name);
         Edit(0, row.type, [&](TfrmUnidlgDLMR1&) {
             TNViewItem* item = Item(row.item);
-            plat::TFlatButton* set = button(row.item, "Nastavit datum a čas");
-            plat::TFlatButton* addTime = button(row.item, "Přidat čas");
-            plat::TFlatButton* clear = button(row.item, "X");
+            plat::TFlatButton* set = DateButton(row.item, "Nastavit datum a čas");
+            plat::TFlatButton* addTime = DateButton(row.item, "Přidat čas");
+            plat::TFlatButton* clear = DateButton(row.item, "X");
             ASSERT_TRUE(set != nullptr && addTime != nullptr && clear != nullptr);
             if (set->Visible())
                 set->Click();
@@ -336,6 +339,42 @@ TEST_F(RecordEditorTest, DateItemsOfferATimeWhereTheRecordCanHaveOne)
                 EXPECT_EQ(item->HasDate, 0);
                 EXPECT_TRUE(set->Visible());
             }
+        });
+    }
+}
+
+// An end that gains a time takes the time its date was set at, unless that
+// lies at or before the begin: then it ends the default length after it.
+TEST_F(RecordEditorTest, AnEndGainingATimeNeverLiesBeforeTheBegin)
+{
+    using D = TNEditorDate;
+    struct Row {
+        const char* name;
+        D begin;
+        D end;
+        const char* length;
+    };
+    // The end's date is set at 13:04 on 20 May.
+    const Row rows[] = {
+        {"begin later that day", D::At(2026, 5, 20, 13, 7), D::At(2026, 5, 20, 13, 22), "15"},
+        {"begin at that minute", D::At(2026, 5, 20, 13, 4), D::At(2026, 5, 20, 13, 19), "15"},
+        {"begin just before midnight", D::At(2026, 5, 20, 23, 55), D::At(2026, 5, 21, 0, 10), "15"},
+        {"begin on a later day", D::At(2026, 5, 22, 9, 0), D::At(2026, 5, 22, 9, 15), "15"},
+        {"begin earlier that day", D::At(2026, 5, 20, 8, 0), D::At(2026, 5, 20, 13, 4), "304"},
+        {"begin the day before", D::At(2026, 5, 19, 23, 50), D::At(2026, 5, 20, 13, 4), "794"},
+        {"begin without a time", D::DateOnly(2026, 5, 20), D::At(2026, 5, 20, 13, 4), "15"},
+    };
+    plat::testing::ScopedFakeClock clock(EditorTimestamp(D::At(2026, 5, 20, 13, 4)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edit(0, 0, [&](TfrmUnidlgDLMR1& dialog) {
+            SetDate(dialog, "date3Begin", row.begin);
+            DateButton("date3End", "Nastavit datum a čas")->Click();
+            ASSERT_EQ(dialog.DateItemValue("date3End"), D::DateOnly(2026, 5, 20));
+            DateButton("date3End", "Přidat čas")->Click();
+            EXPECT_EQ(dialog.DateItemValue("date3End"), row.end);
+            EXPECT_EQ(View.GetText("edit3EventLength"), row.length);
+            EXPECT_TRUE(CheckEditorTimes(row.begin, dialog.DateItemValue("date3End")).Passed());
         });
     }
 }

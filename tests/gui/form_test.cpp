@@ -394,5 +394,36 @@ TEST_F(Forms, AShownFormTakesANewPositionAndSizeTogether)
     EXPECT_EQ(form->Height(), 500);
 }
 
+// A window the program places keeps the 20 pixels of its title bar where
+// the user can reach them; the work area here leaves a 30-pixel panel on top.
+TEST(FormPlacement, TheTitleBarStaysInTheWorkArea)
+{
+    const TRect area = Rect(0, 30, 1280, 1024);
+    struct Row {
+        const char* name;
+        TRect frame;
+        TPoint kept;
+    };
+    const Row rows[] = {
+        {"inside stays", Bounds(100, 200, 600, 400), {100, 200}},
+        {"at the area's corner stays", Bounds(0, 30, 600, 400), {0, 30}},
+        {"hanging below stays", Bounds(100, 900, 600, 400), {100, 900}},
+        {"under the panel comes down", Bounds(100, 10, 600, 400), {100, 30}},
+        {"above the screen comes down", Bounds(100, -20, 600, 400), {100, 30}},
+        {"taller than the area stands at its top", Bounds(100, -300, 600, 1500), {100, 30}},
+        {"title bar below the area comes up", Bounds(100, 1010, 600, 400), {100, 1004}},
+        {"past the right edge comes back", Bounds(900, 200, 600, 400), {680, 200}},
+        {"past the left edge comes back", Bounds(-50, 200, 600, 400), {0, 200}},
+        {"wider than the area stands at its left", Bounds(-50, 200, 1400, 400), {0, 200}},
+        {"kept off screen stays", Bounds(3840, 3072, 600, 400), {3840, 3072}},
+        {"parked above the screen stays", Bounds(-32000, -32000, 600, 400), {-32000, -32000}},
+    };
+    for (const Row& row : rows) {
+        const TPoint kept = TitleBarInWorkArea(row.frame, 20, area);
+        EXPECT_EQ(kept.x, row.kept.x) << row.name;
+        EXPECT_EQ(kept.y, row.kept.y) << row.name;
+    }
+}
+
 } // namespace
 } // namespace plat
