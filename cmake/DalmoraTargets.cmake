@@ -61,7 +61,7 @@ function(dalmora_test_binary folder)
     set(target ${folder}_tests)
     add_executable(${target} ${sources} ${ARG_EXTRA_SOURCES})
     dalmora_test_compile_settings(${target})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock dalmora_test_main)
     target_compile_definitions(${target} PRIVATE
         DALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data/"
         DALMORA_BINARY_DIR="${CMAKE_BINARY_DIR}/")
@@ -104,7 +104,7 @@ function(dalmora_add_test_runs target)
         endif()
         add_test(NAME ${name} COMMAND ${target})
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "TZ=Europe/Prague;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            ENVIRONMENT "TZ=Europe/Prague;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};DALMORA_TEST_RUN=${name}")
         if(ARG_LABELS)
             set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
         endif()
