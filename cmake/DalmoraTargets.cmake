@@ -61,7 +61,7 @@ function(dalmora_test_binary folder)
     set(target ${folder}_tests)
     add_executable(${target} ${sources} ${ARG_EXTRA_SOURCES})
     dalmora_test_compile_settings(${target})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock dalmora_test_main)
     target_compile_definitions(${target} PRIVATE
         DALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data/"
         DALMORA_BINARY_DIR="${CMAKE_BINARY_DIR}/")
@@ -85,7 +85,12 @@ endfunction()
 # Registers a GoogleTest binary with CTest as whole runs: one process runs
 # all its tests, or one of n shards of them, so that the suite starts a
 # process and sets up the GUI layer once a binary rather than once a test.
-# One test alone: the binary with --gtest_filter, or GTEST_FILTER set for ctest.
+# The output keeps GoogleTest's line for each test started (no --gtest_brief),
+# so that a run that hangs or crashes ends with the test it was in.
+# One test alone: the binary itself with --gtest_filter. Through ctest, a
+# sharded binary's runs get their shard from GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX, which GoogleTest applies after GTEST_FILTER: a filtered
+# test runs in one shard only, not always the one picked.
 function(dalmora_add_test_runs target)
     cmake_parse_arguments(ARG "SERIAL" "SHARDS" "LABELS" ${ARGN})
     if(NOT ARG_SHARDS)
@@ -97,9 +102,9 @@ function(dalmora_add_test_runs target)
         if(ARG_SHARDS GREATER 1)
             set(name ${target}.${shard})
         endif()
-        add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+        add_test(NAME ${name} COMMAND ${target})
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "TZ=Europe/Prague;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            ENVIRONMENT "TZ=Europe/Prague;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};DALMORA_TEST_RUN=${name}")
         if(ARG_LABELS)
             set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
         endif()
