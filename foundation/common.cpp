@@ -638,6 +638,11 @@ int32_t TNCommon::CheckEmail(const char* address, bool showMessage)
     });
 }
 
+bool TNCommon::IsEmail(const char* address)
+{
+    return EmailCode(address) == 1;
+}
+
 const char* TNCommon::GetRaftTypeName(int32_t type)
 {
     if (type < 0 || type >= static_cast<int32_t>(std::size(kRaftTypeNames)))

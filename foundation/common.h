@@ -205,6 +205,9 @@ public:
     // 1 for a valid address, else a negative code whose message lands in
     // EmailMessage; shown in a box when asked.
     int32_t CheckEmail(const char* address, bool showMessage);
+    // The same check without the message: for threads other than the main
+    // one, which must not write EmailMessage while the main thread does.
+    static bool IsEmail(const char* address);
 
     // Ids and names.
     static constexpr uint32_t MaxLocalId(uint32_t id, uint32_t current) { return NextLocalIDAfter(id, current); }

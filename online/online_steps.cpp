@@ -112,7 +112,7 @@ void onlineProceedTests()
         TNString login = state.Get().TypedLogin;
         const char* text = login.Text != nullptr ? login.Text : "";
         // Nothing is sent for a login that cannot be one; the test waits.
-        if (c.CheckEmail(text, false) != 1 && !TNCommon::IsDigitsOnly(text) && !TNCommon::CheckLogin(text))
+        if (!TNCommon::IsEmail(text) && !TNCommon::IsDigitsOnly(text) && !TNCommon::CheckLogin(text))
             return;
         int32_t result = g.UsernameExists(login);
         if (result == 1 || result == 2)

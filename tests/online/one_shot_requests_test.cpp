@@ -1,4 +1,5 @@
 #include "foundation/app_info.h"
+#include "foundation/common.h"
 #include "foundation/hooks.h"
 #include "foundation/setup.h"
 #include "online/global.h"
@@ -141,11 +142,15 @@ TEST_F(OneShotTest, FreeNameAndEmailTestsColourTheOpenPageOnTheMainThread)
 
 TEST_F(OneShotTest, PreLoginTestSendsOnlyForAPossibleLogin)
 {
+    // The e-mail message belongs to the main thread's pages: the pass runs
+    // on the online thread and must leave it as it was.
+    c.EmailMessage.Set("the main thread's");
     g.NewAccount.PreLoginTestPending = 1;
     g.NewAccount.Update([](TNNewAccountState::Texts& texts) { texts.TypedLogin.Set("a b"); });
     online::onlineProceedTests();
     EXPECT_EQ(g.NewAccount.PreLoginTestPending, 1);
     EXPECT_TRUE(accounts_.RequestsNamed("username-exists").empty());
+    EXPECT_STREQ(c.EmailMessage.Text, "the main thread's");
 
     g.NewAccount.Update([](TNNewAccountState::Texts& texts) { texts.TypedLogin.Set(kAliceLogin); });
     online::onlineProceedTests();
