@@ -274,6 +274,8 @@ TEST_F(AccountActionsTest, SubscriptionRunsOffTheMainThreadAndReportsThere)
     sync_.AddOrganizer(602, kBobID, 1, 1, "Soukrom\xFD");
     SignIn();
 
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     // The service holds the answer: the main loop keeps running meanwhile.
     accounts_.ArmApiFault("subscribe-organizer", test_service::ApiFault::Hold());
     size_t tagsBefore = host_->TakenTags().size();

@@ -84,10 +84,7 @@ TEST_F(DownloadTest, LargeBodyGoesOutWithoutExpect)
 {
     // Two megabytes may take longer than the short time-outs on a loaded
     // machine under the sanitizer; what is checked is the header.
-    TNTransportConfig patient = online_test::ShortTimeouts();
-    patient.TotalTimeoutMs = 30000;
-    patient.LowSpeedSeconds = 30;
-    online_test::ScopedTransportConfig config(patient);
+    online_test::ScopedTransportConfig config(online_test::PatientTimeouts());
     std::string body = "Data=" + std::string(2000000, 'x');
     TNDownload download;
     ASSERT_TRUE(download.Post(Url("/api").c_str(), body.c_str(), false));

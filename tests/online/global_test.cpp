@@ -170,9 +170,11 @@ TEST_F(GlobalTest, TheConsumerIsWokenAndAFullQueueLogsTheDrop)
 
 TEST_F(GlobalTest, TheMainThreadTakesTheModelLockWhileAnAnswerIsOnTheWay)
 {
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("check-inst-id", test_service::ApiFault::Hold());
     std::thread worker([] { g.Sync2CheckInstID(); });
-    ASSERT_TRUE(PumpUntil([&] { return accounts_.Held() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return accounts_.Held() == 1; }));
     {
         // The answer cannot come while the service holds it: the lock is
         // taken without waiting for it.

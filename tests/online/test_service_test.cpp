@@ -193,14 +193,7 @@ std::string AfterPrefix(const std::string& line, const std::string& prefix)
 // The service runs as a process of its own beside the test: on a loaded
 // machine under the thread sanitizer its answers, a TLS handshake first of
 // all, outran the short time-outs. What is checked is what it answers.
-TNTransportConfig PatientTimeouts(const std::string& caFile = "")
-{
-    TNTransportConfig patient = online_test::ShortTimeouts(caFile);
-    patient.TotalTimeoutMs = 30000;
-    patient.LowSpeedSeconds = 30;
-    patient.ConnectTimeoutMs = 10000;
-    return patient;
-}
+using online_test::PatientTimeouts;
 
 } // namespace
 
