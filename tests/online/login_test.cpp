@@ -70,18 +70,22 @@ TEST_F(JobTest, AJobStartedWhileClosingDoesNothing)
 
 TEST_F(JobTest, TwoQuickStartsRunOneJobEach)
 {
-    // Job 2 waits for the model lock the main thread holds; job 1 for a
-    // slow service.
-    service_.ArmFault(test_service::AccountService::kApiPath, test_service::Fault::Stall(300));
+    // Job 2 waits for the model lock the main thread holds; job 1 for the
+    // service, which holds its sign-in. Both are let go only once the second
+    // start of each has ended: let go earlier, a job could end before the
+    // second start looked, and the second would run it again.
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("login", test_service::ApiFault::Hold());
     {
         TNUiJobLock lock = g.WaitUntilSyncJobIsDone("test", 0);
         Start(2);
         Start(2);
         Start(1);
         Start(1);
-        ASSERT_TRUE(PumpUntil([] { return plat::RunningThreadCount() == 2; }));
+        ASSERT_TRUE(PumpUntil([this] { return plat::RunningThreadCount() == 2 && accounts_.Held() == 1; }));
     }
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(LogLinesContaining("[TLogin][BEGIN] Tag = 2"), 1);
     EXPECT_EQ(LogLinesContaining("[TLogin][BEGIN] Tag = 1"), 1);
     EXPECT_EQ(accounts_.RequestsNamed("login").size(), 1u);
