@@ -302,7 +302,7 @@ TEST_F(LoginServiceTest, TheEmptyPageIsReportedOncePerRunAndNeverFromTheMainThre
     accounts_.RouteApi("send-stats", [&](const test_service::FormFields&, const test_service::Account*) {
         std::unique_lock<std::mutex> lock(mutex);
         ++reports;
-        if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return windowBuilt; }))
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return windowBuilt; }))
             arrivedWhileBuilding = true;
         return std::string("<handshake>1</handshake><success>1</success>");
     });

@@ -327,7 +327,7 @@ TEST_F(AccountActionsTest, SubscriptionRunsOffTheMainThreadAndReportsThere)
         return open != tags.end() && std::find(open, tags.end(), __uiUpdateShownData) != tags.end() &&
                std::find(tags.begin(), tags.end(), __uiUpdateSubscribedOrganizers) != tags.end();
     };
-    EXPECT_TRUE(RunUntil(reported, 3000)) << ::testing::PrintToString(TagsSince(tagsBefore));
+    EXPECT_TRUE(RunUntil(reported)) << ::testing::PrintToString(TagsSince(tagsBefore));
     EXPECT_TRUE(windows_.boxes.empty());
     ASSERT_FALSE(windows_.cursor.empty());
     EXPECT_EQ(windows_.cursor.front(), "wait");

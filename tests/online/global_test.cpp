@@ -201,7 +201,7 @@ TEST_F(GlobalTest, AnAnswerIsAppliedOnlyAfterTheMainThreadLetsGo)
             g.Sync2CheckInstID();
             done = true;
         });
-        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }));
         EXPECT_EQ(accounts_.RequestsNamed("check-inst-id").size(), 1u);
         EXPECT_FALSE(done);
         EXPECT_EQ(g.InstID, 0u);

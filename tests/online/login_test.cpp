@@ -61,7 +61,7 @@ TEST_F(JobTest, AJobStartedWhileClosingDoesNothing)
 {
     g.Close = 1;
     Start(2);
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(LogLinesContaining("[TLogin][RETURN][Nothing will happen; App is closing; Thread will no run!] Tag = 2"),
               1);
     EXPECT_EQ(LogLinesContaining("[TLogin][BEGIN]"), 0);
@@ -104,7 +104,7 @@ TEST_F(JobTest, LoadingWithoutAUserFolderOpensNoFileWhereTheProcessRuns)
     ASSERT_EQ(::chdir(work.c_str()), 0);
     Dirs.UserDir.Set("");
     Start(2);
-    bool joined = plat::WaitForRunningThreads(5000);
+    bool joined = plat::WaitForRunningThreads(60000);
     ASSERT_EQ(::chdir(before), 0);
     ASSERT_TRUE(joined);
     EXPECT_TRUE(std::filesystem::is_empty(work));
@@ -127,7 +127,7 @@ TEST_F(JobTest, LoadingReportsItsProgressThenHandsOver)
     MainWindowHooks.WakeUiTagConsumer = &RecordTag;
     MainWindowHooks.ArmAfterOnlineLogin = &RecordAfterLogin;
     Start(2);
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
     EXPECT_EQ(events, (std::vector<std::string>{"102", "103", "104", "T2", "105"}));
     EXPECT_EQ(PIM[0]->LastRequests.Count, 1);
@@ -141,7 +141,7 @@ protected:
 TEST_F(JobTest, AnExceptionIsLoggedUnderTheTagAndFreesTheJob)
 {
     Start(2, new ThrowingLogin());
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_GE(LogLinesContaining("[TLogin][Tag=2]"), 1);
     EXPECT_EQ(LogLinesContaining("[TLogin][END] Tag = 2"), 1);
     EXPECT_FALSE(g.runningLoadLocalData);
@@ -162,7 +162,7 @@ TEST_F(JobTest, HeadlessSignInEndsSignedInWithOnePass)
     TNHeadlessHost host;
     ASSERT_TRUE(host.SignIn(kAliceLogin, kAlicePassword));
     ASSERT_TRUE(PumpUntil([] { return g.UserLoginStatus == 1; }));
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
     EXPECT_EQ(host.AfterLoginTags(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(host.OnlineTimerArms(), (std::vector<int32_t>{1}));

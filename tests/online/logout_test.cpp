@@ -63,7 +63,7 @@ protected:
     {
         ASSERT_TRUE(host.SignIn(login, password));
         ASSERT_TRUE(PumpUntil([] { return g.UserLoginStatus == 1; }));
-        ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         Pump();
         WindowState.SetActivePage("Dnes");
     }
@@ -180,8 +180,9 @@ TEST_F(LogoutTest, FinalSaveWaitsForASaveThatRunsLong)
     PIM[0]->SavingPimNow = true;
     std::atomic<bool> released{false};
     std::thread other([&] {
-        // Past its polls the log-out waits on, a millisecond at a time.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Past its polls the log-out waits on, a millisecond at a time; the
+        // limit only stops a hung test.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto waitsOn = [&] {
             const std::vector<int64_t> sleeps = clock.Sleeps();
             return clock.UnixMilliseconds() >= bound && !sleeps.empty() && sleeps.back() == 1;

@@ -1167,7 +1167,7 @@ TEST_F(SyncTest, LostAnswersOfATagAndAnAssignmentLeaveOneItemEach)
     }
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose(), 2);
     g.FastSync("test");
-    ASSERT_TRUE(RunUntilIdle(20000));
+    ASSERT_TRUE(RunUntilIdle());
     TNModelReadGuard lock;
     auto countLive = [](const auto& items) {
         std::map<uint32_t, int> ids;

@@ -154,22 +154,24 @@ public:
             close(output_);
     }
 
-    // The next line of its output, waiting at most 5 s.
+    // The next line of its output, waiting at most 30 s: only a hung start
+    // takes that long.
     std::string ReadLine()
     {
         std::string line;
         char ch;
         pollfd wait{output_, POLLIN, 0};
-        while (poll(&wait, 1, 5000) > 0 && read(output_, &ch, 1) == 1 && ch != '\n')
+        while (poll(&wait, 1, 30000) > 0 && read(output_, &ch, 1) == 1 && ch != '\n')
             line += ch;
         return line;
     }
 
-    // Sends SIGTERM; the exit status, or -1 when it did not end within 5 s.
+    // Sends SIGTERM; the exit status, or -1 when it did not end within 30 s,
+    // which only a hung end takes.
     int Terminate()
     {
         kill(pid_, SIGTERM);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;

@@ -532,13 +532,13 @@ TEST_F(UpdateTest, AnnouncedVersionsStartOneThreadEach)
     BeginAutoUpdate(kNewVersion);
     BeginAutoUpdate(kNewVersion);
     BeginAutoUpdate(App.VersionNumber);
-    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }, 10000));
+    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }));
     EXPECT_EQ(updates_.CheckCount(), 1);
     EXPECT_EQ(g.WantUpdate, 1);
 
     updates_.SetNewestVersion(kNewVersion + 1);
     BeginAutoUpdate(kNewVersion + 1);
-    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }, 10000));
+    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }));
     EXPECT_EQ(updates_.CheckCount(), 2);
     EXPECT_TRUE(windows.Boxes.empty());
     EXPECT_EQ(g.InfoMessages.Count(), 1);
@@ -695,7 +695,7 @@ TEST_F(UpdateTest, AVersionAnnouncedByTheAccountServiceIsInstalledWhenTheRunEnds
     {
         TNHeadlessHost host;
         ASSERT_TRUE(g.Sync2CheckInstID());
-        ASSERT_TRUE(PumpUntil([] { return g.WantUpdate != 0 && !AutoUpdateThreadRunning(); }, 10000));
+        ASSERT_TRUE(PumpUntil([] { return g.WantUpdate != 0 && !AutoUpdateThreadRunning(); }));
         // Announced again: no second check.
         g.InstIdConfirmed = 0;
         ASSERT_TRUE(g.Sync2CheckInstID());
