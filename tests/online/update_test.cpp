@@ -518,7 +518,9 @@ TEST_F(UpdateTest, PlainHttpIsUsedOnlyOnLoopback)
     test_service::UpdateService secureUpdates(secure);
     secureUpdates.SetNewestVersion(kNewVersion);
     secureUpdates.AddFile("readme.txt", "?", kReadme);
-    ScopedTransportConfig withCa(ShortTimeouts(secure.CaFile()));
+    // Nothing here waits for a time-out; a handshake on a busy machine may
+    // take longer than the short ones.
+    ScopedTransportConfig withCa(PatientTimeouts(secure.CaFile()));
     PointUpdateServiceAt("https", secure.Port());
     EXPECT_TRUE(CheckOnThread());
     EXPECT_EQ(secureUpdates.CheckCount(), 1);
