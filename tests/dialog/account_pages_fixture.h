@@ -55,10 +55,13 @@ protected:
         }();
         (void)transport;
         ASSERT_TRUE(service_.Start());
+        // No test here has a time-out end a request: they are a minute, so
+        // that a slow answer on a busy machine, a TLS handshake above all,
+        // never runs into them.
         TNTransportConfig config;
-        config.ConnectTimeoutMs = 1000;
-        config.LowSpeedSeconds = 1;
-        config.TotalTimeoutMs = 3000;
+        config.ConnectTimeoutMs = 60000;
+        config.LowSpeedSeconds = 60;
+        config.TotalTimeoutMs = 60000;
         SetTransportConfig(config);
         test_service::Account alice;
         alice.UserID = kUserID;

@@ -3,6 +3,7 @@
 // creation worked off by the online pass against the in-process service.
 
 #include "dialog/account_pages.h"
+#include "online/hooks.h"
 #include "online/online_steps.h"
 #include "platform/gui/button.h"
 #include "platform/gui/check_box.h"
@@ -14,8 +15,7 @@
 #include "platform/testing/gui_harness.h"
 #include "tests/dialog/account_pages_fixture.h"
 
-#include <chrono>
-#include <thread>
+#include <functional>
 
 namespace shell_test {
 namespace {
@@ -31,6 +31,18 @@ protected:
         AccountPagesTest::SetUp();
         // The wizard belongs to the login page: nobody is signed in.
         g.UserLoginStatus = 0;
+        // The test runs every pass itself: a pass the page's timers started
+        // would take the tests and the creation on a thread of its own, and
+        // the flags the test reads would then depend on which thread ran first.
+        windowArmOnlineTimer_ = MainWindowHooks.ArmOnlineTimer;
+        MainWindowHooks.ArmOnlineTimer = [](int32_t) {};
+        Main().timerOnline->SetEnabled(false);
+    }
+
+    void TearDown() override
+    {
+        MainWindowHooks.ArmOnlineTimer = windowArmOnlineTimer_;
+        AccountPagesTest::TearDown();
     }
 
     // The reveal of the step: the first tick after `firstMs`, then one
@@ -50,19 +62,12 @@ protected:
         plat::testing::Flush();
     }
 
-    // A pass, then the posted answers until `done`: the online timer the
-    // page arms may have started a pass of its own that took the work.
-    static bool PassUntil(const std::function<bool()>& done)
+    // A pass, then whether it brought `done`: no other pass runs, so its
+    // answers are all in when it returns.
+    static bool PassBrings(const std::function<bool()>& done)
     {
         Pass();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            plat::testing::Flush();
-        }
-        return true;
+        return done();
     }
 
     static void TypeValue(TNNewUserPage& page, const char* text) { page.edit6Value->SetText(text); }
@@ -73,7 +78,7 @@ protected:
         TNNewUserPage& page = *dialog.newUserPage;
         Reveal();
         TypeValue(page, name);
-        ASSERT_TRUE(PassUntil([&] { return page.btn6Continue->Enabled(); }));
+        ASSERT_TRUE(PassBrings([&] { return page.btn6Continue->Enabled(); }));
         page.btn6Continue->Click();
         Reveal();
         TypeValue(page, kNewPassword);
@@ -81,7 +86,7 @@ protected:
         page.btn6Continue->Click();
         Reveal();
         TypeValue(page, email);
-        ASSERT_TRUE(PassUntil([&] { return page.btn6Continue->Enabled(); }));
+        ASSERT_TRUE(PassBrings([&] { return page.btn6Continue->Enabled(); }));
         page.btn6Continue->Click();
         Reveal();
         ASSERT_TRUE(page.btn6Continue->Enabled());
@@ -94,6 +99,8 @@ protected:
         EXPECT_EQ(page.label6Hint->Caption(), "Vytvářím účet...");
         EXPECT_EQ(g.NewAccount.RequestPending.load(), 1);
     }
+
+    void (*windowArmOnlineTimer_)(int32_t) = nullptr;
 };
 
 TEST_F(NewAccountWizardTest, RevealsOneGroupPerTickAndGoesBackWithTheValuesKept)
@@ -131,11 +138,11 @@ TEST_F(NewAccountWizardTest, RevealsOneGroupPerTickAndGoesBackWithTheValuesKept)
         TypeValue(page, kName);
         EXPECT_FALSE(page.btn6Continue->Enabled());
         EXPECT_EQ(g.NewAccount.UserPathTest.load(), 1);
-        EXPECT_TRUE(PassUntil([&] { return page.btn6Continue->Enabled(); }));
+        EXPECT_TRUE(PassBrings([&] { return page.btn6Continue->Enabled(); }));
         EXPECT_EQ(page.label6Info->Caption().rfind("Skvělé! Toto uživatelské jméno je volné", 0), 0u);
         TypeValue(page, "novy-uzivatel2");
         EXPECT_FALSE(page.btn6Continue->Enabled()) << "a keystroke waits for a new answer";
-        ASSERT_TRUE(PassUntil([&] { return page.btn6Continue->Enabled(); }));
+        ASSERT_TRUE(PassBrings([&] { return page.btn6Continue->Enabled(); }));
         page.btn6Continue->Click();
         Reveal();
 
@@ -154,12 +161,12 @@ TEST_F(NewAccountWizardTest, RevealsOneGroupPerTickAndGoesBackWithTheValuesKept)
         // is free, and stays held for one the service has.
         TypeValue(page, "alice@example.test");
         EXPECT_FALSE(page.btn6Continue->Enabled());
-        ASSERT_TRUE(PassUntil(
+        ASSERT_TRUE(PassBrings(
             [&] { return LogCount("[TfrmUnidlgDLMR1::SetNewAccountResult] taken: alice@example.test") == 1; }));
         EXPECT_FALSE(page.btn6Continue->Enabled());
         TypeValue(page, kEmail);
         EXPECT_FALSE(page.btn6Continue->Enabled());
-        ASSERT_TRUE(PassUntil([&] { return page.btn6Continue->Enabled(); }));
+        ASSERT_TRUE(PassBrings([&] { return page.btn6Continue->Enabled(); }));
         page.btn6Continue->Click();
         Reveal();
         EXPECT_EQ(page.btn6Continue->Caption(), "Souhlasím");
@@ -188,7 +195,7 @@ TEST_F(NewAccountWizardTest, CreatesTheAccountAndClosesThePage)
 {
     Open("NewUser", [&](TfrmUnidlgDLMR1& dialog) {
         WalkToTheEnd(dialog);
-        EXPECT_TRUE(PassUntil([&] { return dialog.saved != 0; })) << "closed by the page's hook";
+        EXPECT_TRUE(PassBrings([&] { return dialog.saved != 0; })) << "closed by the page's hook";
     });
     // The login page takes the new account and signs in with it shortly.
     EXPECT_EQ(Main().edit9Login->Text(), kEmail);
@@ -240,7 +247,7 @@ TEST_F(NewAccountWizardTest, ARefusedCreationGoesBackToTheStepToChange)
             TNNewUserPage& page = *dialog.newUserPage;
             WalkToTheEnd(dialog, row.userName, row.email);
             row.takeAway(accounts_);
-            ASSERT_TRUE(PassUntil([&] { return page.label6Hint->Caption() != "Vytvářím účet..."; }));
+            ASSERT_TRUE(PassBrings([&] { return page.label6Hint->Caption() != "Vytvářím účet..."; }));
             ASSERT_EQ(dialog.saved, 0);
             EXPECT_EQ(page.label6Hint->Caption(), row.hint);
             if (row.reason != nullptr)

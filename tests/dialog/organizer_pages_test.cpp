@@ -553,7 +553,8 @@ TEST_F(OrganizerPagesTest, TheWebLinkOpensTheShownAddress)
         shown = View.GetComponent("label13Hint5")->Label(4)->Caption();
         dialog.labelOdkaz->OnClick(dialog.labelOdkaz);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The address is opened on a worker; the limit only stops a hung test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (shell_.Opened().empty() && std::chrono::steady_clock::now() < deadline) {
         plat::testing::Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

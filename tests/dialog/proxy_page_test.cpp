@@ -190,13 +190,8 @@ TEST_F(ProxyPageTest, TheConnectionTestReportsWhatCameBack)
          },
          "Chyba"},
         {"a stalled answer",
-         [this] {
-             test_service::Fault stall;
-             stall.Type = test_service::Fault::Kind::Stall;
-             stall.Milliseconds = 5000;
-             service_.ArmFault("/test.php", stall);
-         },
-         "Chyba"},
+         // Without an end: only the time-out ends the call, however late.
+         [this] { service_.ArmFault("/test.php", test_service::Fault::Stall(0)); }, "Chyba"},
         {"a closed port",
          [] { std::snprintf(App.ServerTestUrl, sizeof(App.ServerTestUrl), "http://127.0.0.1:1/test.php"); }, "Chyba"},
     };

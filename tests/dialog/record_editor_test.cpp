@@ -1243,7 +1243,8 @@ TEST_F(RecordEditorTest, WebLinkOfAnExistingRecord)
     };
     Main().UniDialog("EditRecord", nullptr, 912, 1, 0, 0, 0, 1, 0, 0);
     EXPECT_TRUE(linkShown);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The address is opened on a worker; the limit only stops a hung test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (shell_.Opened().empty() && std::chrono::steady_clock::now() < deadline) {
         plat::testing::Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

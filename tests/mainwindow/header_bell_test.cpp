@@ -426,14 +426,15 @@ TEST_F(HeaderBellTest, MarkAllReadsOnlyWhatTheBellCountsWhenConfirmed)
     EXPECT_EQ(g.NewSyncWanted, 1);
 }
 
-// Another thread holds the data, as a load does, until Release or 5 s.
+// Another thread holds the data, as a load does, until Release or a minute:
+// only a main thread that waited for the data makes it give up.
 class DataHeldElsewhere {
 public:
     DataHeldElsewhere()
         : thread_([this] {
               TNModelWriteGuard model;
               held_.set_value();
-              timedOut_ = release_.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+              timedOut_ = release_.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::timeout;
           })
     {
         held_.get_future().wait();

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -269,9 +270,10 @@ protected:
             account.MessageUrl.Set(url);
         });
     }
+    // The limit only stops a hung test.
     void WaitForReport()
     {
-        for (int i = 0; i < 500 && g.FlagMessageWorkerBusy; ++i)
+        for (int i = 0; i < 6000 && g.FlagMessageWorkerBusy; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     int FlagRequests() const
@@ -354,12 +356,28 @@ TEST_F(MessageForUsersTest, ShowsReportsAndOpensByTheRules)
 
 TEST_F(MessageForUsersTest, AStalledServiceNeverHoldsTheWindow)
 {
-    service_.ArmFault("/index.php", test_service::Fault::Stall(800));
+    // The service holds the report until the window is back, with the
+    // program's own time-outs: only the test ends the hold. A window that
+    // waited for the report would be back only once the releaser gives up.
+    SetTransportConfig(TNTransportConfig());
+    accounts_.ArmApiFault("flag-message-for-users", test_service::ApiFault::Hold());
+    std::atomic<bool> back{false};
+    std::atomic<bool> gaveUp{false};
+    std::thread releaser([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((accounts_.Held() == 0 || !back) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gaveUp = !back;
+        accounts_.ReleaseHeld();
+    });
     SetMessage(60, 3, "");
     Main().DisplayMessageForUsers(2'000'000);
+    back = true;
     // The report waits in the service on a worker: back here at once.
     EXPECT_FALSE(routes_.MessageFlagged(kUserId, 60));
     EXPECT_TRUE(g.FlagMessageWorkerBusy);
+    releaser.join();
+    EXPECT_FALSE(gaveUp) << "the window waited for the report";
     WaitForReport();
     EXPECT_TRUE(routes_.MessageFlagged(kUserId, 60));
 }

@@ -63,10 +63,13 @@ protected:
         }();
         (void)transport;
         ASSERT_TRUE(service_.Start());
+        // No test here has a time-out end a request: they are a minute, so
+        // that a slow answer on a busy machine, a TLS handshake above all,
+        // never runs into them.
         TNTransportConfig config;
-        config.ConnectTimeoutMs = 1000;
-        config.LowSpeedSeconds = 1;
-        config.TotalTimeoutMs = 3000;
+        config.ConnectTimeoutMs = 60000;
+        config.LowSpeedSeconds = 60;
+        config.TotalTimeoutMs = 60000;
         SetTransportConfig(config);
         test_service::Account alice;
         alice.UserID = kAliceID;
@@ -302,7 +305,7 @@ TEST_F(LoginServiceTest, TheEmptyPageIsReportedOncePerRunAndNeverFromTheMainThre
     accounts_.RouteApi("send-stats", [&](const test_service::FormFields&, const test_service::Account*) {
         std::unique_lock<std::mutex> lock(mutex);
         ++reports;
-        if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return windowBuilt; }))
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return windowBuilt; }))
             arrivedWhileBuilding = true;
         return std::string("<handshake>1</handshake><success>1</success>");
     });

@@ -403,7 +403,9 @@ TEST_F(MenusTest, TheTrayDoubleClickOpensTheWebOnlyWhenAskedTo)
     ::Setup.SetValue("DblClickOnTrayIconOpensWeb", 1, TNSetupItem::kBool);
     Main().trayIconDblClick();
     EXPECT_EQ(Main().trayIcon->Tag(), 0);
-    for (int i = 0; i < 200 && shell_.Opened().empty(); ++i) {
+    // The address is opened on a worker; the limit only stops a hung test.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (shell_.Opened().empty() && std::chrono::steady_clock::now() < until) {
         plat::testing::Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

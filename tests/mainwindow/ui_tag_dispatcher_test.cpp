@@ -223,7 +223,7 @@ TEST_F(UiTagDispatcherTest, TheStartPageOpensOnceAndOnlyWhenTheSettingAsks)
     ::Setup.SetValue("SettingsStartupDalmoraCz", 1, TNSetupItem::kBool);
     Post(1);
     Post(1);
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     plat::testing::Flush();
     EXPECT_EQ(shellStarts.load(), 1);
     ::Setup.SetValue("SettingsStartupDalmoraCz", 0, TNSetupItem::kBool);

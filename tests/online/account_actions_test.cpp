@@ -274,6 +274,8 @@ TEST_F(AccountActionsTest, SubscriptionRunsOffTheMainThreadAndReportsThere)
     sync_.AddOrganizer(602, kBobID, 1, 1, "Soukrom\xFD");
     SignIn();
 
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     // The service holds the answer: the main loop keeps running meanwhile.
     accounts_.ArmApiFault("subscribe-organizer", test_service::ApiFault::Hold());
     size_t tagsBefore = host_->TakenTags().size();
@@ -325,7 +327,7 @@ TEST_F(AccountActionsTest, SubscriptionRunsOffTheMainThreadAndReportsThere)
         return open != tags.end() && std::find(open, tags.end(), __uiUpdateShownData) != tags.end() &&
                std::find(tags.begin(), tags.end(), __uiUpdateSubscribedOrganizers) != tags.end();
     };
-    EXPECT_TRUE(RunUntil(reported, 3000)) << ::testing::PrintToString(TagsSince(tagsBefore));
+    EXPECT_TRUE(RunUntil(reported)) << ::testing::PrintToString(TagsSince(tagsBefore));
     EXPECT_TRUE(windows_.boxes.empty());
     ASSERT_FALSE(windows_.cursor.empty());
     EXPECT_EQ(windows_.cursor.front(), "wait");

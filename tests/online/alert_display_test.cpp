@@ -193,12 +193,13 @@ TEST_F(AlertDisplayTest, WorkerKeepsTheMainLoopFreeAndWaitsForTheAlertTimer)
     notTimerOn = true;
     // The answer is held until the main thread has started the worker
     // twice; a start that waited for it would find the worker done, or wait
-    // until the releaser gives up.
+    // until the releaser gives up, which only a start that waits lets come.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("get-alert-on-display-status", test_service::ApiFault::Hold());
     std::atomic<bool> startedTwice{false};
     std::atomic<bool> gaveUp{false};
     std::thread releaser([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while ((accounts_.Held() == 0 || !startedTwice) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gaveUp = !startedTwice;

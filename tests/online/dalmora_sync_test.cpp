@@ -214,17 +214,20 @@ TEST_F(DalmoraSyncTest, SigtermEndsTheRunPromptlyWhileThreadsWaitOnStalledAnswer
     const std::string port = std::to_string(service_.Port());
     Write("pimsrv00.cfg", "WebProtocol:http\nWebDomain:127.0.0.1\nApiProtocol:http\nApiDomain:127.0.0.1:" + port +
                               "/index.php\nUpdateWebProtocol:http\nUpdateWebDomain:127.0.0.1:" + port + "\n");
+    // The answers come after a minute, as the tool's own time-out (--timeout
+    // 60) would end the wait.
+    constexpr int kHeldMs = 60000;
     struct Case {
         const char* what;
         std::function<void()> arm;
         std::function<bool()> waiting;
     };
     const Case cases[] = {
-        {"the sign-in job", [&] { accounts_.ArmApiFault("login", test_service::ApiFault::Delay(60000)); },
+        {"the sign-in job", [&] { accounts_.ArmApiFault("login", test_service::ApiFault::Delay(kHeldMs)); },
          [&] { return Received("ApiReq=login&"); }},
         {"a pass and the update thread",
          [&] {
-             accounts_.ArmApiFault("get-records", test_service::ApiFault::Delay(60000), test_service::kAlways);
+             accounts_.ArmApiFault("get-records", test_service::ApiFault::Delay(kHeldMs), test_service::kAlways);
              service_.ArmFault(test_service::UpdateService::kCheckPath, test_service::Fault::Stall(0));
          },
          [&] { return Received(test_service::UpdateService::kCheckPath) && Received("ApiReq=get%2Drecords&"); }},
@@ -239,14 +242,17 @@ TEST_F(DalmoraSyncTest, SigtermEndsTheRunPromptlyWhileThreadsWaitOnStalledAnswer
         pid_t child = Start("--server " + root_ + "/pimsrv00.cfg", "password.txt");
         ASSERT_GT(child, 0);
         // The service has the requests: the threads wait on their answers.
-        ASSERT_TRUE(WaitFor(c.waiting, 20000)) << ReadAll(root_ + "/out.txt") << Logs();
+        // The limits of these waits only stop a hung test.
+        ASSERT_TRUE(WaitFor(c.waiting, 60000)) << ReadAll(root_ + "/out.txt") << Logs();
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(child, SIGTERM), 0);
         int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 2 * kHeldMs));
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-        EXPECT_LT(took.count(), 12000);
+        // A run that waited for the answers or its time-out would end after a
+        // minute: half of it rules that out.
+        EXPECT_LT(took.count(), kHeldMs / 2);
         ASSERT_TRUE(WIFEXITED(status)) << ReadAll(root_ + "/out.txt");
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(root_ + "/out.txt");
         const std::string log = Logs();

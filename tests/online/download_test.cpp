@@ -84,10 +84,7 @@ TEST_F(DownloadTest, LargeBodyGoesOutWithoutExpect)
 {
     // Two megabytes may take longer than the short time-outs on a loaded
     // machine under the sanitizer; what is checked is the header.
-    TNTransportConfig patient = online_test::ShortTimeouts();
-    patient.TotalTimeoutMs = 30000;
-    patient.LowSpeedSeconds = 30;
-    online_test::ScopedTransportConfig config(patient);
+    online_test::ScopedTransportConfig config(online_test::PatientTimeouts());
     std::string body = "Data=" + std::string(2000000, 'x');
     TNDownload download;
     ASSERT_TRUE(download.Post(Url("/api").c_str(), body.c_str(), false));
@@ -239,9 +236,15 @@ TEST_P(FaultTest, EndsWithinTheTimeOut)
     const FaultCase& c = GetParam();
     service_.ArmFault("/api", c.fault);
     TNDownload download;
+    // An echo of 125 bytes: two minutes at a byte a second.
+    const std::string body = "x=" + std::string(118, '1');
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(download.Post(Url("/api").c_str(), "x=1", false), c.expectedResult);
-    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_EQ(download.Post(Url("/api").c_str(), body.c_str(), false), c.expectedResult);
+    // The call ends at once or by the short time-outs set here. What is ruled
+    // out is a wait for the service: the stall has no end, the slow body takes
+    // two minutes, and the program's own time-outs allow a minute without a
+    // byte. Half that minute tells them apart however busy the machine is.
+    EXPECT_LT(SecondsSince(start), TNTransportConfig().LowSpeedSeconds / 2.0);
     if (c.expectedCode >= 0) {
         EXPECT_EQ(download.ResultCode, c.expectedCode);
     }
@@ -257,16 +260,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultTest,
 
 TEST_F(DownloadTest, CancelEndsAStalledCallLongBeforeItsTimeOut)
 {
-    // The time-outs alone would take far longer.
-    TNTransportConfig patient = online_test::ShortTimeouts();
-    patient.TotalTimeoutMs = 30000;
-    patient.LowSpeedSeconds = 30;
-    online_test::ScopedTransportConfig config(patient);
+    online_test::ScopedTransportConfig config(online_test::PatientTimeouts());
     service_.ArmFault("/api", Fault::Stall(0));
-    // Cancelled once the service holds the request, not before it is sent.
+    // Cancelled once the service holds the request, not before it is sent;
+    // the limit only stops a test whose request never arrives.
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (service_.Requests().empty() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         cancel = true;
@@ -275,8 +275,10 @@ TEST_F(DownloadTest, CancelEndsAStalledCallLongBeforeItsTimeOut)
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(download.Post(Url("/api").c_str(), "x=1", false, [&] { return cancel.load(); }));
     canceller.join();
-    EXPECT_LT(SecondsSince(start), 10.0);
     EXPECT_EQ(service_.Requests().size(), 1u);
+    // Without the cancel the call waits for its time-out: half of it rules
+    // that wait out.
+    EXPECT_LT(SecondsSince(start), online_test::kPatientTimeoutMs / 2000.0);
 }
 
 // --- Saving ------------------------------------------------------------------

@@ -170,9 +170,11 @@ TEST_F(GlobalTest, TheConsumerIsWokenAndAFullQueueLogsTheDrop)
 
 TEST_F(GlobalTest, TheMainThreadTakesTheModelLockWhileAnAnswerIsOnTheWay)
 {
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("check-inst-id", test_service::ApiFault::Hold());
     std::thread worker([] { g.Sync2CheckInstID(); });
-    ASSERT_TRUE(PumpUntil([&] { return accounts_.Held() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return accounts_.Held() == 1; }));
     {
         // The answer cannot come while the service holds it: the lock is
         // taken without waiting for it.
@@ -199,7 +201,7 @@ TEST_F(GlobalTest, AnAnswerIsAppliedOnlyAfterTheMainThreadLetsGo)
             g.Sync2CheckInstID();
             done = true;
         });
-        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }));
         EXPECT_EQ(accounts_.RequestsNamed("check-inst-id").size(), 1u);
         EXPECT_FALSE(done);
         EXPECT_EQ(g.InstID, 0u);

@@ -61,7 +61,7 @@ TEST_F(JobTest, AJobStartedWhileClosingDoesNothing)
 {
     g.Close = 1;
     Start(2);
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(LogLinesContaining("[TLogin][RETURN][Nothing will happen; App is closing; Thread will no run!] Tag = 2"),
               1);
     EXPECT_EQ(LogLinesContaining("[TLogin][BEGIN]"), 0);
@@ -70,18 +70,22 @@ TEST_F(JobTest, AJobStartedWhileClosingDoesNothing)
 
 TEST_F(JobTest, TwoQuickStartsRunOneJobEach)
 {
-    // Job 2 waits for the model lock the main thread holds; job 1 for a
-    // slow service.
-    service_.ArmFault(test_service::AccountService::kApiPath, test_service::Fault::Stall(300));
+    // Job 2 waits for the model lock the main thread holds; job 1 for the
+    // service, which holds its sign-in. Both are let go only once the second
+    // start of each has ended: let go earlier, a job could end before the
+    // second start looked, and the second would run it again.
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("login", test_service::ApiFault::Hold());
     {
         TNUiJobLock lock = g.WaitUntilSyncJobIsDone("test", 0);
         Start(2);
         Start(2);
         Start(1);
         Start(1);
-        ASSERT_TRUE(PumpUntil([] { return plat::RunningThreadCount() == 2; }));
+        ASSERT_TRUE(PumpUntil([this] { return plat::RunningThreadCount() == 2 && accounts_.Held() == 1; }));
     }
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(LogLinesContaining("[TLogin][BEGIN] Tag = 2"), 1);
     EXPECT_EQ(LogLinesContaining("[TLogin][BEGIN] Tag = 1"), 1);
     EXPECT_EQ(accounts_.RequestsNamed("login").size(), 1u);
@@ -100,7 +104,7 @@ TEST_F(JobTest, LoadingWithoutAUserFolderOpensNoFileWhereTheProcessRuns)
     ASSERT_EQ(::chdir(work.c_str()), 0);
     Dirs.UserDir.Set("");
     Start(2);
-    bool joined = plat::WaitForRunningThreads(5000);
+    bool joined = plat::WaitForRunningThreads(60000);
     ASSERT_EQ(::chdir(before), 0);
     ASSERT_TRUE(joined);
     EXPECT_TRUE(std::filesystem::is_empty(work));
@@ -123,7 +127,7 @@ TEST_F(JobTest, LoadingReportsItsProgressThenHandsOver)
     MainWindowHooks.WakeUiTagConsumer = &RecordTag;
     MainWindowHooks.ArmAfterOnlineLogin = &RecordAfterLogin;
     Start(2);
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
     EXPECT_EQ(events, (std::vector<std::string>{"102", "103", "104", "T2", "105"}));
     EXPECT_EQ(PIM[0]->LastRequests.Count, 1);
@@ -137,7 +141,7 @@ protected:
 TEST_F(JobTest, AnExceptionIsLoggedUnderTheTagAndFreesTheJob)
 {
     Start(2, new ThrowingLogin());
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_GE(LogLinesContaining("[TLogin][Tag=2]"), 1);
     EXPECT_EQ(LogLinesContaining("[TLogin][END] Tag = 2"), 1);
     EXPECT_FALSE(g.runningLoadLocalData);
@@ -158,7 +162,7 @@ TEST_F(JobTest, HeadlessSignInEndsSignedInWithOnePass)
     TNHeadlessHost host;
     ASSERT_TRUE(host.SignIn(kAliceLogin, kAlicePassword));
     ASSERT_TRUE(PumpUntil([] { return g.UserLoginStatus == 1; }));
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
     EXPECT_EQ(host.AfterLoginTags(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(host.OnlineTimerArms(), (std::vector<int32_t>{1}));

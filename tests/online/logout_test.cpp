@@ -63,7 +63,7 @@ protected:
     {
         ASSERT_TRUE(host.SignIn(login, password));
         ASSERT_TRUE(PumpUntil([] { return g.UserLoginStatus == 1; }));
-        ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         Pump();
         WindowState.SetActivePage("Dnes");
     }
@@ -143,20 +143,19 @@ TEST_F(LogoutTest, LateAnswerOfTheOldSignInIsDropped)
     AddDueAlert(11);
     routes_.MarkAlertHandled(11);
     // Held until the client gives up, which only the log-out makes it do
-    // well before the time-out.
-    TNTransportConfig patient = ShortTimeouts();
-    patient.LowSpeedSeconds = 20;
-    patient.TotalTimeoutMs = 20000;
-    ScopedTransportConfig config(patient);
+    // before the time-out.
+    ScopedTransportConfig config(PatientTimeouts());
     service_.ArmFault(test_service::AccountService::kApiPath, test_service::Fault::Stall(0));
     size_t before = service_.Requests().size();
     ASSERT_TRUE(g.StartDisplayAlerts());
     // The request is on its way when the log-out starts.
     ASSERT_TRUE(PumpUntil([&] { return service_.Requests().size() > before; }));
 
-    auto started = std::chrono::steady_clock::now();
+    // The log-out waits for the job at most 10 s, far less than the
+    // request's time-out: the job ended within that wait only if the
+    // log-out cut its request off.
     EXPECT_TRUE(g.OdhlasUzivatele(false));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(LogLinesContaining("The online thread or a job still runs"), 0);
     service_.DisarmFaults();
     EXPECT_EQ(LogLinesContaining("[g.DisplayAlerts][DROPPED]"), 1);
 
@@ -181,8 +180,9 @@ TEST_F(LogoutTest, FinalSaveWaitsForASaveThatRunsLong)
     PIM[0]->SavingPimNow = true;
     std::atomic<bool> released{false};
     std::thread other([&] {
-        // Past its polls the log-out waits on, a millisecond at a time.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Past its polls the log-out waits on, a millisecond at a time; the
+        // limit only stops a hung test.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto waitsOn = [&] {
             const std::vector<int64_t> sleeps = clock.Sleeps();
             return clock.UnixMilliseconds() >= bound && !sleeps.empty() && sleeps.back() == 1;
@@ -238,19 +238,17 @@ TEST_F(LogoutDuringPassTest, HeldAnswerOfTheOldSignInReachesNobody)
     WindowState.SetActivePage("Dnes");
 
     // Only the log-out may end the held request.
-    TNTransportConfig patient = ShortTimeouts();
-    patient.LowSpeedSeconds = 20;
-    patient.TotalTimeoutMs = 20000;
-    ScopedTransportConfig config(patient);
+    ScopedTransportConfig config(PatientTimeouts());
     sync_.SeedRecord(501, "Dalsi Alenin zaznam");
     // Held at the service until it stops: only the log-out ends the request.
     accounts_.ArmApiFault("get-records", test_service::ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
 
-    auto started = std::chrono::steady_clock::now();
+    // The pass ended within the log-out's wait for it (at most 10 s, far
+    // less than the request's time-out) only if the log-out cut it off.
     EXPECT_TRUE(g.OdhlasUzivatele(false));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(LogLinesContaining("The online thread or a job still runs"), 0);
     EXPECT_EQ(LogLinesContaining("[g.PostToApi][DROPPED]"), 1);
     EXPECT_EQ(g.OnlineThreadRunning, 0);
 

@@ -180,7 +180,7 @@ TEST_F(OneShotTest, CreatedAccountFillsTheLoginAndSignsIn)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"fill", "close", "autologin 0 250"}));
     EXPECT_EQ(seen_.FilledPassword, "b&b %2");
     EXPECT_EQ(accounts_.AccountByLogin("bob").Email, "bob@example.test");
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
 }
 

@@ -106,6 +106,15 @@ TNTransportConfig ShortTimeouts(const std::string& caFile)
     return config;
 }
 
+TNTransportConfig PatientTimeouts(const std::string& caFile)
+{
+    TNTransportConfig config = ShortTimeouts(caFile);
+    config.ConnectTimeoutMs = kPatientTimeoutMs;
+    config.LowSpeedSeconds = kPatientTimeoutMs / 1000;
+    config.TotalTimeoutMs = kPatientTimeoutMs;
+    return config;
+}
+
 ScopedProxySettings::ScopedProxySettings(bool use, const std::string& host, const std::string& port, bool auth,
                                          const std::string& user, const std::string& pass)
 {

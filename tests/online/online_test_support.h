@@ -23,6 +23,13 @@ std::string FindPasswordForm(const std::string& text, const std::string& cp1250)
 // What the tests use instead of the program's time-outs.
 TNTransportConfig ShortTimeouts(const std::string& caFile = "");
 
+// The time-out of PatientTimeouts: far beyond any wait of a test, so that a
+// held or stalled request ends only when the test or a cancel ends it.
+inline constexpr int32_t kPatientTimeoutMs = 60000;
+// The short time-outs with kPatientTimeoutMs for the request, so that the
+// time-out cannot end a hold however busy the machine is.
+TNTransportConfig PatientTimeouts(const std::string& caFile = "");
+
 // Sets a transport configuration for its scope; the defaults come back after.
 class ScopedTransportConfig {
 public:

@@ -32,8 +32,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the main loop's queued tasks until `done` or the time-out (ms).
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+    // Runs the main loop's queued tasks until `done` or the time-out (ms),
+    // which only stops a hung test.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000);
     // Runs what is queued now.
     void Pump();
     // Fresh globals pointed at the service, as a new run of the program

@@ -300,7 +300,7 @@ TEST_F(OrganizerRequestTest, AQueuedAnswerOfAnEndedSignInIsDropped)
         // The answer waits for the model lock while a log-out begins.
         TNUiJobLock lock = g.WaitUntilSyncJobIsDone("test", 1);
         worker = std::thread([] { g.onlineProceedAPIQueue(); });
-        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !clock->Sleeps().empty(); }));
         EXPECT_EQ(Posted("get-updated-records"), 1);
         ++g.SignInGeneration;
     }

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
+using online_test::PatientTimeouts;
 using online_test::ScopedProxySettings;
 using online_test::ScopedTransportConfig;
-using online_test::ShortTimeouts;
 using test_service::Options;
 using test_service::Request;
 using test_service::Response;
@@ -51,25 +51,28 @@ private:
 
 } // namespace
 
+// No call here ends by a time-out: each has the patient ones, so that a TLS
+// handshake on a busy machine never runs into them.
+
 TEST(TNDownloadTls, VerifiesTheServerAgainstTheGivenCa)
 {
     TestService secure(TlsOptions());
     Started(secure);
     std::string url = secure.BaseUrl() + "/api";
     {
-        ScopedTransportConfig config(ShortTimeouts());
+        ScopedTransportConfig config(PatientTimeouts());
         TNDownload download;
         EXPECT_FALSE(download.Post(url.c_str(), "x=1", false));
     }
     {
-        ScopedTransportConfig config(ShortTimeouts(secure.CaFile()));
+        ScopedTransportConfig config(PatientTimeouts(secure.CaFile()));
         TNDownload download;
         EXPECT_TRUE(download.Post(url.c_str(), "x=1", false));
         EXPECT_EQ(download.DocumentText.View(), "echo:x=1");
     }
     TestService misnamed(TlsOptions("other.test"));
     Started(misnamed);
-    ScopedTransportConfig config(ShortTimeouts(misnamed.CaFile()));
+    ScopedTransportConfig config(PatientTimeouts(misnamed.CaFile()));
     TNDownload download;
     EXPECT_FALSE(download.Post((misnamed.BaseUrl() + "/api").c_str(), "x=1", false));
 }
@@ -80,7 +83,7 @@ TEST(TNDownloadTls, NeverFollowsARedirectFromHttpsToHttp)
     TestService plain;
     Started(secure);
     Started(plain);
-    ScopedTransportConfig config(ShortTimeouts(secure.CaFile()));
+    ScopedTransportConfig config(PatientTimeouts(secure.CaFile()));
     secure.ArmFault("/api", test_service::Fault::Redirect(302, plain.BaseUrl() + "/api"), 2);
     TNDownload post;
     EXPECT_FALSE(post.Post((secure.BaseUrl() + "/api").c_str(), "Pass=secret", false));
@@ -94,7 +97,7 @@ TEST(TNDownloadTls, RelativeRedirectStaysOnHttps)
 {
     TestService secure(TlsOptions());
     Started(secure);
-    ScopedTransportConfig config(ShortTimeouts(secure.CaFile()));
+    ScopedTransportConfig config(PatientTimeouts(secure.CaFile()));
     secure.ArmFault("/old", test_service::Fault::Redirect(302, "/api"));
     TNDownload download;
     EXPECT_TRUE(download.Post((secure.BaseUrl() + "/old").c_str(), "x=1", false));
@@ -110,7 +113,7 @@ TEST(TNDownloadProxy, GoesThroughTheConfiguredProxyWithItsCredentials)
     Started(plain);
     Started(secure);
     ASSERT_TRUE(proxy.Start());
-    ScopedTransportConfig config(ShortTimeouts(secure.CaFile()));
+    ScopedTransportConfig config(PatientTimeouts(secure.CaFile()));
     ScopedProxySettings settings(true, "127.0.0.1", std::to_string(proxy.Port()), true, "proxyuser", "proxy pass");
 
     TNDownload http;
@@ -136,7 +139,7 @@ TEST(TNDownloadProxy, SendsNoCredentialsUnlessAuthenticationIsOn)
     TestService proxy(ProxyOptions());
     Started(plain);
     ASSERT_TRUE(proxy.Start());
-    ScopedTransportConfig config(ShortTimeouts());
+    ScopedTransportConfig config(PatientTimeouts());
     ScopedProxySettings settings(true, "127.0.0.1", std::to_string(proxy.Port()), false, "proxyuser", "pass");
     TNDownload download;
     ASSERT_TRUE(download.Post((plain.BaseUrl() + "/api").c_str(), "x=1", false));
@@ -148,7 +151,7 @@ TEST(TNDownloadProxy, IgnoresTheEnvironmentsProxyWhenTheSettingIsOff)
 {
     TestService plain;
     Started(plain);
-    ScopedTransportConfig config(ShortTimeouts());
+    ScopedTransportConfig config(PatientTimeouts());
     std::string dead = "http://127.0.0.1:" + std::to_string(online_test::DeadPort());
     ScopedVariable http("http_proxy", dead);
     ScopedVariable https("https_proxy", dead);

@@ -257,6 +257,8 @@ TEST_F(PassTest, ADrainGoesUpOnOneConnectionWithOneLogLineAndEachConfirmationSav
 TEST_F(PassTest, TwoTicksStartOnePassAndTheServiceNeverSeesTwoAtOnce)
 {
     SignIn();
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("get-users-organizers", ApiFault::Hold());
     g.FastSync("test");
     Pump();
@@ -274,6 +276,8 @@ TEST_F(PassTest, AFastSyncWhileThePassWaitsGivesAnotherPass)
 {
     SignIn();
     int before = Count("get-users-organizers");
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("get-records", ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
@@ -288,6 +292,8 @@ TEST_F(PassTest, AnEditWhileTheAnswerIsOnItsWayGoesUpNext)
     uint32_t id = sync_.SeedRecord(501, "Prvn\xED");
     SignIn();
     EditRecord(id, [](TNPIMRecord& r) { r.Text.Set("Druh\xFD"); });
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("upsync", ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
@@ -358,6 +364,8 @@ TEST_F(PassTest, AStalledSeriesRequestLeavesTheModelFree)
         r.ParseRecurrenceSettingsFromJSON();
         r.PleaseSyncRecurrence = true;
     });
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("SaveRecordRecurrence", ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));

@@ -378,6 +378,8 @@ TEST_F(SyncTest, ANewRecordIsOnDiskBeforeItsUploadGoesOut)
         TNModelReadGuard lock;
         ASSERT_LT(file->getIndexPosById(fresh, raftRecord), 0) << "only queued for saving";
     }
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
@@ -1298,7 +1300,7 @@ TEST_F(SyncTest, LostAnswersOfATagAndAnAssignmentLeaveOneItemEach)
     }
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose(), 2);
     g.FastSync("test");
-    ASSERT_TRUE(RunUntilIdle(20000));
+    ASSERT_TRUE(RunUntilIdle());
     TNModelReadGuard lock;
     auto countLive = [](const auto& items) {
         std::map<uint32_t, int> ids;
@@ -1327,6 +1329,8 @@ TEST_F(SyncTest, AnItemChangedBetweenPagesSkipsNoOther)
     sync_.SetArrayLimit(2);
     for (uint32_t id : ids)
         ASSERT_TRUE(sync_.Change(test_service::kRecords, id, {{"Text", "Nov\xFD " + std::to_string(id)}}));
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     // The first page goes through; the second waits at the service while
     // the item changes again.
     accounts_.ArmApiFault("get-records", test_service::ApiFault::Delay(0));

@@ -58,7 +58,7 @@ void SyncWorld::Restart(bool save, const std::function<void()>& beforeSignIn)
         beforeSignIn();
     host_ = std::make_unique<TNHeadlessHost>();
     ASSERT_TRUE(host_->SignIn(kAliceLogin, kAlicePassword));
-    ASSERT_TRUE(RunUntil([] { return g.UserLoginStatus == 1; }, 60000));
+    ASSERT_TRUE(RunUntil([] { return g.UserLoginStatus == 1; }));
 }
 
 bool SyncWorld::RunUntil(const std::function<bool()>& done, int timeoutMs)

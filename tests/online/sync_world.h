@@ -30,9 +30,10 @@ protected:
     void SignIn();
     // Runs the loop and the online timer until no pass is wanted, none runs,
     // nothing waits for upload and the timer waits for the ordinary interval.
-    bool RunUntilIdle(int timeoutMs = 10000);
+    // The time-outs (ms) of these two only stop a hung test.
+    bool RunUntilIdle(int timeoutMs = 60000);
     // Runs the loop and the timer until `done`.
-    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 60000);
     // Ends the run between passes as a crash does (or saved first), loads
     // the data set again from its file and signs alice in again;
     // `beforeSignIn` runs on the fresh globals before any pass can.

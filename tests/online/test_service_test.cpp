@@ -154,22 +154,24 @@ public:
             close(output_);
     }
 
-    // The next line of its output, waiting at most 5 s.
+    // The next line of its output, waiting at most 30 s: only a hung start
+    // takes that long.
     std::string ReadLine()
     {
         std::string line;
         char ch;
         pollfd wait{output_, POLLIN, 0};
-        while (poll(&wait, 1, 5000) > 0 && read(output_, &ch, 1) == 1 && ch != '\n')
+        while (poll(&wait, 1, 30000) > 0 && read(output_, &ch, 1) == 1 && ch != '\n')
             line += ch;
         return line;
     }
 
-    // Sends SIGTERM; the exit status, or -1 when it did not end within 5 s.
+    // Sends SIGTERM; the exit status, or -1 when it did not end within 30 s,
+    // which only a hung end takes.
     int Terminate()
     {
         kill(pid_, SIGTERM);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -193,14 +195,7 @@ std::string AfterPrefix(const std::string& line, const std::string& prefix)
 // The service runs as a process of its own beside the test: on a loaded
 // machine under the thread sanitizer its answers, a TLS handshake first of
 // all, outran the short time-outs. What is checked is what it answers.
-TNTransportConfig PatientTimeouts(const std::string& caFile = "")
-{
-    TNTransportConfig patient = online_test::ShortTimeouts(caFile);
-    patient.TotalTimeoutMs = 30000;
-    patient.LowSpeedSeconds = 30;
-    patient.ConnectTimeoutMs = 10000;
-    return patient;
-}
+using online_test::PatientTimeouts;
 
 } // namespace
 

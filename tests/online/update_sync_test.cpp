@@ -60,8 +60,8 @@ TEST_F(UpdateSyncTest, AnAnnouncedVersionIsCheckedOnceAndInstalledWhenTheRunEnds
     accounts_.SetNewestVersion(168);
 
     g.RunOnlineNow();
-    ASSERT_TRUE(RunUntil([] { return g.WantUpdate != 0; }, 20000));
-    ASSERT_TRUE(RunUntilIdle(20000));
+    ASSERT_TRUE(RunUntil([] { return g.WantUpdate != 0; }));
+    ASSERT_TRUE(RunUntilIdle());
     // Later passes announce it again.
     g.RunOnlineNow();
     ASSERT_TRUE(RunUntilIdle());

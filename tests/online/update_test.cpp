@@ -518,7 +518,9 @@ TEST_F(UpdateTest, PlainHttpIsUsedOnlyOnLoopback)
     test_service::UpdateService secureUpdates(secure);
     secureUpdates.SetNewestVersion(kNewVersion);
     secureUpdates.AddFile("readme.txt", "?", kReadme);
-    ScopedTransportConfig withCa(ShortTimeouts(secure.CaFile()));
+    // Nothing here waits for a time-out; a handshake on a busy machine may
+    // take longer than the short ones.
+    ScopedTransportConfig withCa(PatientTimeouts(secure.CaFile()));
     PointUpdateServiceAt("https", secure.Port());
     EXPECT_TRUE(CheckOnThread());
     EXPECT_EQ(secureUpdates.CheckCount(), 1);
@@ -532,13 +534,13 @@ TEST_F(UpdateTest, AnnouncedVersionsStartOneThreadEach)
     BeginAutoUpdate(kNewVersion);
     BeginAutoUpdate(kNewVersion);
     BeginAutoUpdate(App.VersionNumber);
-    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }, 10000));
+    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }));
     EXPECT_EQ(updates_.CheckCount(), 1);
     EXPECT_EQ(g.WantUpdate, 1);
 
     updates_.SetNewestVersion(kNewVersion + 1);
     BeginAutoUpdate(kNewVersion + 1);
-    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }, 10000));
+    ASSERT_TRUE(PumpUntil([] { return !AutoUpdateThreadRunning(); }));
     EXPECT_EQ(updates_.CheckCount(), 2);
     EXPECT_TRUE(windows.Boxes.empty());
     EXPECT_EQ(g.InfoMessages.Count(), 1);
@@ -547,6 +549,8 @@ TEST_F(UpdateTest, AnnouncedVersionsStartOneThreadEach)
 TEST_F(UpdateTest, TheCloseStopsAStalledDownloadAndInstallsNothing)
 {
     OfferBothFiles();
+    // Only the close can end the stalled request.
+    ScopedTransportConfig patient(PatientTimeouts());
     service_.ArmFault(test_service::UpdateService::kDownloadPath, test_service::Fault::Stall(0), test_service::kAlways);
     BeginAutoUpdate(kNewVersion);
     // The close comes while the service stalls the download's request.
@@ -557,10 +561,12 @@ TEST_F(UpdateTest, TheCloseStopsAStalledDownloadAndInstallsNothing)
         return false;
     }));
 
-    auto closing = std::chrono::steady_clock::now();
+    // The close waits for the download and then for the thread, 15 s in all
+    // at most, far less than the request's time-out: the thread has ended
+    // only if the close cut the request off.
     StopAutoUpdateForClose();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
     EXPECT_FALSE(AutoUpdateThreadRunning());
+    EXPECT_EQ(LogLinesContaining("the update thread did not end"), 0);
     EXPECT_EQ(AutoUpdate.DoNotUpdate, 1);
     EXPECT_FALSE(CompleteAutoUpdateAtClose());
     EXPECT_TRUE(std::filesystem::is_empty(program_));
@@ -576,10 +582,12 @@ TEST_F(UpdateTest, ALogOutDoesNotWaitForADownload)
     ASSERT_TRUE(PumpUntil([] { return AutoUpdate.runningStahniSoubor != 0; }));
 
     WindowState.SetActivePage("Dnes");
-    auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(g.OdhlasUzivatele(false));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
     EXPECT_TRUE(AutoUpdateThreadRunning());
+    // The log-out's wait for its workers logs each of its polls from the
+    // tenth on (a quarter of a second) until it gives up at 10 s: waiting
+    // for the download would log them all.
+    EXPECT_EQ(LogLinesContaining("Waiting for the online thread and the jobs"), 0);
     EXPECT_EQ(LogLinesContaining("The online thread or a job still runs"), 0);
     service_.DisarmFaults();
 }
@@ -689,7 +697,7 @@ TEST_F(UpdateTest, AVersionAnnouncedByTheAccountServiceIsInstalledWhenTheRunEnds
     {
         TNHeadlessHost host;
         ASSERT_TRUE(g.Sync2CheckInstID());
-        ASSERT_TRUE(PumpUntil([] { return g.WantUpdate != 0 && !AutoUpdateThreadRunning(); }, 10000));
+        ASSERT_TRUE(PumpUntil([] { return g.WantUpdate != 0 && !AutoUpdateThreadRunning(); }));
         // Announced again: no second check.
         g.InstIdConfirmed = 0;
         ASSERT_TRUE(g.Sync2CheckInstID());

@@ -51,10 +51,10 @@ bool Ready()
     return ready;
 }
 
-// Runs the loop until `done` or 5 s.
+// Runs the loop until `done`, or a minute that only a hung test takes.
 bool RunUntil(const std::function<bool()>& done)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < limit) {
         plat::testing::Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

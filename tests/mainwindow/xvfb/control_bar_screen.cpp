@@ -154,7 +154,10 @@ TEST(InfoStripScreen, TheOpenStripShowsItsGradient)
     g.InfoMessages.Clear();
     g.InfoMessages.Add("Nainstalujte nejnovější verzi Dalmora. Stahujte zdarma ZDE", "", true, 0, 7);
     window->StartTimerInfoPruh(-2);
-    for (int i = 0; i < 200 && (window->pInfo->Height() < 29 || window->timerAnimace->Enabled()); ++i) {
+    // The strip opens on the real timer; the limit only stops a hung test.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((window->pInfo->Height() < 29 || window->timerAnimace->Enabled()) &&
+           std::chrono::steady_clock::now() < until) {
         plat::testing::Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -52,10 +52,11 @@ protected:
         plat::testing::Flush();
     }
 
-    // Lets the X server and Qt deliver for up to 5 s, until `done`.
+    // Lets the X server and Qt deliver until `done`; the limit only stops a
+    // hung test.
     template <class Done> static bool WaitFor(Done done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
             plat::testing::Flush();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
