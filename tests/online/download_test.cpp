@@ -229,7 +229,10 @@ struct FaultCase {
     friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class FaultTest : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {};
+class FaultTest : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {
+    // The stalls end by the short time-outs: that they do is what is tested.
+    online_test::ScopedTransportConfig timeouts_{online_test::ShortTimeouts()};
+};
 
 TEST_P(FaultTest, EndsWithinTheTimeOut)
 {

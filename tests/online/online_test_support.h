@@ -49,11 +49,12 @@ public:
     ScopedProxySettings& operator=(const ScopedProxySettings&) = delete;
 };
 
-// A started plain-HTTP test service with short time-outs; every test ends
-// with an empty violation list.
+// A started plain-HTTP test service with patient time-outs, which a busy
+// machine cannot outrun; a test that waits for a time-out sets the short ones
+// itself. Every test ends with an empty violation list.
 class ServiceTest : public ::testing::Test {
 protected:
-    ServiceTest() : config_(ShortTimeouts()) {}
+    ServiceTest() : config_(PatientTimeouts()) {}
     void SetUp() override;
     void TearDown() override;
 

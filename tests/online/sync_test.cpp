@@ -229,6 +229,8 @@ TEST_F(SyncTest, AnAssignmentWhoseTagCanNeverGoUpIsWrittenOff)
 
 TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
 {
+    // The lost answer ends at the client's time-out: the short one here.
+    ScopedTransportConfig timeouts{ShortTimeouts()};
     SignIn();
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
     uint32_t fresh = NewRecord(501, "Ztracen\xE1 odpov\xEC\xEF");
@@ -449,6 +451,8 @@ TEST_F(SyncTest, ARecordAnsweredJustBeforeACrashMakesNoCopy)
 // time-out, and the copy a download brings meanwhile confirms it.
 TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
 {
+    // The lost answer ends at the client's time-out: the short one here.
+    ScopedTransportConfig timeouts{ShortTimeouts()};
     SignIn();
     const std::string text = "Pozd\xEC ulo\x9E"
                              "eno";
@@ -561,6 +565,8 @@ void PrintTo(const LostAnswerCase& row, std::ostream* out)
 
 class LostUploadAnswerTest : public SyncWorld, public ::testing::WithParamInterface<LostAnswerCase> {
 protected:
+    // A held upload ends at the client's time-out: the short one here.
+    ScopedTransportConfig timeouts_{ShortTimeouts()};
     // A new event with an alert, on disk; its temporary id.
     uint32_t NewEvent(const char* text)
     {
@@ -892,6 +898,8 @@ INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(fals
 // yet it confirms the tag, which never goes up a second time.
 TEST_F(SyncTest, ACopyDownloadedBeforeACrashConfirmsTheTagLoadedAgain)
 {
+    // The lost answer ends at the client's time-out: the short one here.
+    ScopedTransportConfig timeouts{ShortTimeouts()};
     SignIn();
     const std::string title = "Ztracen\xE1";
     ASSERT_NE(NewTag(501, title), 0u);
@@ -1278,6 +1286,8 @@ TEST_F(SyncTest, ChangesOfAnotherPartyArriveWithTheNextOrdinaryPass)
 // pending items, and the confirmation left two local items with one id.
 TEST_F(SyncTest, LostAnswersOfATagAndAnAssignmentLeaveOneItemEach)
 {
+    // The lost answer ends at the client's time-out: the short one here.
+    ScopedTransportConfig timeouts{ShortTimeouts()};
     uint32_t record = sync_.SeedRecord(501, "Z\xE1znam");
     SignIn();
     uint32_t tag = 0;
