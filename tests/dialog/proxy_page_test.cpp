@@ -174,11 +174,12 @@ TEST_F(ProxyPageTest, OkStoresTheSixSettingsInTheSettingsFile)
 
 TEST_F(ProxyPageTest, TheConnectionTestReportsWhatCameBack)
 {
-    ScopedShortTimeouts timeouts;
     struct Row {
         const char* name;
         std::function<void()> arrange;
         const char* caption;
+        // Waits for the call to be given up at its time-out.
+        bool timesOut = false;
     };
     const Row rows[] = {
         {"the check string", [] {}, "Úspěšné spojení"},
@@ -191,12 +192,13 @@ TEST_F(ProxyPageTest, TheConnectionTestReportsWhatCameBack)
          "Chyba"},
         {"a stalled answer",
          // Without an end: only the time-out ends the call, however late.
-         [this] { service_.ArmFault("/test.php", test_service::Fault::Stall(0)); }, "Chyba"},
+         [this] { service_.ArmFault("/test.php", test_service::Fault::Stall(0)); }, "Chyba", true},
         {"a closed port",
          [] { std::snprintf(App.ServerTestUrl, sizeof(App.ServerTestUrl), "http://127.0.0.1:1/test.php"); }, "Chyba"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        ScopedTimeouts timeouts(row.timesOut ? ScopedTimeouts::Short : ScopedTimeouts::Patient);
         row.arrange();
         boxes_->boxes.clear();
         OnPage([&](TfrmUnidlgDLMR1& dialog, TNProxyPage&) { dialog.btnNastaveniProxyClick(); });
@@ -208,7 +210,7 @@ TEST_F(ProxyPageTest, TheConnectionTestReportsWhatCameBack)
 
 TEST_F(ProxyPageTest, TheConnectionTestGoesThroughTheTypedProxy)
 {
-    ScopedShortTimeouts timeouts;
+    ScopedTimeouts timeouts;
     test_service::Options options;
     options.Proxy = true;
     options.ProxyUser = "jana";

@@ -34,7 +34,7 @@ protected:
     }
     std::string Url() const { return service_.BaseUrl() + "/answer"; }
 
-    ScopedShortTimeouts config_;
+    ScopedTimeouts config_;
     test_service::TestService service_;
     std::string body_;
     std::atomic<plat::TCursor> cursorDuringRequest{plat::crDefault};

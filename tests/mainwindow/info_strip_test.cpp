@@ -288,7 +288,7 @@ protected:
         return count;
     }
 
-    ScopedShortTimeouts config_;
+    ScopedTimeouts config_;
     test_service::TestService service_;
     test_service::AccountService accounts_;
     test_service::OneShotRoutes routes_;

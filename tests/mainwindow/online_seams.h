@@ -1,6 +1,6 @@
 #pragma once
 
-// The transport as the shell's network tests use it: libcurl started, short
+// The transport as the shell's network tests use it: libcurl started, the
 // time-outs for the scope, and the user's proxy settings.
 
 #include "foundation/setup.h"
@@ -10,20 +10,23 @@
 
 namespace shell_test {
 
-class ScopedShortTimeouts {
+// Patient time-outs, which a busy machine cannot outrun on loopback; short
+// ones for a test that waits for a stalled request to end at its time-out.
+class ScopedTimeouts {
 public:
-    ScopedShortTimeouts()
+    enum Kind { Patient, Short };
+    explicit ScopedTimeouts(Kind kind = Patient)
     {
         InitTransport();
         TNTransportConfig config;
-        config.ConnectTimeoutMs = 1000;
-        config.LowSpeedSeconds = 1;
-        config.TotalTimeoutMs = 1500;
+        config.ConnectTimeoutMs = kind == Short ? 1000 : 60000;
+        config.LowSpeedSeconds = kind == Short ? 1 : 60;
+        config.TotalTimeoutMs = kind == Short ? 1500 : 60000;
         SetTransportConfig(config);
     }
-    ~ScopedShortTimeouts() { SetTransportConfig(TNTransportConfig()); }
-    ScopedShortTimeouts(const ScopedShortTimeouts&) = delete;
-    ScopedShortTimeouts& operator=(const ScopedShortTimeouts&) = delete;
+    ~ScopedTimeouts() { SetTransportConfig(TNTransportConfig()); }
+    ScopedTimeouts(const ScopedTimeouts&) = delete;
+    ScopedTimeouts& operator=(const ScopedTimeouts&) = delete;
 };
 
 inline void SetProxySettings(bool use, const std::string& host, const std::string& port, bool auth,
