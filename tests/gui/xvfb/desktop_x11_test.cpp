@@ -12,6 +12,7 @@
 #include "platform/gui/system_events.h"
 #include "platform/gui/user_idle.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/gui/gui_test_support.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -30,24 +31,12 @@
 namespace plat {
 namespace {
 
+using testing::RunUntil;
+
 bool HaveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
-}
-
-// Lets the loop run until `done` holds; false after `ms`, by default the
-// bound of a hang only.
-bool RunUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        testing::Flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // Another program: its own connection and one mapped window.

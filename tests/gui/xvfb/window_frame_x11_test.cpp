@@ -5,6 +5,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/screen.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/gui/gui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,9 @@ extern char** environ;
 namespace plat {
 namespace {
 
-template <typename T> using XReply = std::unique_ptr<T, decltype(&std::free)>;
+using testing::RunUntil;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        testing::Flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+template <typename T> using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The display seen from outside, as the user sees it: where the window
 // manager's frame around a window stands.
@@ -147,13 +138,13 @@ protected:
                 manager_ = 0;
                 GTEST_SKIP() << "no window manager on the display and no openbox to start";
             }
-            ASSERT_TRUE(WaitFor([&] { return display_->HasWindowManager(); })) << "openbox did not start";
+            ASSERT_TRUE(RunUntil([&] { return display_->HasWindowManager(); })) << "openbox did not start";
             // It announces itself before it manages what is mapped: a window
             // mapped meanwhile stays unframed, so probes follow until one is.
             bool managing = false;
             for (int attempt = 0; attempt < 20 && !managing; ++attempt) {
                 const uint32_t probe = display_->MapProbe();
-                managing = WaitFor([&] { return display_->Framed(probe); }, 500);
+                managing = RunUntil([&] { return display_->Framed(probe); }, 500);
                 display_->DestroyProbe(probe);
             }
             ASSERT_TRUE(managing) << "openbox frames no window";
@@ -165,7 +156,7 @@ protected:
         form_->SetBounds(area_.Left + 100, area_.Top + 100, 400, 300);
         form_->Show();
         // Framed, and the frame's size known to the form.
-        ASSERT_TRUE(WaitFor([&] { return display_->Framed(Window()) && form_->Height() > form_->ClientHeight(); }));
+        ASSERT_TRUE(RunUntil([&] { return display_->Framed(Window()) && form_->Height() > form_->ClientHeight(); }));
     }
     void TearDown() override
     {
@@ -182,7 +173,7 @@ protected:
     // Waits until the frame stands at `left`, `top`; false when it does not.
     bool FrameSettlesAt(int left, int top)
     {
-        return WaitFor([&] {
+        return RunUntil([&] {
             const TRect frame = display_->Frame(Window());
             return frame.Left == left && frame.Top == top;
         });
