@@ -62,6 +62,10 @@ protected:
     static constexpr int kChangesPerCatchUp = 8;
     static constexpr uint32_t kOrganizers[] = {501, 502};
 
+    // The faults armed at random include stalls, which only the client's
+    // time-out ends: the short one here, so that the run goes on.
+    ScopedTransportConfig timeouts_{ShortTimeouts()};
+
     void SetUp() override
     {
         SyncWorld::SetUp();
