@@ -444,6 +444,20 @@ TEST_F(SyncTest, ARecordAnsweredJustBeforeACrashMakesNoCopy)
     EXPECT_NE(fresh, 0u);
 }
 
+// The data set's own records with the text (a shown copy aside); the caller
+// holds the model's read lock.
+std::vector<const TNPIMRecord*> RecordsWithText(const std::string& text)
+{
+    std::vector<const TNPIMRecord*> found;
+    const TNPIMRecords& records = *PIM[0]->Records;
+    for (int32_t i = 0; i < records.Count; ++i) {
+        const TNPIMRecord* record = records.Items[i];
+        if (record != nullptr && record->ID != 0 && !record->Virtual && std::string(record->Text.View()) == text)
+            found.push_back(record);
+    }
+    return found;
+}
+
 // The service holds a new record's upload past the client's time-out and
 // stores it only after the run ended and the next one began. Had the record
 // loaded again gone up before that, the service would have answered it as a
@@ -490,17 +504,10 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
     EXPECT_EQ(std::count(uploads.begin(), uploads.end(), std::make_pair(int{TNPIM::kUploadRecords}, fresh)), 1)
         << "only the held upload";
     TNModelReadGuard lock;
-    const TNPIMRecords& records = *PIM[0]->Records;
-    int held = 0;
-    for (int32_t i = 0; i < records.Count; ++i) {
-        const TNPIMRecord* record = records.Items[i];
-        if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
-            continue;
-        ++held;
-        EXPECT_LT(record->ID, kFirstLocalID);
-        EXPECT_FALSE(record->PleaseSync);
-    }
-    EXPECT_EQ(held, 1);
+    const std::vector<const TNPIMRecord*> held = RecordsWithText(text);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_LT(held[0]->ID, kFirstLocalID);
+    EXPECT_FALSE(held[0]->PleaseSync);
 }
 
 // The records of the data set with the text, each confirmed: under a
@@ -508,15 +515,10 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
 int ConfirmedWithText(const std::string& text)
 {
     TNModelReadGuard lock;
-    const TNPIMRecords& records = *PIM[0]->Records;
-    int held = 0;
-    for (int32_t i = 0; i < records.Count; ++i) {
-        const TNPIMRecord* record = records.Items[i];
-        if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
-            continue;
-        held += record->ID < kFirstLocalID && !record->PleaseSync ? 1 : 0;
-    }
-    return held;
+    const std::vector<const TNPIMRecord*> held = RecordsWithText(text);
+    return static_cast<int>(std::count_if(held.begin(), held.end(), [](const TNPIMRecord* record) {
+        return record->ID < kFirstLocalID && !record->PleaseSync;
+    }));
 }
 
 // A new record saved and never sent before the run ended: the next run
@@ -597,21 +599,15 @@ protected:
         ASSERT_EQ(live.size(), 1u) << when;
         EXPECT_EQ(live[0].Field("Importance"), std::to_string(importance)) << when;
         TNModelReadGuard lock;
-        const TNPIMRecords& records = *PIM[0]->Records;
-        int held = 0;
-        for (int32_t i = 0; i < records.Count; ++i) {
-            const TNPIMRecord* record = records.Items[i];
-            if (record == nullptr || record->ID == 0 || record->Virtual || std::string(record->Text.View()) != text)
-                continue;
-            ++held;
-            EXPECT_EQ(record->ID, live[0].ID) << when;
-            EXPECT_FALSE(record->PleaseSync) << when;
-            EXPECT_EQ(record->CreatedByUserID, kAliceID) << when;
-            EXPECT_EQ(record->Created, live[0].Created) << when;
-            EXPECT_EQ(record->Changed, live[0].Changed) << when;
-            EXPECT_EQ(record->Importance, importance) << when;
-        }
-        EXPECT_EQ(held, 1) << when;
+        const std::vector<const TNPIMRecord*> held = RecordsWithText(text);
+        ASSERT_EQ(held.size(), 1u) << when;
+        const TNPIMRecord& record = *held[0];
+        EXPECT_EQ(record.ID, live[0].ID) << when;
+        EXPECT_FALSE(record.PleaseSync) << when;
+        EXPECT_EQ(record.CreatedByUserID, kAliceID) << when;
+        EXPECT_EQ(record.Created, live[0].Created) << when;
+        EXPECT_EQ(record.Changed, live[0].Changed) << when;
+        EXPECT_EQ(record.Importance, importance) << when;
     }
 };
 
