@@ -521,6 +521,9 @@ public:
     TfrmHint* frmHint = nullptr;
     // Unix seconds of the last toast.
     int64_t lastToastTime = 0;
+    // Opens the record the toast showed when it was clicked, on a later turn
+    // (timerAddSomethingNew with Tag 1): by then the toast may show another.
+    void OpenToastRecordSoon(int32_t account, uint32_t recordId);
     // An enter paused the hold; the leave resumes it.
     bool hintHoldPaused = false;
     void CreateHintWindow();
@@ -1353,6 +1356,12 @@ private:
         std::function<void()> Run;
     };
     std::deque<KeptRequest> keptRequests_;
+    // The clicked toast's record, until the turn that opens it.
+    struct ToastRecord {
+        int32_t Account = 0;
+        uint32_t ID = 0;
+    };
+    ToastRecord toastRecordToOpen_;
     bool keptRequestRunning_ = false;
     void BringTopDialogToFront();
     // Arms the kept requests' turn once nothing holds them back.

@@ -335,12 +335,21 @@ void TfrmMainDLMR1::frmHintLabelButtonClick()
 {
     Guarded("[TfrmMainDLMR1::frmHintLabelButtonClick]", [&] {
         SlideHintUp();
-        RunOrKeepRequest("toast record", [this] {
+        const std::shared_ptr<const TNPIMRecord> shown = g.NotifyConstantlyRecord();
+        const int32_t account = shown != nullptr && shown->ParentPIM != nullptr ? shown->ParentPIM->pimSrvPos : 0;
+        const uint32_t recordId = shown != nullptr ? shown->ID : 0;
+        RunOrKeepRequest("toast record", [this, account, recordId] {
             ShowApplication("TfrmMainDLMR1::frmHintLabelButtonClick", plat::Application::kShowNormal);
-            timerAddSomethingNew->SetTag(1);
-            timerAddSomethingNew->SetEnabled(true);
+            OpenToastRecordSoon(account, recordId);
         });
     });
+}
+
+void TfrmMainDLMR1::OpenToastRecordSoon(int32_t account, uint32_t recordId)
+{
+    toastRecordToOpen_ = {account, recordId};
+    timerAddSomethingNew->SetTag(1);
+    timerAddSomethingNew->SetEnabled(true);
 }
 
 void TfrmMainDLMR1::frmHintTagButtonMouseEnter()

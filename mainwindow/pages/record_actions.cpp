@@ -18,6 +18,8 @@
 #include "platform/gui/timer.h"
 #include "view/view.h"
 
+#include <utility>
+
 namespace {
 
 // The account position of a record the editor opens: the record's own; for
@@ -226,15 +228,13 @@ void TfrmMainDLMR1::timerAddSomethingNewTimer()
             btnTodayDayboxAddClick();
             return;
         }
-        // The toast's record, looked up again: it may be gone by now.
-        const std::shared_ptr<const TNPIMRecord> remembered = g.NotifyConstantlyRecord();
-        if (remembered == nullptr)
-            return;
-        const int32_t account = remembered->ParentPIM != nullptr ? remembered->ParentPIM->pimSrvPos : 0;
+        // The clicked toast's record, looked up again: it may be gone by now.
+        const ToastRecord clicked = std::exchange(toastRecordToOpen_, {});
         int32_t recordPos = -1;
-        TNPIMRecord* record = GetRecordWithPos(account, remembered->ID, recordPos);
+        TNPIMRecord* record = clicked.ID != 0 ? GetRecordWithPos(clicked.Account, clicked.ID, recordPos) : nullptr;
         if (record == nullptr)
             return;
+        const int32_t account = clicked.Account;
         const std::unique_ptr<TNUsersRights> rights = record->GetUsersRights("timerAddSomethingNewTimer");
         if (rights != nullptr && rights->Role == 0)
             pages_->OpenSideboard(record->ID, account, true);

@@ -346,6 +346,19 @@ TEST_F(OutsideRequests, TheEditorsOwnNextRecordOpensBeforeTheKeptOnes)
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10", "EditRecord 30", "EditRecord 20"}));
 }
 
+// The toast kept its click: the record it showed then opens, though the toast
+// has moved on to another by the time the editor closes.
+TEST_F(OutsideRequests, TheToastOpensTheRecordItShowedWhenClicked)
+{
+    EditTypeAndSave([&](TfrmUnidlgDLMR1&) {
+        Main().frmHint->lblText->Click();
+        auto next = std::make_shared<TNPIMRecord>(&Account(0));
+        next->ID = kAlertRecordID;
+        g.SetNotifyConstantlyRecord(next);
+    });
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10", "EditRecord 30"}));
+}
+
 // The record travels as its id: one gone while the editor was open is not
 // opened, and nothing is said about it.
 TEST_F(OutsideRequests, ARecordGoneMeanwhileIsNotOpened)

@@ -161,14 +161,15 @@ TEST_F(RecordActions, AddSomethingNewTimerOpensTheToastRecordByRights)
         AddOrganizer(Account(0), id, c.origin, 1);
         const int32_t pos = AddRecord(Account(0), {.ID = id, .OrganizerID = id});
         RecordAt(Account(0), pos).ParentID = 8888;
-        auto toast = std::make_shared<TNPIMRecord>(&Account(0));
-        toast->ID = id;
-        g.SetNotifyConstantlyRecord(toast);
         bridge_.openings.clear();
         Watched().Calls.clear();
 
-        Main().timerAddSomethingNew->SetTag(c.tag);
-        Main().timerAddSomethingNew->SetEnabled(true);
+        if (c.tag == 1) {
+            Main().OpenToastRecordSoon(0, id);
+        } else {
+            Main().timerAddSomethingNew->SetTag(c.tag);
+            Main().timerAddSomethingNew->SetEnabled(true);
+        }
         timers_->Advance(1);
 
         EXPECT_EQ(Main().timerAddSomethingNew->Tag(), 0);
