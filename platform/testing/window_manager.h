@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/gui/types.h"
+
+#include <cstdint>
+#include <sys/types.h>
+
+struct xcb_connection_t;
+
+namespace plat::testing {
+
+// A window manager on the test's X display, seen from outside as the user
+// sees it: the display's own, or openbox started for the test and ended with
+// this object.
+class WindowManagerOnDisplay {
+public:
+    WindowManagerOnDisplay();
+    ~WindowManagerOnDisplay();
+    WindowManagerOnDisplay(const WindowManagerOnDisplay&) = delete;
+    WindowManagerOnDisplay& operator=(const WindowManagerOnDisplay&) = delete;
+
+    enum class Outcome { Ready, NoDisplay, NoOpenbox, NeverManaged };
+    // Ready once a manager frames the display's new windows, starting
+    // openbox where none runs. A test skips without a display or openbox,
+    // and fails when openbox started but never managed a window.
+    Outcome Ensure();
+    static const char* Why(Outcome outcome);
+
+    // True once `window` lies in a frame of the manager's.
+    bool Framed(uint32_t window) const;
+    // The outermost window holding `window` below the root (the frame once
+    // the manager framed it) and its place.
+    TRect Frame(uint32_t window) const;
+    // The window the manager holds as active (_NET_ACTIVE_WINDOW): the one
+    // the keyboard goes to; 0 for none.
+    uint32_t ActiveWindow() const;
+
+private:
+    bool HasWindowManager() const;
+    uint32_t MapProbe();
+    void DestroyProbe(uint32_t probe);
+    uint32_t Atom(const char* name) const;
+
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    pid_t started_ = 0;
+};
+
+} // namespace plat::testing
