@@ -187,7 +187,12 @@ void TfrmMainDLMR1::CreateOneNotWindow(int32_t slot)
     window->OnCloseQuery = [this, window](plat::TComponent*, bool& canClose) { frmNotCloseQuery(*window, canClose); };
     window->SetStayOnTop(true);
     notSlots[slot].Window = window;
+    // The first show builds the contents (frmNotActivate); after it the
+    // window never takes the keyboard, even from a window manager that
+    // focuses what it raises or what is clicked: an alert that falls due
+    // while a record is typed must not swallow the letters.
     window->Show();
+    window->SetNoActivate(true);
     window->SetBounds(-32000, -32000, 0, 0);
 }
 

@@ -110,6 +110,11 @@ uint32_t RealProgram::ServiceRecordWithText(const std::string& text)
     return 0;
 }
 
+bool RealProgram::AddServiceAlert(int seconds, const std::string& text)
+{
+    return !Get(baseUrl_ + "/__test/demo/alert?in=" + std::to_string(seconds) + "&text=" + text).empty();
+}
+
 std::string RealProgram::UploadDiagnosis() const
 {
     const std::string log = ProgramLog();

@@ -99,6 +99,9 @@ protected:
     std::string ServiceField(uint32_t id, const std::string& field);
     // The service's id of the record with this text; 0 while it has none.
     uint32_t ServiceRecordWithText(const std::string& text);
+    // Has the service make a record with an alert due in `seconds`, as a
+    // user's other device would; `text` is the record's (letters and digits).
+    bool AddServiceAlert(int seconds, const std::string& text);
     // What a wait for an upload that never came should show: the service's
     // tasks and the end of the program's log.
     std::string UploadDiagnosis() const;

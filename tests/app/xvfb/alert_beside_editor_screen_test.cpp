@@ -2,7 +2,9 @@
 // while the record editor is open; its "Beru na vědomí" closes it beside the
 // editor, and the service learns that it was answered; its "Otevřít" leaves
 // the task being typed alone and opens the alert's record once the editor
-// has closed.
+// has closed. Alerts that fall due under a window manager leave the keyboard
+// with the editor.
+#include "platform/testing/window_manager.h"
 #include "tests/app/screen_driver.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,51 @@ TEST_F(AlertBesideEditorOnScreen, AnAlertDueWhileTheEditorIsOpenIsAnsweredBeside
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
     ASSERT_TRUE(copy->Wait(status));
+}
+
+// Under a window manager, as users run it, an alert that falls due while a
+// task is typed leaves the keyboard with the editor: a manager focuses what
+// it maps or what is clicked, and the next letters went to the alert. The
+// first alert is answered by a click; the second falls due while typing goes
+// on.
+TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
+{
+    plat::testing::WindowManagerOnDisplay manager;
+    const auto outcome = manager.Ensure();
+    using Outcome = plat::testing::WindowManagerOnDisplay::Outcome;
+    if (outcome == Outcome::NoOpenbox)
+        GTEST_SKIP() << plat::testing::WindowManagerOnDisplay::Why(outcome);
+    ASSERT_EQ(outcome, Outcome::Ready) << plat::testing::WindowManagerOnDisplay::Why(outcome);
+    auto copy = StartSignedIn();
+    const pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ScreenWindow editor;
+    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
+    ASSERT_TRUE(TypeText("Zaplatit"));
+    ASSERT_EQ(manager.ActiveWindow(), editor.id);
+
+    ASSERT_TRUE(AddServiceAlert(3, "Prvni"));
+    ScreenWindow first;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid, first));
+    EXPECT_EQ(manager.ActiveWindow(), editor.id) << "the first alert took the keyboard";
+    // The manager may keep a parked window's place on the screen: the
+    // service tells that the click answered the alert.
+    ASSERT_TRUE(ClickAt(first.area.Left + kAcceptLink.x, first.area.Top + kAcceptLink.y));
+    const uint32_t firstRecord = ServiceRecordWithText("Prvni");
+    EXPECT_TRUE(testenv::WaitUntil([&] { return ServiceAlertOfRecordAnswered(firstRecord); }, 60000))
+        << "the click did not answer the first alert";
+    EXPECT_EQ(manager.ActiveWindow(), editor.id) << "the click on the alert kept the keyboard";
+
+    ASSERT_TRUE(TypeText(" pojistku"));
+    ASSERT_TRUE(AddServiceAlert(3, "Druhe"));
+    ScreenWindow second;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid, second));
+    ASSERT_TRUE(TypeText(" auta"));
+    EXPECT_EQ(manager.ActiveWindow(), editor.id) << "the second alert took the keyboard";
+
+    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+    int status = -1;
+    ASSERT_TRUE(copy->Wait(status, 6000));
 }
 
 // The editor keeps the task and every letter typed before and after the
