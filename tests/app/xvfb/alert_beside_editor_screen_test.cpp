@@ -60,6 +60,27 @@ protected:
         ASSERT_TRUE(WaitForAlertWindow(pid, alert, 90000)) << "no alert window within 90 s of the start";
         SettledScreenPng(alert.area);
     }
+    // A copy a test left running ends before the fixture's folders go.
+    void TearDown() override
+    {
+        copy_.reset();
+        RealProgramOnScreen::TearDown();
+    }
+    // The program signed in, with a new task's editor open in front.
+    void StartWithTheTaskEditor()
+    {
+        copy_ = StartSignedIn();
+        pid_ = copy_->Pid();
+        ASSERT_NE(FocusedMainWindow(pid_).id, 0u);
+        ASSERT_TRUE(OpenNewTaskEditor(pid_, editor_));
+    }
+    // The closing utility ends the program, which exits with 0.
+    void EndWithTheClosingUtility()
+    {
+        EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+        int status = -1;
+        ASSERT_TRUE(copy_->Wait(status));
+    }
     void ClickLinkAndWaitUntilTheAlertLeaves(const ScreenWindow& alert, plat::TPoint link)
     {
         ASSERT_TRUE(ClickAt(alert.area.Left + link.x, alert.area.Top + link.y));
@@ -68,31 +89,29 @@ protected:
             return !area || area->Right <= 0;
         })) << "the alert window stayed on the screen";
     }
+
+    std::unique_ptr<testenv::Child> copy_;
+    pid_t pid_ = 0;
+    ScreenWindow editor_;
 };
 
 TEST_F(AlertBesideEditorOnScreen, AnAlertDueWhileTheEditorIsOpenIsAnsweredBesideIt)
 {
-    auto copy = StartSignedIn();
-    const pid_t pid = copy->Pid();
-    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
-    ScreenWindow editor;
-    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
     ASSERT_EQ(Count(ProgramLog(), kAlertShown), 0) << "the alert showed before the editor opened";
 
     ScreenWindow alert;
-    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid, alert));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, alert));
     const uint32_t record = ServiceRecordWithText(kAlertText);
     ASSERT_NE(record, 0u);
     ASSERT_FALSE(ServiceAlertOfRecordAnswered(record));
 
     ASSERT_NO_FATAL_FAILURE(ClickLinkAndWaitUntilTheAlertLeaves(alert, kAcceptLink));
-    EXPECT_EQ(IdsOf(VisibleWindowsOf(pid)).count(editor.id), 1u) << "the editor closed with the alert";
+    EXPECT_EQ(IdsOf(VisibleWindowsOf(pid_)).count(editor_.id), 1u) << "the editor closed with the alert";
     EXPECT_TRUE(testenv::WaitUntil([&] { return ServiceAlertOfRecordAnswered(record); }, 60000))
         << "the answer never reached the service";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EndWithTheClosingUtility();
 }
 
 // Under a window manager, as users run it, an alert that falls due while a
@@ -108,36 +127,30 @@ TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
     if (outcome == Outcome::NoOpenbox)
         GTEST_SKIP() << plat::testing::WindowManagerOnDisplay::Why(outcome);
     ASSERT_EQ(outcome, Outcome::Ready) << plat::testing::WindowManagerOnDisplay::Why(outcome);
-    auto copy = StartSignedIn();
-    const pid_t pid = copy->Pid();
-    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
-    ScreenWindow editor;
-    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
     ASSERT_TRUE(TypeText("Zaplatit"));
-    ASSERT_EQ(manager.ActiveWindow(), editor.id);
+    ASSERT_EQ(manager.ActiveWindow(), editor_.id);
 
     ASSERT_TRUE(AddServiceAlert(3, "Prvni"));
     ScreenWindow first;
-    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid, first));
-    EXPECT_EQ(manager.ActiveWindow(), editor.id) << "the first alert took the keyboard";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, first));
+    EXPECT_EQ(manager.ActiveWindow(), editor_.id) << "the first alert took the keyboard";
     // The manager may keep a parked window's place on the screen: the
     // service tells that the click answered the alert.
     ASSERT_TRUE(ClickAt(first.area.Left + kAcceptLink.x, first.area.Top + kAcceptLink.y));
     const uint32_t firstRecord = ServiceRecordWithText("Prvni");
     EXPECT_TRUE(testenv::WaitUntil([&] { return ServiceAlertOfRecordAnswered(firstRecord); }, 60000))
         << "the click did not answer the first alert";
-    EXPECT_EQ(manager.ActiveWindow(), editor.id) << "the click on the alert kept the keyboard";
+    EXPECT_EQ(manager.ActiveWindow(), editor_.id) << "the click on the alert kept the keyboard";
 
     ASSERT_TRUE(TypeText(" pojistku"));
     ASSERT_TRUE(AddServiceAlert(3, "Druhe"));
     ScreenWindow second;
-    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid, second));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, second));
     ASSERT_TRUE(TypeText(" auta"));
-    EXPECT_EQ(manager.ActiveWindow(), editor.id) << "the second alert took the keyboard";
+    EXPECT_EQ(manager.ActiveWindow(), editor_.id) << "the second alert took the keyboard";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    EndWithTheClosingUtility();
 }
 
 // The editor keeps the task and every letter typed before and after the
@@ -146,27 +159,23 @@ TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
 TEST_F(AlertBesideEditorOnScreen, OpeningTheAlertWhileATaskIsTypedSavesTheTaskAndOpensTheAlertAfterIt)
 {
     constexpr const char* kTyped = "Objednat servis kola";
-    auto copy = StartSignedIn();
-    const pid_t pid = copy->Pid();
-    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
-    ScreenWindow editor;
-    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
     ASSERT_TRUE(TypeText("Objednat servis"));
 
     ScreenWindow alert;
-    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid, alert));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, alert));
     const uint32_t record = ServiceRecordWithText(kAlertText);
     ASSERT_NE(record, 0u);
     const std::string recordBefore = ServiceRecordState(record);
     ASSERT_NO_FATAL_FAILURE(ClickLinkAndWaitUntilTheAlertLeaves(alert, kOpenLink));
 
     // The rest of the title goes into the same editor, which then saves.
-    ASSERT_TRUE(FocusWindow(editor.id));
+    ASSERT_TRUE(FocusWindow(editor_.id));
     ASSERT_TRUE(TypeText(" kola"));
-    const std::set<uint64_t> beforeSave = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(SaveEditor(pid, editor));
+    const std::set<uint64_t> beforeSave = IdsOf(VisibleWindowsOf(pid_));
+    ASSERT_TRUE(SaveEditor(pid_, editor_));
     ScreenWindow opened;
-    EXPECT_TRUE(WaitForNewWindow(pid, beforeSave, opened, "Upravit")) << "the alert's record did not open";
+    EXPECT_TRUE(WaitForNewWindow(pid_, beforeSave, opened, "Upravit")) << "the alert's record did not open";
     EXPECT_GE(Count(ProgramLog(), "[TfrmMainDLMR1::EditRecord][BEGIN] record->ID = " + std::to_string(record)), 1);
 
     uint32_t task = 0;
@@ -181,9 +190,7 @@ TEST_F(AlertBesideEditorOnScreen, OpeningTheAlertWhileATaskIsTypedSavesTheTaskAn
     EXPECT_EQ(ServiceRecordsWithText(kAlertText), 1);
     EXPECT_EQ(ServiceRecordsWithText(kTyped), 1);
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status, 6000));
+    EndWithTheClosingUtility();
 }
 
 } // namespace
