@@ -5,6 +5,7 @@
 
 #include "foundation/setup.h"
 #include "online/transport.h"
+#include "tests/online/online_test_support.h"
 
 #include <string>
 
@@ -18,11 +19,7 @@ public:
     explicit ScopedTimeouts(Kind kind = Patient)
     {
         InitTransport();
-        TNTransportConfig config;
-        config.ConnectTimeoutMs = kind == Short ? 1000 : 60000;
-        config.LowSpeedSeconds = kind == Short ? 1 : 60;
-        config.TotalTimeoutMs = kind == Short ? 1500 : 60000;
-        SetTransportConfig(config);
+        SetTransportConfig(kind == Short ? online_test::ShortTimeouts() : online_test::PatientTimeouts());
     }
     ~ScopedTimeouts() { SetTransportConfig(TNTransportConfig()); }
     ScopedTimeouts(const ScopedTimeouts&) = delete;

@@ -96,25 +96,6 @@ std::string FindPasswordForm(const std::string& text, const std::string& cp1250)
     return "";
 }
 
-TNTransportConfig ShortTimeouts(const std::string& caFile)
-{
-    TNTransportConfig config;
-    config.ConnectTimeoutMs = 1000;
-    config.LowSpeedSeconds = 1;
-    config.TotalTimeoutMs = 1500;
-    config.CaFile = caFile;
-    return config;
-}
-
-TNTransportConfig PatientTimeouts(const std::string& caFile)
-{
-    TNTransportConfig config = ShortTimeouts(caFile);
-    config.ConnectTimeoutMs = kPatientTimeoutMs;
-    config.LowSpeedSeconds = kPatientTimeoutMs / 1000;
-    config.TotalTimeoutMs = kPatientTimeoutMs;
-    return config;
-}
-
 ScopedProxySettings::ScopedProxySettings(bool use, const std::string& host, const std::string& port, bool auth,
                                          const std::string& user, const std::string& pass)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared set-up of the online tests: the program's globals and libcurl once
-// per process, short transport time-outs, and a test service per test.
+// per process, the tests' transport time-outs, and a test service per test.
 
 #include "online/transport.h"
 #include "tests/service/test_service.h"
@@ -20,15 +20,32 @@ std::vector<std::string> PasswordForms(const std::string& cp1250);
 // The first of those forms that `text` holds; empty when none.
 std::string FindPasswordForm(const std::string& text, const std::string& cp1250);
 
-// What the tests use instead of the program's time-outs.
-TNTransportConfig ShortTimeouts(const std::string& caFile = "");
+// Short time-outs, for a test that waits for a stalled or held request to
+// end at the client's time-out. Inline, so that the shell's and the dialog's
+// network tests share them without the rest of this support.
+inline TNTransportConfig ShortTimeouts(const std::string& caFile = "")
+{
+    TNTransportConfig config;
+    config.ConnectTimeoutMs = 1000;
+    config.LowSpeedSeconds = 1;
+    config.TotalTimeoutMs = 1500;
+    config.CaFile = caFile;
+    return config;
+}
 
 // The time-out of PatientTimeouts: far beyond any wait of a test, so that a
 // held or stalled request ends only when the test or a cancel ends it.
 inline constexpr int32_t kPatientTimeoutMs = 60000;
 // The short time-outs with kPatientTimeoutMs for the request, so that the
 // time-out cannot end a hold however busy the machine is.
-TNTransportConfig PatientTimeouts(const std::string& caFile = "");
+inline TNTransportConfig PatientTimeouts(const std::string& caFile = "")
+{
+    TNTransportConfig config = ShortTimeouts(caFile);
+    config.ConnectTimeoutMs = kPatientTimeoutMs;
+    config.LowSpeedSeconds = kPatientTimeoutMs / 1000;
+    config.TotalTimeoutMs = kPatientTimeoutMs;
+    return config;
+}
 
 // Sets a transport configuration for its scope; the defaults come back after.
 class ScopedTransportConfig {
