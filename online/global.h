@@ -618,6 +618,8 @@ private:
     // Sync2Upsync's steps. An upload is confirmed by its answer to the
     // form sent, or `byCopy` by the service's copy downloaded under newId.
     bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy);
+    // The confirmed item waits for no attempt any more.
+    void EndAttempts(int32_t type, uint32_t oldId, bool byCopy);
     void AdoptUploadedCopies();
     // The hash of each collection's last full page (by its index in the
     // synchronised collections), under the model lock.

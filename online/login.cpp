@@ -197,6 +197,12 @@ void TLogin::LoadLocalData()
             }
             g.UploadAttempts.KeepOnly(pending);
             g.MatchNewItemsFirst = !pending.empty();
+            // A temporary id retired in an earlier run may still name its
+            // item on the service: the ids start above it.
+            records.NextID = NextLocalIDAfter(g.UploadAttempts.HighestRetired(TNPIM::kUploadRecords), records.NextID);
+            pim->Tags.NextID = NextLocalIDAfter(g.UploadAttempts.HighestRetired(TNPIM::kUploadTags), pim->Tags.NextID);
+            pim->TagsAssign.NextID =
+                NextLocalIDAfter(g.UploadAttempts.HighestRetired(TNPIM::kUploadTagsAssign), pim->TagsAssign.NextID);
         }
     }
     g.SetNotifyConstantlyRecord(std::move(pick));

@@ -232,12 +232,8 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     TNModelWriteGuard lock;
     if (type != TNPIM::kUploadRecords) {
         bool taken = pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId);
-        if (taken) {
-            UploadBackOff.Succeeded(type, oldId);
-            UploadAttempts.Forget(type, oldId);
-            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
-            maybeStored_.erase({type, oldId});
-        }
+        if (taken)
+            EndAttempts(type, oldId, byCopy);
         return taken;
     }
 
@@ -263,12 +259,7 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     TNWindowCalls::ReplaceShownNoteId(oldId, newId);
     if (!pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId))
         return false;
-    UploadBackOff.Succeeded(type, oldId);
-    UploadAttempts.Forget(type, oldId);
-    {
-        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
-        maybeStored_.erase({type, oldId});
-    }
+    EndAttempts(type, oldId, byCopy);
     pim->ViewCache[0].valid = 0;
     if (editedMeanwhile) {
         int32_t pos = records.GetRecordPosByID(newId);
@@ -281,6 +272,20 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [HHH]");
     SetUpdateUiTag(__uiUpdateShownData_NoSync, 0);
     return true;
+}
+
+void TNGlobal::EndAttempts(int32_t type, uint32_t oldId, bool byCopy)
+{
+    UploadBackOff.Succeeded(type, oldId);
+    // Confirmed by its copy, the item left its last attempt unanswered; the
+    // service would take a new item under the same temporary id for a retry
+    // of this one and overwrite it.
+    if (!byCopy)
+        UploadAttempts.Forget(type, oldId);
+    else if (!UploadAttempts.Retire(type, oldId))
+        LogText("[TNGlobal::EndAttempts][ERROR] the retired temporary id is kept for this run only");
+    std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+    maybeStored_.erase({type, oldId});
 }
 
 namespace {

@@ -4,12 +4,16 @@
 #include "platform/core/bytes.h"
 #include "platform/core/file.h"
 
+#include <algorithm>
+
 namespace {
 
 // Type (4 bytes), id (4), time (8) per entry.
 constexpr size_t kEntryBytes = 16;
 // Far more new items than anyone leaves unsent.
 constexpr uint64_t kMostFileBytes = kEntryBytes * 100000;
+// The time of an entry that holds a type's highest retired id.
+constexpr int64_t kRetiredMark = -1;
 
 } // namespace
 
@@ -18,6 +22,7 @@ void TNUploadAttempts::Open(std::string path)
     std::lock_guard<std::mutex> guard(mutex_);
     path_ = std::move(path);
     sent_.clear();
+    retired_.clear();
     std::string contents;
     if (path_.empty() || !plat::ReadWholeFile(path_, contents, kMostFileBytes))
         return;
@@ -30,6 +35,8 @@ void TNUploadAttempts::Open(std::string path)
             break;
         if (unixMs > 0)
             sent_[{static_cast<int32_t>(type), id}] = unixMs;
+        else if (unixMs == kRetiredMark)
+            retired_[static_cast<int32_t>(type)] = id;
     }
 }
 
@@ -64,11 +71,28 @@ int64_t TNUploadAttempts::SentAt(int32_t type, uint32_t id) const
     return found != sent_.end() ? found->second : 0;
 }
 
+bool TNUploadAttempts::Retire(int32_t type, uint32_t id)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    sent_.erase({type, id});
+    uint32_t& highest = retired_[type];
+    highest = std::max(highest, id);
+    return WriteLocked();
+}
+
+uint32_t TNUploadAttempts::HighestRetired(int32_t type) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = retired_.find(type);
+    return found != retired_.end() ? found->second : 0;
+}
+
 void TNUploadAttempts::Close()
 {
     std::lock_guard<std::mutex> guard(mutex_);
     path_.clear();
     sent_.clear();
+    retired_.clear();
 }
 
 bool TNUploadAttempts::WriteLocked() const
@@ -81,6 +105,11 @@ bool TNUploadAttempts::WriteLocked() const
         writer.WriteUnsigned(static_cast<uint32_t>(key.first), 4);
         writer.WriteUnsigned(key.second, 4);
         writer.WriteU64(static_cast<uint64_t>(unixMs));
+    }
+    for (const auto& [type, id] : retired_) {
+        writer.WriteUnsigned(static_cast<uint32_t>(type), 4);
+        writer.WriteUnsigned(id, 4);
+        writer.WriteU64(static_cast<uint64_t>(kRetiredMark));
     }
     if (plat::WriteFileAtomically(path_, bytes, 0600))
         return true;

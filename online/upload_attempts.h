@@ -14,6 +14,10 @@
 // no entry and need not wait. Kept in a small file of its own beside the
 // data set, rewritten whole at every change, so the record file keeps its
 // format and a data set without the file simply has no attempts.
+//
+// It also keeps, per upload type, the highest temporary id retired: an item
+// confirmed by its downloaded copy left its last attempt unanswered, and the
+// service takes a later upload under such an id for a retry of that item.
 class TNUploadAttempts {
 public:
     // Reads the file at `path` (empty: nothing is kept on disk).
@@ -26,6 +30,12 @@ public:
     void KeepOnly(const std::set<std::pair<int32_t, uint32_t>>& items);
     // The time of the item's attempt; 0 when none is known.
     int64_t SentAt(int32_t type, uint32_t id) const;
+    // The item was confirmed without an answer to its attempt: its attempt
+    // is forgotten and its temporary id is never handed out again. False
+    // when it could not be written down.
+    bool Retire(int32_t type, uint32_t id);
+    // The highest temporary id of the type retired so far; 0 when none.
+    uint32_t HighestRetired(int32_t type) const;
     // Forgets the file too (a log-out).
     void Close();
 
@@ -35,4 +45,5 @@ private:
     mutable std::mutex mutex_;
     std::string path_;
     std::map<std::pair<int32_t, uint32_t>, int64_t> sent_;
+    std::map<int32_t, uint32_t> retired_;
 };

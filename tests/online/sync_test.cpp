@@ -888,6 +888,102 @@ INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(fals
                              return info.param ? "InTheConfirmationsSave" : "BeforeTheConfirmation";
                          });
 
+// Found by the restart soak: a new item's answer was lost while the service
+// stored it, and the next run took the item's downloaded copy for its
+// confirmation. The service never answered that temporary id, so it would
+// take a later new item under the same id for a retry of the first and
+// overwrite it. Per collection: a record, a tag, a tag assignment.
+class CopyConfirmedIdTest : public SyncWorld, public ::testing::WithParamInterface<int32_t> {
+protected:
+    // A held upload ends at the client's time-out: the short one here.
+    ScopedTransportConfig timeouts_{ShortTimeouts()};
+
+    void SetUp() override
+    {
+        SyncWorld::SetUp();
+        // An assignment's record and tag are the service's already.
+        for (int n : {1, 2})
+            records_[n] = sync_.SeedRecord(501, "Z\xE1znam " + std::to_string(n));
+        tag_ = sync_.Seed(test_service::kTags, {{"OrganizerID", "501"}, {"Title", "Seto"}});
+    }
+
+    static std::string Name(int n) { return "Nov\xFD " + std::to_string(n); }
+
+    // New item `n` of the collection, on disk.
+    void MakeItem(int n)
+    {
+        if (GetParam() == TNPIM::kUploadRecords) {
+            NewRecord(501, Name(n).c_str());
+        } else if (GetParam() == TNPIM::kUploadTags) {
+            NewTag(501, Name(n));
+        } else {
+            TNModelWriteGuard lock;
+            PIM[0]->TagsAssign.AddAssign(records_[n], tag_, 501);
+        }
+        PIM[0]->Save(false, false);
+    }
+
+    // The live service items that new item `n` made.
+    int LiveOnService(int n) const
+    {
+        int count = 0;
+        for (const StoredItem& item : sync_.Items(GetParam() == TNPIM::kUploadRecords ? test_service::kRecords
+                                                  : GetParam() == TNPIM::kUploadTags  ? test_service::kTags
+                                                                                      : test_service::kTagsAssign)) {
+            const bool made = GetParam() == TNPIM::kUploadRecords ? item.Field("Text") == Name(n)
+                              : GetParam() == TNPIM::kUploadTags  ? item.Field("Title") == Name(n)
+                                                                  : item.Number("RecordID") == records_.at(n);
+            count += item.Deleted == 0 && made ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::map<int, uint32_t> records_;
+    uint32_t tag_ = 0;
+};
+
+TEST_P(CopyConfirmedIdTest, ALaterNewItemLeavesTheItemItConfirmedAlone)
+{
+    SignIn();
+    MakeItem(1);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    // The attempt then holds its retry one patient time-out, past the
+    // restart, and the runs after it wait past the test.
+    SetTransportConfig(PatientTimeouts());
+    ASSERT_TRUE(RunUntil([&] { return g.SyncCounters.Failed[GetParam()].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 0 && accounts_.InFlight() == 0; }));
+    ASSERT_EQ(LiveOnService(1), 1) << "the service stored the upload whose answer was lost";
+    const size_t before = accounts_.Requests().size();
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(SentSince(accounts_, before).uploads.empty()) << "the downloaded copy confirmed the item";
+
+    // Nothing new is held any more: the next run starts its temporary ids
+    // again.
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    MakeItem(2);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveOnService(1), 1) << "the first item stays";
+    EXPECT_EQ(LiveOnService(2), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Collections, CopyConfirmedIdTest,
+                         ::testing::Values(TNPIM::kUploadRecords, TNPIM::kUploadTags, TNPIM::kUploadTagsAssign),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return info.param == TNPIM::kUploadRecords ? "Record"
+                                    : info.param == TNPIM::kUploadTags  ? "Tag"
+                                                                        : "TagAssignment";
+                         });
+
 // Found by the restart soak: a new tag's first answer is lost, the download
 // after it brings the service's copy, and the retry's answer is lost to a
 // crash. The copy is no arrival of the run that loads the data set again,
