@@ -39,6 +39,17 @@ bool PostSeriesRequest(const TNString& body)
     return TNGlobal::AnswerIsValid(&answer);
 }
 
+// The item's form now differs from the one that went up.
+template <class Items> bool FormChanged(Items& items, uint32_t id, const TNString& sent)
+{
+    const int32_t pos = items.GetItemPosByID(id);
+    if (pos < 0)
+        return false;
+    TNString now;
+    items.Items[pos]->GetDataToSync(&now);
+    return now.View() != sent.View();
+}
+
 } // namespace
 
 bool TNGlobal::UploadPendingNow()
@@ -231,10 +242,25 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     constexpr uint32_t kKeepDownloadedStamp = 0;
     TNModelWriteGuard lock;
     if (type != TNPIM::kUploadRecords) {
+        // A tag renamed or removed, or an assignment removed, while the
+        // answer was on its way still has to go.
+        bool editedMeanwhile = false;
+        if (!byCopy && type == TNPIM::kUploadTags)
+            editedMeanwhile = FormChanged(pim->Tags, oldId, sentForm);
+        else if (!byCopy && type == TNPIM::kUploadTagsAssign)
+            editedMeanwhile = FormChanged(pim->TagsAssign, oldId, sentForm);
         bool taken = pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId);
-        if (taken)
-            EndAttempts(type, oldId, byCopy);
-        return taken;
+        if (!taken)
+            return false;
+        EndAttempts(type, oldId, byCopy);
+        if (editedMeanwhile) {
+            if (type == TNPIM::kUploadTags)
+                pim->Tags.KeepPending(newId);
+            else
+                pim->TagsAssign.KeepPending(newId);
+            LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
+        }
+        return true;
     }
 
     TNPIMRecords& records = *pim->Records;

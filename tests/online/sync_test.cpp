@@ -1450,5 +1450,80 @@ TEST_F(SyncTest, AnItemChangedBetweenPagesSkipsNoOther)
     }
 }
 
+// A tag renamed, or an assignment removed, while its first upload waits for
+// the answer: the answer confirms what went up, and the change goes up
+// after it under the service's id.
+struct EditedMeanwhileCase {
+    const char* name;
+    int32_t type;
+};
+
+class EditedWhileUploadedTest : public SyncWorld, public ::testing::WithParamInterface<EditedMeanwhileCase> {};
+
+TEST_P(EditedWhileUploadedTest, TheChangeGoesUpAfterTheAnswer)
+{
+    const bool assignment = GetParam().type == TNPIM::kUploadTagsAssign;
+    const uint32_t record = sync_.SeedRecord(501, "Z\xE1znam");
+    const uint32_t seeded = sync_.Seed(test_service::kTags, {{"OrganizerID", "501"}, {"Title", "Seto"}});
+    SignIn();
+    uint32_t tag = seeded;
+    if (assignment) {
+        TNModelWriteGuard lock;
+        PIM[0]->TagsAssign.AddAssign(record, seeded, 501);
+    } else {
+        tag = NewTag(501, "Zahrada");
+    }
+    PIM[0]->Save(false, false);
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    {
+        TNModelWriteGuard lock;
+        if (assignment) {
+            PIM[0]->TagsAssign.DeleteAssign(record);
+        } else {
+            TNPIMTag* made = PIM[0]->Tags.GetTagByID(tag);
+            made->Title.Set("Sad");
+            made->PleaseSync = true;
+            PIM[0]->Tags.QueueForSave(PIM[0]->Tags.GetItemPosByID(tag));
+        }
+    }
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    TNModelReadGuard lock;
+    if (assignment) {
+        EXPECT_EQ(sync_.LiveCount(test_service::kTagsAssign), 0) << "the removal reached the service";
+        for (int32_t i = 0; i < PIM[0]->TagsAssign.Count; ++i) {
+            const TNPIMTagsAssignItem* a = PIM[0]->TagsAssign.Items[i];
+            EXPECT_TRUE(a == nullptr || a->ID == 0 || (a->Deleted != 0 && !a->PleaseSync)) << "assignment " << a->ID;
+        }
+    } else {
+        std::vector<std::string> titles;
+        for (const StoredItem& item : sync_.Items(test_service::kTags))
+            if (item.Deleted == 0 && item.ID != seeded)
+                titles.push_back(item.Field("Title"));
+        EXPECT_EQ(titles, std::vector<std::string>{"Sad"}) << "one tag on the service, under the new title";
+        std::vector<const TNPIMTag*> made;
+        for (int32_t i = 0; i < PIM[0]->Tags.Count; ++i) {
+            const TNPIMTag* t = PIM[0]->Tags.Items[i];
+            if (t != nullptr && t->ID != 0 && t->ID != seeded)
+                made.push_back(t);
+        }
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_LT(made[0]->ID, kFirstLocalID);
+        EXPECT_FALSE(made[0]->PleaseSync);
+        EXPECT_EQ(std::string(made[0]->Title.View()), "Sad");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, EditedWhileUploadedTest,
+                         ::testing::Values(EditedMeanwhileCase{"ATagRenamed", TNPIM::kUploadTags},
+                                           EditedMeanwhileCase{"AnAssignmentRemoved", TNPIM::kUploadTagsAssign}),
+                         [](const ::testing::TestParamInfo<EditedMeanwhileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
 } // namespace online_test
