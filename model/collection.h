@@ -352,6 +352,19 @@ public:
 
     int32_t GetItemPosByID(uint32_t id) const { return FindByID(id); }
 
+    // The item confirmed under `id` was changed while its upload was on its
+    // way: it goes up again. Under the model lock.
+    void KeepPending(uint32_t id)
+    {
+        Derived& self = static_cast<Derived&>(*this);
+        const int32_t pos = self.GetItemPosByID(id);
+        if (pos < 0) {
+            return;
+        }
+        Items[pos]->PleaseSync = true;
+        self.QueueForSave(pos);
+    }
+
     // Update-or-append: the position of the item with this id (the
     // collection's own look-up), or of a new last item when there is none;
     // -1 when the collection cannot grow.

@@ -286,17 +286,6 @@ void TNPIMTags::ForgetDuplicate(uint32_t id, int32_t confirmedPos)
     }
 }
 
-void TNPIMTags::KeepPending(uint32_t id)
-{
-    TNModelWriteGuard lock;
-    const int32_t pos = GetItemPosByID(id);
-    if (pos < 0) {
-        return;
-    }
-    Items[pos]->PleaseSync = true;
-    QueueForSave(pos);
-}
-
 void TNPIMTags::DataUpSynced(uint32_t oldID, uint32_t newID, uint32_t newChanged)
 {
     Guarded("[TNPIMTags::DataUpSynced]", [&] {

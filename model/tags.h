@@ -90,9 +90,6 @@ public:
     // id, 0 when none.
     uint32_t GetDataToSync(TNString* text, const TNUploadSkip& skip = {});
     void DataUpSynced(uint32_t oldID, uint32_t newID, uint32_t newChanged);
-    // The item confirmed under `id` was changed while its upload was on its
-    // way: it goes up again.
-    void KeepPending(uint32_t id);
 
     // Queues the tag at pos for saving.
     void QueueForSave(int32_t pos);

@@ -88,9 +88,6 @@ public:
     // when none.
     uint32_t GetDataToSync(TNString* text, const TNUploadSkip& skip = {});
     void DataUpSynced(uint32_t oldID, uint32_t newID, uint32_t newChanged);
-    // The item confirmed under `id` was changed while its upload was on its
-    // way: it goes up again.
-    void KeepPending(uint32_t id);
 
     // Called by the data set's Load for each item read: files it under the
     // RecordID and the id it read, so that each load step stays short.
@@ -120,6 +117,8 @@ public:
     void EndArrivals();
 
 private:
+    friend class TNPIMCollection<TNPIMTagsAssignItem, TNPIMTagsAssign>;
+
     std::vector<uint32_t> arrivals_;
     void QueueForSave(int32_t pos);
     // Files position pos under its item's RecordID, keeping list order.
