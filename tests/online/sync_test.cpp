@@ -1474,6 +1474,8 @@ TEST_P(EditedWhileUploadedTest, TheChangeGoesUpAfterTheAnswer)
         tag = NewTag(501, "Zahrada");
     }
     PIM[0]->Save(false, false);
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
