@@ -3,6 +3,7 @@
 #include "foundation/local_ids.h"
 #include "foundation/log.h"
 #include "foundation/position_table.h"
+#include "foundation/string.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -352,17 +353,37 @@ public:
 
     int32_t GetItemPosByID(uint32_t id) const { return FindByID(id); }
 
-    // The item confirmed under `id` was changed while its upload was on its
-    // way: it goes up again. Under the model lock.
-    void KeepPending(uint32_t id)
+    // The item under `id` would now send another form than `sent`: it was
+    // changed after that form went up. Under the model lock.
+    bool SendsOtherForm(uint32_t id, const TNString& sent)
     {
         Derived& self = static_cast<Derived&>(*this);
         const int32_t pos = self.GetItemPosByID(id);
         if (pos < 0) {
-            return;
+            return false;
+        }
+        TNString now;
+        if constexpr (requires(Item & item) { item.GetDataToSync(&now); }) {
+            Items[pos]->GetDataToSync(&now);
+        } else {
+            Items[pos]->GetDataToSync(now);
+        }
+        return now.View() != sent.View();
+    }
+
+    // The item confirmed under `id` was changed while its upload was on its
+    // way: it goes up again. False when no item has the id. Under the model
+    // lock.
+    bool KeepPending(uint32_t id)
+    {
+        Derived& self = static_cast<Derived&>(*this);
+        const int32_t pos = self.GetItemPosByID(id);
+        if (pos < 0) {
+            return false;
         }
         Items[pos]->PleaseSync = true;
         self.QueueForSave(pos);
+        return true;
     }
 
     // Update-or-append: the position of the item with this id (the

@@ -163,6 +163,12 @@ public:
     // nothing changed, for an unknown code or a new id that cannot be the
     // service's (IsAcceptableNewID); the item then stays pending.
     bool DataUpSynced(int32_t upload_sync_type, uint32_t old_id, uint32_t new_changed, uint32_t new_id);
+    // The item of the code under `id` would now send another form than
+    // `sent`: it was changed after that form went up.
+    bool SendsOtherForm(int32_t upload_sync_type, uint32_t id, const TNString& sent);
+    // The item of the code confirmed under `id` goes up again; false when
+    // there is none.
+    bool KeepPending(int32_t upload_sync_type, uint32_t id);
 
     // ---- Result lists: sorting, filtering and search (model/record_lists.cpp).
     // Sorts reorder the first *count entries; entries whose keys tie keep

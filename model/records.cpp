@@ -274,7 +274,7 @@ uint32_t TNPIMRecords::GetNextID()
 
 bool TNPIMRecords::Queue(uint32_t id, int32_t pos, uint32_t deleted)
 {
-    return QueueForSave(RecordFileSlotOf(ParentPIM), raftRecord, id, pos, deleted);
+    return ::QueueForSave(RecordFileSlotOf(ParentPIM), raftRecord, id, pos, deleted);
 }
 
 bool TNPIMRecords::SaveOrDeleteRecordByPos(int32_t pos, bool stampDeleted)

@@ -89,6 +89,8 @@ public:
     // it holds as its positions and would pass over older changes of others.
     int32_t Add(TNString* element, bool inOrder = true);
     bool SaveOrDeleteRecordByPos(int32_t pos, bool stampDeleted);
+    // The name the other collections give it.
+    void QueueForSave(int32_t pos) { SaveOrDeleteRecordByPos(pos, false); }
     // First slot whose ID is the id, or whose OldID is the id (a temporary
     // one); -1 when none.
     int32_t GetRecordPosByID(uint32_t id) const;

@@ -117,8 +117,10 @@ public:
             return false;
         }
         const Item& item = *this->Items[pos];
-        return QueueForSave(Fid(), kType, item.ID, pos, static_cast<uint32_t>(item.Deleted));
+        return ::QueueForSave(Fid(), kType, item.ID, pos, static_cast<uint32_t>(item.Deleted));
     }
+    // The name the other collections give it.
+    void QueueForSave(int32_t pos) { QueueItem(pos); }
 
     static bool NeedsRewrite(const Item&) { return false; }
     static void Confirmed(Item&, uint32_t, uint32_t) {}

@@ -64,6 +64,55 @@ uint32_t TNPIM::GetDataToSync(int32_t* upload_sync_type, TNString* text,
     });
 }
 
+namespace {
+
+// Calls fn with the collection of the upload code; false for an unknown
+// code, or the records' when there are none.
+template <class Fn> bool WithItemsOf(TNPIM& pim, int32_t type, Fn&& fn)
+{
+    switch (type) {
+    case TNPIM::kUploadRecords:
+        if (pim.Records == nullptr)
+            return false;
+        fn(*pim.Records);
+        return true;
+    case TNPIM::kUploadTagsAssign:
+        fn(pim.TagsAssign);
+        return true;
+    case TNPIM::kUploadTags:
+        fn(pim.Tags);
+        return true;
+    case TNPIM::kUploadAlerts:
+        fn(pim.Alerts);
+        return true;
+    case TNPIM::kUploadGroups:
+        fn(pim.Groups);
+        return true;
+    case TNPIM::kUploadGroupsAssign:
+        fn(pim.GroupsAssign);
+        return true;
+    case TNPIM::kUploadContacts:
+        fn(pim.Contacts);
+        return true;
+    case TNPIM::kUploadNotifications:
+        fn(pim.Notifications);
+        return true;
+    case TNPIM::kUploadContactsRequests:
+        fn(pim.ContactsRequests);
+        return true;
+    case TNPIM::kUploadSharing:
+        fn(pim.Sharing);
+        return true;
+    case TNPIM::kUploadEventTypes:
+        fn(pim.EventTypes);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TNPIM::DataUpSynced(int32_t upload_sync_type, uint32_t old_id, uint32_t new_changed, uint32_t new_id)
 {
     return Guarded("[TNPIM::DataUpSynced]", false, [&] {
@@ -73,55 +122,41 @@ bool TNPIM::DataUpSynced(int32_t upload_sync_type, uint32_t old_id, uint32_t new
         }
         TNModelWriteGuard lock;
         bool taken = true;
-        switch (upload_sync_type) {
-        case kUploadRecords:
+        if (upload_sync_type == kUploadRecords) {
             if (Records != nullptr) {
                 Records->DataUpSynced(old_id, new_id, new_changed);
             }
             // The record's assignments go up after it and must name its new id.
             TagsAssign.RecordIDChanged(old_id, new_id);
-            break;
-        case kUploadTagsAssign:
-            TagsAssign.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadTags:
-            Tags.DataUpSynced(old_id, new_id, new_changed);
+        } else {
+            taken = WithItemsOf(*this, upload_sync_type,
+                                [&](auto& items) { items.DataUpSynced(old_id, new_id, new_changed); });
+        }
+        if (upload_sync_type == kUploadTags) {
             // Records and assignments naming the tag's old id went up (or
             // wait) without it; they take its service id.
             if (Records != nullptr) {
                 Records->TagIDChanged(old_id, new_id);
             }
             TagsAssign.TagIDChanged(old_id, new_id);
-            break;
-        case kUploadAlerts:
-            Alerts.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadGroups:
-            Groups.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadGroupsAssign:
-            GroupsAssign.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadContacts:
-            Contacts.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadNotifications:
-            Notifications.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadContactsRequests:
-            ContactsRequests.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadSharing:
-            Sharing.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        case kUploadEventTypes:
-            EventTypes.DataUpSynced(old_id, new_id, new_changed);
-            break;
-        default:
-            taken = false;
-            break;
         }
         LogText("[TNPIM::DataUpSynced][END]");
         return taken;
     });
+}
+
+bool TNPIM::SendsOtherForm(int32_t upload_sync_type, uint32_t id, const TNString& sent)
+{
+    TNModelWriteGuard lock;
+    bool differs = false;
+    WithItemsOf(*this, upload_sync_type, [&](auto& items) { differs = items.SendsOtherForm(id, sent); });
+    return differs;
+}
+
+bool TNPIM::KeepPending(int32_t upload_sync_type, uint32_t id)
+{
+    TNModelWriteGuard lock;
+    bool kept = false;
+    WithItemsOf(*this, upload_sync_type, [&](auto& items) { kept = items.KeepPending(id); });
+    return kept;
 }

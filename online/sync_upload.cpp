@@ -39,17 +39,6 @@ bool PostSeriesRequest(const TNString& body)
     return TNGlobal::AnswerIsValid(&answer);
 }
 
-// The item's form now differs from the one that went up.
-template <class Items> bool FormChanged(Items& items, uint32_t id, const TNString& sent)
-{
-    const int32_t pos = items.GetItemPosByID(id);
-    if (pos < 0)
-        return false;
-    TNString now;
-    items.Items[pos]->GetDataToSync(&now);
-    return now.View() != sent.View();
-}
-
 } // namespace
 
 bool TNGlobal::UploadPendingNow()
@@ -242,24 +231,15 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     constexpr uint32_t kKeepDownloadedStamp = 0;
     TNModelWriteGuard lock;
     if (type != TNPIM::kUploadRecords) {
-        // A tag renamed or removed, or an assignment removed, while the
-        // answer was on its way still has to go.
-        bool editedMeanwhile = false;
-        if (!byCopy && type == TNPIM::kUploadTags)
-            editedMeanwhile = FormChanged(pim->Tags, oldId, sentForm);
-        else if (!byCopy && type == TNPIM::kUploadTagsAssign)
-            editedMeanwhile = FormChanged(pim->TagsAssign, oldId, sentForm);
+        // What the user changed while the answer was on its way still has
+        // to go.
+        const bool editedMeanwhile = !byCopy && pim->SendsOtherForm(type, oldId, sentForm);
         bool taken = pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId);
         if (!taken)
             return false;
         EndAttempts(type, oldId, byCopy);
-        if (editedMeanwhile) {
-            if (type == TNPIM::kUploadTags)
-                pim->Tags.KeepPending(newId);
-            else
-                pim->TagsAssign.KeepPending(newId);
+        if (editedMeanwhile && pim->KeepPending(type, newId))
             LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
-        }
         return true;
     }
 
@@ -275,9 +255,7 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
             editedMeanwhile = !record->SendsWhatCopyHolds(*copy);
             record->TakeAuthorAndStamps(*copy);
         } else {
-            TNString again;
-            record->GetDataToSync(&again);
-            editedMeanwhile = again.View() != sentForm.View();
+            editedMeanwhile = pim->SendsOtherForm(type, oldId, sentForm);
         }
     }
     if (newId != oldId)
@@ -287,14 +265,8 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
         return false;
     EndAttempts(type, oldId, byCopy);
     pim->ViewCache[0].valid = 0;
-    if (editedMeanwhile) {
-        int32_t pos = records.GetRecordPosByID(newId);
-        if (pos >= 0) {
-            records.Items[pos]->PleaseSync = true;
-            records.SaveOrDeleteRecordByPos(pos, false);
-            LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
-        }
-    }
+    if (editedMeanwhile && pim->KeepPending(type, newId))
+        LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
     LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [HHH]");
     SetUpdateUiTag(__uiUpdateShownData_NoSync, 0);
     return true;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
@@ -1526,6 +1527,151 @@ INSTANTIATE_TEST_SUITE_P(Items, EditedWhileUploadedTest,
                          [](const ::testing::TestParamInfo<EditedMeanwhileCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// An item held by the service, changed here and changed again while that
+// upload waits for its answer: the answer confirms the first change, and
+// the second goes up after it under the same id.
+struct ChangedMeanwhileCase {
+    const char* name;
+    int32_t type;
+    // The seeded fields; the seeded record is added as "RecordID" when
+    // `ofRecord` says so.
+    std::map<std::string, std::string> seed;
+    bool ofRecord;
+    // The form key changed, its two values, and the change as an editor
+    // makes it, under the model lock.
+    const char* key;
+    const char* first;
+    const char* second;
+    void (*change)(TNPIM& pim, uint32_t id, const char* value);
+};
+
+void ChangeAlert(TNPIM& pim, uint32_t id, const char* value)
+{
+    const int32_t pos = pim.Alerts.GetItemPosByID(id);
+    pim.Alerts.Items[pos]->MinutesBefore = std::atoi(value);
+    pim.Alerts.Items[pos]->PleaseSync = true;
+    pim.Alerts.QueueForSave(pos);
+}
+
+// An item of one of the common synchronised collections, changed by `set`.
+template <class Items, class Set> void ChangeSynced(Items& items, uint32_t id, Set&& set)
+{
+    const int32_t pos = items.GetItemPosByID(id);
+    set(*items.Items[pos]);
+    items.Items[pos]->PleaseSync = true;
+    items.QueueItem(pos);
+}
+
+std::ostream& operator<<(std::ostream& out, const ChangedMeanwhileCase& row)
+{
+    return out << row.name;
+}
+
+class ChangedWhileUploadedTest : public SyncWorld, public ::testing::WithParamInterface<ChangedMeanwhileCase> {};
+
+TEST_P(ChangedWhileUploadedTest, TheSecondChangeGoesUpAfterTheAnswer)
+{
+    const ChangedMeanwhileCase& row = GetParam();
+    const uint32_t record = sync_.SeedRecord(501, "Porada");
+    std::map<std::string, std::string> fields = row.seed;
+    if (row.ofRecord)
+        fields["RecordID"] = std::to_string(record);
+    const uint32_t id = sync_.Seed(row.type, fields);
+    SignIn();
+    {
+        TNModelWriteGuard lock;
+        row.change(*PIM[0], id, row.first);
+    }
+    PIM[0]->Save(false, false);
+    // Only the test ends the hold, not the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    {
+        TNModelWriteGuard lock;
+        row.change(*PIM[0], id, row.second);
+    }
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    StoredItem stored;
+    ASSERT_TRUE(sync_.Find(row.type, id, stored));
+    EXPECT_EQ(stored.Field(row.key), row.second) << "the change made meanwhile reached the service";
+    EXPECT_EQ(sync_.Items(row.type).size(), 1u) << "no second item on the service";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ChangedWhileUploadedTest,
+    ::testing::Values(
+        ChangedMeanwhileCase{"AnAlert",
+                             test_service::kAlerts,
+                             {{"UserID", std::to_string(kAliceID)},
+                              {"OrganizerID", "501"},
+                              {"Type", "1"},
+                              {"MinutesBefore", "10"},
+                              {"AlertTimestamp", "1000"}},
+                             true,
+                             "MinutesBefore",
+                             "15",
+                             "30",
+                             ChangeAlert},
+        ChangedMeanwhileCase{"AGroup",
+                             test_service::kGroups,
+                             {{"UserID", std::to_string(kAliceID)}, {"Title", "Rodina"}},
+                             false,
+                             "Title",
+                             "Sousede",
+                             "Kolegove",
+                             [](TNPIM& pim, uint32_t id, const char* value) {
+                                 ChangeSynced(pim.Groups, id, [&](TNPIMGroup& group) { group.Title.Set(value); });
+                             }},
+        ChangedMeanwhileCase{"AContact",
+                             test_service::kContacts,
+                             {{"UserID", std::to_string(kAliceID)}, {"ContactUserID", "3003"}, {"FirstName", "Jana"}},
+                             false,
+                             "City",
+                             "Brno",
+                             "Olomouc",
+                             [](TNPIM& pim, uint32_t id, const char* value) {
+                                 ChangeSynced(pim.Contacts, id, [&](TNPIMContact& c) { c.City.Set(value); });
+                             }},
+        ChangedMeanwhileCase{"ANotification",
+                             test_service::kNotifications,
+                             {{"RecipientUserID", std::to_string(kAliceID)}, {"Text", "Ahoj"}},
+                             false,
+                             "Read",
+                             "1",
+                             "0",
+                             [](TNPIM& pim, uint32_t id, const char* value) {
+                                 ChangeSynced(pim.Notifications, id,
+                                              [&](TNPIMNotification& n) { n.Read = std::atoi(value); });
+                             }},
+        ChangedMeanwhileCase{"ASharingEntry",
+                             test_service::kSharing,
+                             {{"OrganizerID", "501"}, {"Type", "1"}, {"ObjectID", "4001"}, {"Rights", "1"}},
+                             true,
+                             "Rights",
+                             "2",
+                             "3",
+                             [](TNPIM& pim, uint32_t id, const char* value) {
+                                 ChangeSynced(pim.Sharing, id,
+                                              [&](TNPIMSharingItem& s) { s.Rights = std::atoi(value); });
+                             }},
+        ChangedMeanwhileCase{"AnEventType",
+                             test_service::kEventTypes,
+                             {{"CreatedByUserID", std::to_string(kAliceID)}, {"TitleLngString", "Porada"}},
+                             false,
+                             "TitleLngString",
+                             "Schuzka",
+                             "Skoleni",
+                             [](TNPIM& pim, uint32_t id, const char* value) {
+                                 ChangeSynced(pim.EventTypes, id,
+                                              [&](TNPIMEventType& e) { e.TitleLngString.Set(value); });
+                             }}),
+    [](const ::testing::TestParamInfo<ChangedMeanwhileCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace online_test
