@@ -265,6 +265,11 @@ bool TOnline::onlineSynchronise(int64_t now)
         calling("Sync2Records");
         g.Sync2Records(&recordsChanged);
         LogTextInt("[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = ", recordsChanged ? 1 : 0);
+        // Where a long first download stands: the records taken so far, and
+        // whether another page follows at once (none after the last one).
+        const std::string taken = std::to_string(g.SyncCounters.Downloaded[1].load()) +
+                                  ", next page at once = " + (g.NewSyncWanted != 0 ? "1" : "0");
+        LogWrite("[TOnline::onlineSynchronise] records downloaded = ", taken.c_str(), false);
         calling("Sync2GetImagesAndAditionalDataAndTestShownRecords");
         g.Sync2GetImagesAndAditionalDataAndTestShownRecords();
         calling("Sync2GetImagesAndAditionalDataAndTestShownRecords...and done");

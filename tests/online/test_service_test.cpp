@@ -19,13 +19,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using online_test::ServiceTest;
 using test_service::Violation;
@@ -390,4 +395,112 @@ TEST_F(TestServiceViolations, AnswersExpectContinueBeforeTheBody)
     EXPECT_NE(answer.find("Content-Length: 7\r\n"), std::string::npos);
     EXPECT_NE(answer.find("\r\n\r\ngot a=1"), std::string::npos);
     close(client);
+}
+
+// --- Pages of the item store -------------------------------------------------
+
+namespace {
+
+struct PagedItem {
+    uint32_t id = 0;
+    int64_t changed = 0;
+    bool operator==(const PagedItem&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PagedItem& item)
+{
+    return out << item.id << "@" << item.changed;
+}
+
+// The items of an answer's section, in the order sent.
+std::vector<PagedItem> SectionItems(const std::string& answer, const std::string& section)
+{
+    std::vector<PagedItem> items;
+    const size_t from = answer.find("<" + section + ">");
+    const size_t to = answer.find("</" + section + ">");
+    if (from == std::string::npos || to == std::string::npos)
+        return items;
+    static const std::regex item("<ID>([0-9]+)</ID><Created>[0-9]+</Created><Changed>([0-9]+)</Changed>");
+    const std::string text = answer.substr(from, to - from);
+    for (std::sregex_iterator it(text.begin(), text.end(), item), end; it != end; ++it)
+        items.push_back({static_cast<uint32_t>(std::stoul((*it)[1])), std::stoll((*it)[2])});
+    return items;
+}
+
+} // namespace
+
+// Each organizer's records come page by page in stamp order, every one
+// once, after another party changed some, moved some to the other organizer
+// and tombstoned one: the pages follow the items where their changes put
+// them, whichever way the client continues.
+TEST(TestServicePages, WalkWhatEachOrganizerHoldsInStampOrderAfterItsChanges)
+{
+    online_test::ScopedTransportConfig config(online_test::ShortTimeouts());
+    test_service::TestService service;
+    test_service::ServiceSet set(service);
+    test_service::SeedDemoAccount(set, static_cast<int64_t>(std::time(nullptr)), "heslo-123");
+    test_service::SyncService& sync = set.Sync;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 24; ++i)
+        ids.push_back(sync.SeedRecord(i % 2 == 0 ? 501 : 502, "Z" + std::to_string(i)));
+    ASSERT_TRUE(sync.Change(test_service::kRecords, ids[0], {{"Text", "Nov\xFD text"}}));
+    ASSERT_TRUE(sync.Change(test_service::kRecords, ids[2], {{"OrganizerID", "502"}}));
+    ASSERT_TRUE(sync.Change(test_service::kRecords, ids[3], {{"OrganizerID", "501"}}));
+    ASSERT_TRUE(sync.Tombstone(test_service::kRecords, ids[5]));
+    ASSERT_TRUE(sync.Change(test_service::kRecords, ids[2], {{"Text", "Znovu"}}));
+    constexpr int kLimit = 5;
+    sync.SetArrayLimit(kLimit);
+    ASSERT_TRUE(service.Start());
+
+    const struct {
+        const char* name;
+        bool atOrAfter;
+        // The next request's t and b from the last one's.
+        std::function<std::pair<int64_t, int64_t>(int64_t t, int64_t b, const std::vector<PagedItem>& page)> next;
+    } cases[] = {
+        {"after t: from the last stamp", false,
+         [](int64_t, int64_t, const std::vector<PagedItem>& page) {
+             return std::pair<int64_t, int64_t>{page.back().changed, 0};
+         }},
+        {"after t: the same t, b past what came", false,
+         [](int64_t t, int64_t b, const std::vector<PagedItem>& page) {
+             return std::pair<int64_t, int64_t>{t, b + static_cast<int64_t>(page.size())};
+         }},
+        {"at or after t: b past the last stamp's item", true,
+         [](int64_t, int64_t, const std::vector<PagedItem>& page) {
+             return std::pair<int64_t, int64_t>{page.back().changed, 1};
+         }},
+    };
+    for (const auto& c : cases) {
+        sync.SetAtOrAfterPaging(c.atOrAfter);
+        for (const char* organizer : {"501", "502"}) {
+            SCOPED_TRACE(std::string(c.name) + ", organizer " + organizer);
+            std::vector<PagedItem> expected;
+            for (const test_service::StoredItem& item : sync.Items(test_service::kRecords)) {
+                if (item.Field("OrganizerID") == organizer)
+                    expected.push_back({item.ID, item.Changed});
+            }
+            std::sort(expected.begin(), expected.end(), [](const PagedItem& a, const PagedItem& b) {
+                return std::tie(a.changed, a.id) < std::tie(b.changed, b.id);
+            });
+            ASSERT_GT(expected.size(), static_cast<size_t>(2 * kLimit));
+
+            std::vector<PagedItem> walked;
+            int64_t t = 0;
+            int64_t b = 0;
+            for (size_t request = 0; request <= expected.size(); ++request) {
+                const std::string body = "ApiReq=get-records&UserID=1001&Username=alice&Pass=heslo%2D123&InstID=77"
+                                         "&tS=0&tR" +
+                                         std::string(organizer) + "=" + std::to_string(t) + "&bR" + organizer + "=" +
+                                         std::to_string(b);
+                const std::vector<PagedItem> page = SectionItems(PostApi(service.BaseUrl(), body), "Records");
+                ASSERT_LE(page.size(), static_cast<size_t>(kLimit));
+                walked.insert(walked.end(), page.begin(), page.end());
+                if (page.size() < static_cast<size_t>(kLimit))
+                    break;
+                std::tie(t, b) = c.next(t, b, page);
+            }
+            EXPECT_EQ(walked, expected);
+        }
+    }
 }

@@ -97,6 +97,12 @@ const SectionInfo& SectionOf(int type)
     return Sections().front();
 }
 
+// The types whose items an organizer holds (they carry its OrganizerID).
+bool HeldByOrganizer(int type)
+{
+    return type == kRecords || type == kTags || type == kTagsAssign || type == kSharing || type == kAlerts;
+}
+
 bool IsTextKey(const std::string& key)
 {
     static const char* const texts[] = {"Title",
@@ -320,8 +326,7 @@ void SyncService::AddOrganizer(uint32_t id, uint32_t userId, int origin, int sub
         organizer.Fields["UserID"] = std::to_string(userId);
         organizer.Fields["Title"] = title.empty() ? "Organizer " + std::to_string(id) : title;
         organizer.Fields["Name"] = "org-" + std::to_string(id);
-        index_[{kOrganizers, id}] = items_.size();
-        items_.push_back(std::move(organizer));
+        Store(std::move(organizer));
         nextId_ = std::max(nextId_, id + 1);
     }
     Relate(userId, id, origin, subscribe);
@@ -362,10 +367,9 @@ uint32_t SyncService::Seed(int type, std::map<std::string, std::string> fields, 
         item.Fields["PlainNote"] = PlainOf(item.Fields["Note"]);
         item.Fields["SearchablePlainNote"] = SearchableOf(item.Fields["PlainNote"]);
     }
-    index_[{type, item.ID}] = items_.size();
-    items_.push_back(std::move(item));
-    NoteLookups(items_.back());
-    return items_.back().ID;
+    const StoredItem& stored = Store(std::move(item));
+    NoteLookups(stored);
+    return stored.ID;
 }
 
 uint32_t SyncService::SeedRecord(uint32_t organizerId, const std::string& text, uint32_t id)
@@ -592,21 +596,36 @@ std::vector<const StoredItem*> SyncService::Page(int type, uint32_t organizerId,
                                                  int64_t offset, size_t limit) const
 {
     std::vector<const StoredItem*> page;
-    for (const StoredItem& item : items_) {
-        const bool before = atOrAfter_ ? item.Changed < after : item.Changed <= after;
-        if (item.Type != type || before || !Visible(item, userId))
-            continue;
-        if (organizerId != 0 && item.Number("OrganizerID") != organizerId)
-            continue;
-        page.push_back(&item);
-    }
-    std::sort(page.begin(), page.end(), [](const StoredItem* a, const StoredItem* b) {
-        return std::tie(a->Changed, a->ID) < std::tie(b->Changed, b->ID);
-    });
     auto skip = static_cast<size_t>(std::max<int64_t>(0, offset));
-    page.erase(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(std::min(skip, page.size())));
-    if (page.size() > limit)
-        page.resize(limit);
+    // False once the page is full.
+    auto take = [&](const StoredItem& item) {
+        if (!Visible(item, userId) || (organizerId != 0 && item.Number("OrganizerID") != organizerId))
+            return true;
+        if (skip > 0) {
+            --skip;
+            return true;
+        }
+        if (page.size() >= limit)
+            return false;
+        page.push_back(&item);
+        return true;
+    };
+    // From the first item stamped after t (at or after t when so set).
+    if (organizerId != 0 && HeldByOrganizer(type)) {
+        auto it = atOrAfter_ ? byOrganizer_.lower_bound({type, organizerId, after, 0})
+                             : byOrganizer_.upper_bound({type, organizerId, after, UINT32_MAX});
+        for (; it != byOrganizer_.end() && std::get<0>(it->first) == type && std::get<1>(it->first) == organizerId;
+             ++it) {
+            if (!take(*it->second))
+                break;
+        }
+        return page;
+    }
+    auto it = atOrAfter_ ? byStamp_.lower_bound({type, after, 0}) : byStamp_.upper_bound({type, after, UINT32_MAX});
+    for (; it != byStamp_.end() && std::get<0>(it->first) == type; ++it) {
+        if (!take(*it->second))
+            break;
+    }
     return page;
 }
 
@@ -623,6 +642,36 @@ void SyncService::Stamp(StoredItem& item)
     item.Changed = NextStamp();
     if (item.Created == 0)
         item.Created = item.Changed;
+    Refile(item);
+}
+
+StoredItem& SyncService::Store(StoredItem item)
+{
+    index_[{item.Type, item.ID}] = items_.size();
+    items_.push_back(std::move(item));
+    File(items_.back());
+    return items_.back();
+}
+
+void SyncService::Refile(const StoredItem& item)
+{
+    auto filed = filed_.find(&item);
+    if (filed == filed_.end())
+        return;
+    const auto [changed, organizerId] = filed->second;
+    byStamp_.erase({item.Type, changed, item.ID});
+    if (HeldByOrganizer(item.Type))
+        byOrganizer_.erase({item.Type, organizerId, changed, item.ID});
+    File(item);
+}
+
+void SyncService::File(const StoredItem& item)
+{
+    const uint32_t organizerId = HeldByOrganizer(item.Type) ? item.Number("OrganizerID") : 0;
+    byStamp_[{item.Type, item.Changed, item.ID}] = &item;
+    if (HeldByOrganizer(item.Type))
+        byOrganizer_[{item.Type, organizerId, item.Changed, item.ID}] = &item;
+    filed_[&item] = {item.Changed, organizerId};
 }
 
 void SyncService::TombstoneLocked(StoredItem& item)
@@ -890,9 +939,7 @@ void SyncService::KeepRecordAlert(const StoredItem& record, uint32_t userId, con
     made.ID = NextID();
     made.Fields = values;
     Stamp(made);
-    index_[{kAlerts, made.ID}] = items_.size();
-    items_.push_back(std::move(made));
-    NoteLookups(items_.back());
+    NoteLookups(Store(std::move(made)));
 }
 
 void SyncService::ApplyRecordTag(StoredItem& record, uint32_t tagId)
@@ -915,8 +962,7 @@ void SyncService::ApplyRecordTag(StoredItem& record, uint32_t tagId)
                    {"RecordID", std::to_string(record.ID)},
                    {"TagID", std::to_string(tagId)}};
     Stamp(made);
-    index_[{kTagsAssign, made.ID}] = items_.size();
-    items_.push_back(std::move(made));
+    Store(std::move(made));
 }
 
 bool SyncService::ReadSharingFragment(const FormFields& fields, uint32_t userId, uint32_t instId,
@@ -980,8 +1026,7 @@ void SyncService::ApplyRecordSharing(uint32_t recordId, const std::vector<std::p
                        {"DateBegin", record.Field("DateBegin")},
                        {"DateEnd", record.Field("DateEnd")}};
         Stamp(made);
-        index_[{kSharing, made.ID}] = items_.size();
-        items_.push_back(std::move(made));
+        Store(std::move(made));
     }
     FindLocked(kRecords, recordId)->Fields["Shared"] = wanted.empty() ? "0" : "1";
 }
@@ -1106,9 +1151,7 @@ std::string SyncService::Upsync(const FormFields& fields, const Account* account
             made.Fields[key] = IsTextKey(key) ? "" : "0";
         if (type == kRecords && values["CreatedByUserID"] == "0")
             values["CreatedByUserID"] = std::to_string(userId);
-        index_[{type, made.ID}] = items_.size();
-        items_.push_back(std::move(made));
-        item = &items_.back();
+        item = &Store(std::move(made));
     } else if (type == kRecords) {
         values.erase("CreatedByUserID");
     }
@@ -1217,8 +1260,7 @@ std::string SyncService::SaveSeries(const FormFields& fields, const Account* acc
             occurrence.Fields["TimeEnd"] = dateOnly ? master.Field("TimeEnd") : ClientTime(end);
         }
         Stamp(occurrence);
-        index_[{kRecords, occurrence.ID}] = items_.size();
-        items_.push_back(std::move(occurrence));
+        Store(std::move(occurrence));
     }
     return "<handshake>1</handshake>";
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace test_service {
@@ -146,6 +147,13 @@ private:
     // The rest need mutex_ held.
     int64_t NextStamp();
     uint32_t NextID() { return nextId_++; }
+    // Adds the item to the store and files it in the stamp order; the
+    // stored item.
+    StoredItem& Store(StoredItem item);
+    // Files a stored item under its Changed (and OrganizerID), taking it
+    // from where it was filed before; an item not yet stored is left alone.
+    void Refile(const StoredItem& item);
+    void File(const StoredItem& item);
     StoredItem* FindLocked(int type, uint32_t id);
     const StoredItem* RelationOf(uint32_t userId, uint32_t organizerId) const;
     bool Relates(uint32_t userId, uint32_t organizerId) const;
@@ -153,7 +161,9 @@ private:
     bool Visible(const StoredItem& item, uint32_t userId) const;
     // One item of its section, as the client reads it.
     std::string ItemText(const StoredItem& item, uint32_t userId) const;
-    // The page of (type, organizer) after t and b, in stamp order.
+    // The page of (type, organizer) after t and b, in stamp order; walks
+    // the stamp order from t, so a page costs what it skips and holds, not
+    // what the store holds.
     std::vector<const StoredItem*> Page(int type, uint32_t organizerId, uint32_t userId, int64_t after, int64_t offset,
                                         size_t limit) const;
     std::string Section(const char* name, const std::vector<const StoredItem*>& items, uint32_t userId) const;
@@ -188,6 +198,13 @@ private:
     // A deque: items stay where they are while more are added.
     std::deque<StoredItem> items_;
     std::map<std::pair<int, uint32_t>, size_t> index_;
+    // The store in stamp order: (type, Changed, ID) for every item, and
+    // (type, OrganizerID, Changed, ID) for the types an organizer holds.
+    // filed_ keeps the Changed and OrganizerID each item is filed under, as
+    // both change with the item.
+    std::map<std::tuple<int, int64_t, uint32_t>, const StoredItem*> byStamp_;
+    std::map<std::tuple<int, uint32_t, int64_t, uint32_t>, const StoredItem*> byOrganizer_;
+    std::unordered_map<const StoredItem*, std::pair<int64_t, uint32_t>> filed_;
     // Uploads look up without walking the store: alert ids by RecordID, and
     // (type, id) of the items holding a pending reference to (type,
     // temporary id). Entries may be outdated; each is checked when used.
