@@ -139,11 +139,14 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         SetTrayIcon(App.TrayIconOffline);
         Close();
         break;
-    case __uiUpdateShownData:
+    case __uiUpdateShownData: {
         LogWrite("[]", "__uiUpdateShownData", false);
+        const int64_t started = plat::MonotonicMilliseconds();
         pages_->zentorGetUpcomingEvents(1);
         UpdateActuallyShownData("timerUpdateUITimer (4, __uiUpdateShownData)");
+        g.shownDataRefresh.Done(plat::MonotonicMilliseconds() - started);
         break;
+    }
     case __uiUpdateHpTasks:
         pages_->UpdateHpTasks();
         break;
@@ -162,6 +165,15 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         Close();
         break;
     case __uiUpdateHpNotesAndTasks:
+        if (param == TNGlobal::kDownloadedRecordsParam) {
+            const int64_t started = plat::MonotonicMilliseconds();
+            for (int32_t position : g.downloadedRecords.Take()) {
+                pages_->OnHpTasksChange(position);
+                pages_->OnHpNoteChange(position);
+            }
+            g.homeListsRefresh.Done(plat::MonotonicMilliseconds() - started);
+            break;
+        }
         pages_->OnHpTasksChange(static_cast<int32_t>(param));
         pages_->OnHpNoteChange(static_cast<int32_t>(param));
         break;

@@ -409,6 +409,16 @@ void TNGlobal::SetUpdateUiTag(int16_t tag, uint32_t param)
     TNWindowCalls::WakeUiTagConsumer();
 }
 
+void TNGlobal::QueueDownloadRefreshes(bool shownChanged, bool morePages)
+{
+    if (homeListsRefresh.Due(false, morePages))
+        SetUpdateUiTag(__uiUpdateHpNotesAndTasks, kDownloadedRecordsParam);
+    if (shownDataRefresh.Due(shownChanged, morePages)) {
+        LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [AAA]");
+        SetUpdateUiTag(__uiUpdateShownData, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Shared texts
 

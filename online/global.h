@@ -5,6 +5,7 @@
 #include "foundation/string.h"
 #include "online/form_builder.h"
 #include "online/object_data.h"
+#include "online/refresh_gate.h"
 #include "online/request_queue.h"
 #include "online/session_state.h"
 #include "online/transport.h"
@@ -457,6 +458,18 @@ public:
 
     // ---- UI-update tag queue.
     void SetUpdateUiTag(int16_t tag, uint32_t param);
+    // The parameter of __uiUpdateHpNotesAndTasks for every record in
+    // downloadedRecords, in place of one tag per record.
+    static constexpr uint32_t kDownloadedRecordsParam = 0xFFFFFFFFu;
+    // Records taken in by downloads, for the home page's lists.
+    TNChangedRecords downloadedRecords;
+    // The home page's lists and the shown page, refreshed for a download at
+    // most a few times a second and once after its last page.
+    TNRefreshGate homeListsRefresh;
+    TNRefreshGate shownDataRefresh;
+    // Queues what the gates let through: the home page's lists for the
+    // records taken in, and the shown page when `shownChanged`.
+    void QueueDownloadRefreshes(bool shownChanged, bool morePages);
 
     // ---- The main window's tag dispatcher and login page.
     // Set while the main window works off one UI-update tag.

@@ -152,6 +152,9 @@ void TNHeadlessHost::ConsumeOneTag()
         }
         if (tag == __uiFastSync)
             Guarded("[timerUpdateUITimer][EXCEPTION]", [] { g.FastSync("__uiFastSync"); });
+        // No lists to refresh: the positions are let go as a window takes them.
+        if (tag == __uiUpdateHpNotesAndTasks && param == TNGlobal::kDownloadedRecordsParam)
+            g.downloadedRecords.Take();
     }
     if (g.uiTags.Count() > 0) {
         LogTextInt("[timerUpdateUITimer] g.uiTagsCount = ", g.uiTags.Count());

@@ -138,10 +138,10 @@ void TOnline::Execute()
             if (g.Close == 0)
                 g.RearmOnlineTimer();
         }
-        if (g.Close == 0 && shownDataChanged_) {
-            LogText(">>> g.SetUpdateUiTag(__uiUpdateShownData) [AAA]");
-            g.SetUpdateUiTag(__uiUpdateShownData, 0);
-        }
+        // While a download's pages follow one another, the screen catches
+        // up a few times a second and after the last page.
+        if (g.Close == 0)
+            g.QueueDownloadRefreshes(shownDataChanged_, uploadedId_ == 0 && g.NewSyncWanted != 0);
         LogTextInt("[TOnline][END] g.DoUploadSync = ", g.DoUploadSync.load());
         quiet_.reset();
     }
@@ -159,8 +159,7 @@ bool TOnline::NextPassAtOnce(uint32_t generation) const
     // at once when the fast-pass delay is 0. The end of the program, a
     // log-out or a new sign-in stop the drain here.
     return uploadedId_ != 0 && g.FastPassDelayMs == 0 && g.Close == 0 && g.OnlineTimerTag != kLogOutTag &&
-           g.SignInGeneration == generation && g.UserLoginStatus == 1 &&
-           (g.NewSyncWanted != 0 || g.UploadPendingNow());
+           g.SignInGeneration == generation && g.UserLoginStatus == 1 && (g.NewSyncWanted != 0 || g.UploadPendingNow());
 }
 
 void TOnline::RunSteps()

@@ -30,6 +30,8 @@ namespace {
 constexpr int64_t kShownRecordCheckAge = 86400;
 
 constexpr int32_t kRecordsCode = 1;
+// The records' place in the table of synchronised collections.
+constexpr size_t kRecordsIndex = 1;
 constexpr int32_t kGroupsAssignCode = 6;
 
 // The order of the keys in the requests: the service reads them by name,
@@ -48,6 +50,7 @@ constexpr const TNSyncedCollection& SyncedByCode(int32_t code)
 
 static_assert(SyncedByCode(4).Section[0] == 'A' && SyncedByCode(12).Section[0] == 'E',
               "the request orders name collections of the table");
+static_assert(kSyncedCollections[kRecordsIndex].Code == kRecordsCode, "the records' place in the table");
 
 std::string Masked(const TNString& body)
 {
@@ -384,6 +387,9 @@ bool TNGlobal::SyncPIM(TNString* block, uint8_t byOrganizer, bool* dataChanged)
         if (dataChanged != nullptr)
             *dataChanged = changed;
         LogTextInt("[g.SyncPIM][END] need_ui_repaint = ", changed ? 1 : 0);
+        // Only a block with records speaks for the records' download.
+        if (pages[kRecordsIndex] != 0 && homeListsRefresh.Due(delivered[kRecordsIndex] > 0, anotherPass))
+            SetUpdateUiTag(__uiUpdateHpNotesAndTasks, kDownloadedRecordsParam);
         if (!anotherPass)
             SetUpdateUiTag(__uiStatusText_Empty, 0);
         return anotherPass;
@@ -420,7 +426,9 @@ bool TNGlobal::TakeSyncSection(TNPIM& pim, TNString& block, size_t index, int32_
         if (synced.Code == kRecordsCode) {
             pim.ViewCache[0].valid = 0;
             pim.ViewCache[1].valid = 0;
-            SetUpdateUiTag(__uiUpdateHpNotesAndTasks, static_cast<uint32_t>(pos));
+            // Merged: a tag per record would fill the queue on a large
+            // download and keep the window busy with one list per record.
+            downloadedRecords.Add(pos);
         } else if (synced.Code == kGroupsAssignCode) {
             LogTextInt("[g.SyncPIM][pimGroupsAssign] need_ui_repaint = ", 1);
         }

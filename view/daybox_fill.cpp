@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -498,6 +499,8 @@ void TNView::FillDays(TNViewItem* daybox, TNViewItem* scrollbox, const std::vect
                              &lastLayout, showHidden);
         daybox->Times[2].NextDay();
     }
+    NumberCardsOfRecords(daybox);
+    NumberCardsOfRecords(scrollbox->ThirdBarItem);
     if (TNViewItem* bar = scrollbox->ThirdBarItem; bar != nullptr && allDayCount > 0) {
         ResizeToolbar(bar, 0, 0, -1, -1, true);
         scrollbox->ThirdBarHeight = bar->Panel.Get() != nullptr ? bar->Panel.Get()->Height() : 0;
@@ -637,6 +640,8 @@ bool TNView::UpdateDayboxCalendar(int32_t dayPos, TNViewItem* daybox, TNViewItem
             const size_t at = static_cast<size_t>(i);
             if (!month && day.AllDay[at] != 0)
                 continue;
+            if (monthGrid && !FitsInMonthCell(monthPos, dayPos, daybox))
+                break;
             const int32_t overlapGroup = day.Group[at];
             const int32_t columns =
                 overlapGroup >= 0 ? static_cast<int32_t>(day.Groups[static_cast<size_t>(overlapGroup)].size()) : 1;
@@ -658,6 +663,18 @@ bool TNView::UpdateDayboxCalendar(int32_t dayPos, TNViewItem* daybox, TNViewItem
         }
         return true;
     });
+}
+
+bool TNView::FitsInMonthCell(int32_t monthPos, int32_t dayPos, TNViewItem* daybox)
+{
+    // A card below its cell's last row is never seen, nor any after it: a
+    // month of a large calendar made thousands of them on every refresh.
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = -1;
+    int32_t height = -1;
+    GetMonthViewRecordBounds(monthPos, dayPos, daybox, &left, &top, &width, &height);
+    return width != 0 || height != 0;
 }
 
 void TNView::DeleteDayboxCards(TNViewItem* daybox, TNViewItem* bar, TNViewItem* scrollbox)
@@ -762,7 +779,6 @@ TNViewItem* TNView::CreateDayboxRecordComponent(int32_t dayPos, TNViewItem* dayb
         card->shownDaysCount = daybox->shownDaysCount;
         card->ColumnPos = group >= 0 ? day.Column[static_cast<size_t>(recordPos)] : 0;
         card->ColumnsCount = columns;
-        NumberCardsOfRecord(parent, record->ID);
         // 9. The mouse reaches the pages through the overlay.
         if (plat::TLabel* overlay = card->CaptionLabel.Get()) {
             overlay->OnClick = [](plat::TComponent* sender) { ViewMain::recordClick(sender); };
@@ -781,17 +797,23 @@ TNViewItem* TNView::CreateDayboxRecordComponent(int32_t dayPos, TNViewItem* dayb
     });
 }
 
-void TNView::NumberCardsOfRecord(TNViewItem* parent, uint32_t recordId)
+void TNView::NumberCardsOfRecords(TNViewItem* parent)
 {
-    std::vector<TNViewItem*> cards;
+    if (parent == nullptr)
+        return;
+    // Once per fill: numbered card by card, a month of a large calendar
+    // walked its thousands of cards once for every card.
+    std::unordered_map<uint32_t, std::vector<TNViewItem*>> cardsOf;
     for (int32_t i = 0; i < parent->ChildrenCount; ++i) {
         TNViewItem* child = parent->Children[i];
-        if (child != nullptr && child->Type == cmpRecord && child->record_id == recordId)
-            cards.push_back(child);
+        if (child != nullptr && child->Type == cmpRecord)
+            cardsOf[child->record_id].push_back(child);
     }
-    for (size_t i = 0; i < cards.size(); ++i) {
-        cards[i]->RecordSerial = static_cast<int32_t>(i);
-        cards[i]->RecordSerialCount = static_cast<int32_t>(cards.size());
+    for (auto& [id, cards] : cardsOf) {
+        for (size_t i = 0; i < cards.size(); ++i) {
+            cards[i]->RecordSerial = static_cast<int32_t>(i);
+            cards[i]->RecordSerialCount = static_cast<int32_t>(cards.size());
+        }
     }
 }
 

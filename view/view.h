@@ -365,7 +365,10 @@ private:
                   int32_t recordFontSize, bool showHidden);
     void LayOutScrollboxAgain(TNViewItem* scrollbox, const char* caller);
     void DeleteDayboxCards(TNViewItem* daybox, TNViewItem* bar, TNViewItem* scrollbox);
-    void NumberCardsOfRecord(TNViewItem* parent, uint32_t recordId);
+    // Whether the month card at `monthPos` of the day is seen in its cell.
+    bool FitsInMonthCell(int32_t monthPos, int32_t dayPos, TNViewItem* daybox);
+    // Each card of `parent` told its place among the cards of its record.
+    void NumberCardsOfRecords(TNViewItem* parent);
     void FinishFill(TNViewItem* daybox, TNViewItem* scrollbox, int32_t group);
     void ShowRedline(TNViewItem* daybox, TNViewItem* scrollbox, int32_t group);
     bool CardWidthFromParent(TNViewItem* item, int32_t* left, int32_t* top, int32_t* width, int32_t* height);

@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace shell_test {
@@ -200,6 +201,35 @@ TEST_F(CalendarPage, MonthBoxKeepsTheRecordsOfItsLastSunday)
     EXPECT_EQ(daybox->Times[1].Den, 31);
     Main().RefreshAllDayboxes("test");
     EXPECT_TRUE(HasCard("scrollCalendar_MonthDaybox", 9001));
+}
+
+TEST_F(CalendarPage, AMonthCellHoldsTheCardsThatFitAndATallerMonthMore)
+{
+    // Forty records on Tuesday 11 March, far more than its cell shows.
+    for (uint32_t i = 0; i < 40; ++i)
+        AddRecord(Account(0), {.ID = 9500 + i, .Type = 3, .Day = 11, .Hour = static_cast<int32_t>(i % 24)});
+    Open(4);
+    const auto cards = [] {
+        int32_t made = 0;
+        int32_t seen = 0;
+        for (uint32_t id = 9500; id < 9540; ++id) {
+            const plat::TRect bounds = CardBounds("scrollCalendar_MonthDaybox", id);
+            made += HasCard("scrollCalendar_MonthDaybox", id) ? 1 : 0;
+            seen += bounds.Width() > 0 && bounds.Height() > 0 ? 1 : 0;
+        }
+        return std::pair<int32_t, int32_t>{made, seen};
+    };
+    const auto [made, seen] = cards();
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, 40);
+    EXPECT_EQ(made, seen) << "no card is made that its cell cannot show";
+
+    // A taller window fills the month again, with more cards in the cell.
+    Main().SetHeight(Main().Height() + 400);
+    Main().ResizeDayboxes();
+    const auto [madeTaller, seenTaller] = cards();
+    EXPECT_GT(seenTaller, seen);
+    EXPECT_EQ(madeTaller, seenTaller);
 }
 
 TEST_F(CalendarPage, AResizedViewPlacesTheCardsAsAFreshFillDoes)
