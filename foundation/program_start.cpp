@@ -6,6 +6,7 @@
 #include "foundation/dirs.h"
 #include "foundation/globals.h"
 #include "foundation/hooks.h"
+#include "foundation/log.h"
 #include "foundation/task_files.h"
 #include "platform/core/bus_client.h"
 #include "platform/core/clock.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -42,10 +44,17 @@ void AppendDebugToProducer(TNAppInfo& app)
 }
 
 // Message 1125 to every window of the running copy of one class, topmost
-// first. A window that does not answer within the time-out is passed over.
+// first. A window that does not answer within the time-out is passed over,
+// and said so: that wait is what makes a second copy slow.
 void RestoreWindowsOfClass(const char* className)
 {
-    plat::SendToClass(className, kRestoreMainWindowMessage, 0, 0, kRestoreAnswerTimeoutMs);
+    for (const plat::BusDelivery& delivery :
+         plat::SendToClass(className, kRestoreMainWindowMessage, 0, 0, kRestoreAnswerTimeoutMs)) {
+        if (delivery.outcome == plat::BusSendResult::TimedOut)
+            LogPlatformLine(std::string(kRestoreTimedOutLine) + className + " " +
+                            std::to_string(delivery.window.window) + " of process " +
+                            std::to_string(delivery.window.pid));
+    }
 }
 
 // The users folder the main window will enter, with the names App ended up
@@ -116,8 +125,10 @@ int WinMain(const std::vector<std::string>& arguments, TNProgramWindows& windows
             WriteTaskFiles(folder);
             return 0;
         }
-        if (arguments[i] == "restart")
+        if (arguments[i] == "restart") {
+            LogPlatformLine(kRestartPauseLine);
             plat::SleepMilliseconds(kRestartPauseMs);
+        }
     }
 
     // 3. The development file fills App again, configuration files included.

@@ -33,6 +33,11 @@ inline constexpr const char* kUniversalDialogClass = "TfrmUnidlgDLMR1";
 // How long a second copy waits for each window's answer.
 constexpr int kRestoreAnswerTimeoutMs = 5000;
 
+// Said before the log folder is known, so on standard error: a restarted
+// copy's pause, and each window that let a second copy's wait run out.
+inline constexpr const char* kRestartPauseLine = "[WinMain] restart: pausing 3000 ms";
+inline constexpr const char* kRestoreTimedOutLine = "[RestoreWindowsOfClass] No answer within 5000 ms from window ";
+
 // The status of a run that ended because its users folder cannot be written.
 constexpr int kExitUsersFolderUnusable = 2;
 

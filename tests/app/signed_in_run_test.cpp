@@ -9,6 +9,7 @@
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr uint32_t kChangedRecord = 9001;
 constexpr const char* kChangedText = "Zmeneno jinde";
 constexpr const char* kChangedTextInQuery = "Zmeneno%20jinde";
 constexpr const char* kHeldRequest = "[TOnline::onlineSynchronise] Calling Sync2UsersOrganizers";
-
-int64_t MillisecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-}
 
 // A file's identity and last change: an atomic rewrite changes the one or
 // the other (a freed inode number may come back). Zeros when missing.
@@ -96,16 +92,19 @@ protected:
 
 TEST_F(SignedInRun, TheDemoAlertDueAMinuteAfterTheStartOpensItsWindowInTime)
 {
-    // The service started in SetUp; its first alert falls due a minute later.
-    // A pass looks for due alerts, and passes come every 3 s; found only at
-    // the clock's next whole minute, it could open up to a minute late: half
-    // of that minute bounds it.
-    constexpr int kDueMs = 60000;
-    constexpr int kInTimeMs = kDueMs + 60000 / 2;
-    const auto start = SteadyClock::now();
+    // The service started in SetUp; its first alert falls due a minute
+    // later, so surely a minute from here. A pass looks for due alerts: the
+    // one running when it fell due may miss it, the next opens it, and its
+    // window may come after that pass's end line. Found only at the clock's
+    // next whole minute, it would open passes later.
+    constexpr const char* kOpened = "]][BringToFront]";
+    const auto surelyDue = SteadyClock::now() + std::chrono::minutes(1);
     auto copy = StartSignedIn();
-    ASSERT_TRUE(WaitForLog("]][BringToFront]", 1, kInTimeMs + testenv::kHangMs)) << ProgramLog();
-    EXPECT_LT(MillisecondsSince(start), kInTimeMs);
+    std::this_thread::sleep_until(surelyDue);
+    const int passesWhenDue = Count(ProgramLog(), kPassEnd);
+    ASSERT_TRUE(WaitForLog(kOpened, 1, 60000 + testenv::kHangMs)) << ProgramLog();
+    const std::string log = ProgramLog();
+    EXPECT_LE(Count(log.substr(0, log.find(kOpened)), kPassEnd) - passesWhenDue, 2) << log;
     EXPECT_NE(ProgramLog().find("ApiReq=get%2Dalert%2Don%2Ddisplay%2Dstatus"), std::string::npos);
     ASSERT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
@@ -160,14 +159,12 @@ TEST_F(SignedInRun, SigtermEndsItWithEverythingSaved)
     ChangeOnTheServiceAndWaitForTheDownload();
     const Written before = WrittenNow();
 
-    const auto start = SteadyClock::now();
     ASSERT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    // The end waits for a pass in progress, short against the local
-    // service, and no more: waiting out its bound of 25 s for the online
-    // thread is ruled out at half of it.
-    EXPECT_LT(MillisecondsSince(start), 25000 / 2);
+    ASSERT_TRUE(copy->Wait(status, 25000 + testenv::kHangMs));
+    // The end waits for a pass in progress and no more: had it waited out
+    // its bound for the online thread, it would have said so.
+    EXPECT_EQ(Count(ProgramLog(), "The online thread did not end; closing."), 0);
     ExpectAnOrderlyEnd(status, before);
 }
 

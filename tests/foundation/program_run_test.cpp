@@ -165,6 +165,15 @@ protected:
         return child->Wait(status);
     }
 
+    // Runs a copy to its end with what it wrote on standard output and
+    // error; false when it hung.
+    bool RunSaying(const std::string& folder, const std::vector<std::string>& arguments, int& status, std::string& said)
+    {
+        auto child = Start(folder, arguments, true);
+        said = child->ReadToEnd();
+        return child->Wait(status);
+    }
+
     // Waits until a copy has registered its main window on the bus.
     bool WaitForMainWindow(const testenv::Child& child)
     {
@@ -243,15 +252,16 @@ TEST_F(ProgramRun, RestartWaitsThreeSecondsUnlessSchtasksComesFirst)
 {
     std::string folder = Install("prog");
     int status = 0;
-    auto start = Clock::now();
-    ASSERT_TRUE(Run(folder, {"-schtasks", "restart"}, status));
-    // A copy that paused would take the whole pause: two thirds of it leave
-    // a loaded machine room to start the copy.
-    EXPECT_LT(MillisecondsSince(start), kRestartPauseMs * 2 / 3);
+    std::string said;
+    ASSERT_TRUE(RunSaying(folder, {"-schtasks", "restart"}, status, said));
+    EXPECT_EQ(Count(said, kRestartPauseLine), 0) << said;
+    EXPECT_TRUE(plat::FileExists(folder + "DalmoraRestore.xml"));
 
-    start = Clock::now();
-    ASSERT_TRUE(Run(folder, {"restart", "-schtasks"}, status));
+    plat::RemoveFile(folder + "DalmoraRestore.xml");
+    auto start = Clock::now();
+    ASSERT_TRUE(RunSaying(folder, {"restart", "-schtasks"}, status, said));
     EXPECT_GE(MillisecondsSince(start), kRestartPauseMs);
+    EXPECT_EQ(Count(said, kRestartPauseLine), 1) << said;
     EXPECT_TRUE(ExitedWithZero(status));
     EXPECT_TRUE(plat::FileExists(folder + "DalmoraRestore.xml"));
 }
@@ -264,13 +274,11 @@ TEST_F(ProgramRun, TheRestartPauseEndsSoonOnATerminationSignal)
         auto copy = Start(folder, {"restart"});
         ASSERT_TRUE(testenv::WaitUntil([&] { return MainThreadSleeps(copy->Pid()); }));
         ASSERT_TRUE(copy->Signal(signal));
-        auto signalled = Clock::now();
         int status = 0;
         ASSERT_TRUE(copy->Wait(status));
-        // Seen in its pause, it had most of the pause left: ending within
-        // half of the pause shows the signal cut it short.
-        EXPECT_LT(MillisecondsSince(signalled), kRestartPauseMs / 2);
         EXPECT_TRUE(ExitedWithZero(status)) << status;
+        // Had the signal waited for the pause to run out, the copy would
+        // have gone on to its windows, its log and its lock.
         EXPECT_TRUE(Log().empty()) << "the run never began";
         EXPECT_TRUE(LockIsFree(LockName()));
     }
@@ -318,12 +326,10 @@ TEST_F(ProgramRun, ASecondCopyRestoresTheFirstWhichTheRestoreTaskDoesAgain)
     ASSERT_TRUE(WaitForMainWindow(*first));
 
     int status = 0;
-    auto start = Clock::now();
-    ASSERT_TRUE(Run(folder, {}, status));
-    // Every window of the first copy answers: a time-out on one would add
-    // its 5 s, and half of that leaves a loaded machine room to start the
-    // second copy.
-    EXPECT_LT(MillisecondsSince(start), kRestoreAnswerTimeoutMs / 2);
+    std::string said;
+    // Read to its end, this holds the restore task's copy too.
+    ASSERT_TRUE(RunSaying(folder, {}, status, said));
+    EXPECT_EQ(Count(said, kRestoreTimedOutLine), 0) << "every window of the first copy answers: " << said;
     EXPECT_TRUE(ExitedWithZero(status));
     // Once from the second copy, once from the "-restore" copy its task
     // started.
@@ -396,13 +402,21 @@ TEST_F(BusPeerRun, AnUnansweredWindowDelaysTheSecondCopyOnlyByItsTimeOut)
     std::string folder = Install("prog");
     auto peer = StartPeer({"--silent", "1"});
     int status = 0;
+    std::string said;
     auto start = Clock::now();
-    ASSERT_TRUE(Run(folder, {"-restore"}, status));
-    int64_t elapsed = MillisecondsSince(start);
+    ASSERT_TRUE(RunSaying(folder, {"-restore"}, status, said));
+    EXPECT_GE(MillisecondsSince(start), kRestoreAnswerTimeoutMs);
     EXPECT_TRUE(ExitedWithZero(status));
-    // One time-out, and less than half of a second one.
-    EXPECT_GE(elapsed, kRestoreAnswerTimeoutMs);
-    EXPECT_LT(elapsed, kRestoreAnswerTimeoutMs * 3 / 2);
+    // One time-out, from the silent window only.
+    EXPECT_EQ(Count(said, kRestoreTimedOutLine), 1) << said;
+    const std::string registered = "window 1 TfrmMainDLMR1 ";
+    auto line = std::find_if(peer->Lines().begin(), peer->Lines().end(),
+                             [&](const std::string& read) { return read.rfind(registered, 0) == 0; });
+    ASSERT_NE(line, peer->Lines().end());
+    EXPECT_NE(said.find(std::string(kRestoreTimedOutLine) + "TfrmMainDLMR1 " + line->substr(registered.size()) +
+                        " of process " + std::to_string(peer->Pid())),
+              std::string::npos)
+        << said;
     // The window after the silent one was still reached.
     std::vector<std::string> messages = Messages(4);
     ASSERT_EQ(messages.size(), 4u);
@@ -419,16 +433,15 @@ TEST_F(BusPeerRun, ASecondCopyWaitingForAWindowEndsSoonOnATerminationSignal)
         std::remove((root_ + "messages").c_str());
         // The topmost main window never answers: the copy waits 5 s for it.
         auto peer = StartPeer({"--silent", "2"});
-        auto copy = Start(folder);
+        auto copy = Start(folder, {}, true);
         ASSERT_EQ(Messages(1), std::vector<std::string>{"2 TfrmMainDLMR1 1125 0 0"});
         ASSERT_TRUE(copy->Signal(signal));
-        auto signalled = Clock::now();
         int status = 0;
         ASSERT_TRUE(copy->Wait(status));
-        // Its send had most of its time-out left: ending within half of it
-        // shows the signal cut the wait short.
-        EXPECT_LT(MillisecondsSince(signalled), kRestoreAnswerTimeoutMs / 2);
         EXPECT_TRUE(ExitedWithZero(status)) << status;
+        // The signal cut the wait short: had it waited for the time-out, the
+        // copy would have said so.
+        EXPECT_EQ(Count(copy->ReadToEnd(), kRestoreTimedOutLine), 0);
         // It went no further: no other window (each answers before the copy
         // goes on), no restore task's copy.
         EXPECT_EQ(Messages(1).size(), 1u);

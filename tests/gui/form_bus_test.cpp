@@ -73,7 +73,7 @@ protected:
     {
         auto future = std::async(std::launch::async, std::move(work));
         EXPECT_TRUE(testing::RunUntil(
-            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         return future.get();
     }
 
@@ -181,7 +181,7 @@ TEST_F(FormBusTest, CloseReachesTheInnerOfNestedModalDialogs)
         outer->ShowModal();
         order.push_back("outer returned");
     });
-    ASSERT_TRUE(testing::RunUntil([&] { return order.size() == 3; }, 10000));
+    ASSERT_TRUE(testing::RunUntil([&] { return order.size() == 3; }, 60000));
     Seams().modalScript = nullptr;
     EXPECT_EQ(order, (std::vector<std::string>{"outer shown", "inner returned, outer open", "outer returned"}));
     EXPECT_EQ(sent.get(), BusSendResult::Answered);

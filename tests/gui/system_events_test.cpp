@@ -228,10 +228,11 @@ public:
             close(out_);
     }
 
-    // Reads lines until `last` came; false after 10 s or at the end.
+    // Reads lines until `last` came; false after a minute (a hang) or at
+    // the end.
     bool ReadUntil(const std::string& last)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const size_t newline = pending_.find('\n');
             if (newline != std::string::npos) {
@@ -254,10 +255,11 @@ public:
         }
     }
     void Signal(int signal) const { kill(pid_, signal); }
-    // The exit status, or -1 when it did not exit normally within 10 s.
+    // The exit status, or -1 when it did not exit normally within a minute
+    // (a hang).
     int ExitStatus()
     {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 reaped_ = true;

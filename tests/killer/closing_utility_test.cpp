@@ -71,7 +71,7 @@ TEST_F(ClosingUtility, AWindowThatDoesNotCloseIsSentToUntilItHangsOr21PassesAndI
     // A window that answers but stays gets the pair 21 times. One whose
     // process never answers lets its first send time out and is not sent to
     // again: its process is ended at once instead of after 21 waits.
-    const Case cases[] = {{"answers", "stay", 2000, 21, true}, {"never answers", "silent", 200, 1, false}};
+    const Case cases[] = {{"answers", "stay", 2000, 21, true}, {"never answers", "silent", 3000, 1, false}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         plat::RemoveFile(MessagesPath());
@@ -94,12 +94,17 @@ TEST_F(ClosingUtility, AWindowThatDoesNotCloseIsSentToUntilItHangsOr21PassesAndI
         EXPECT_EQ(Messages(), expected);
         EXPECT_EQ(clock_->Sleeps().size() - pausesBefore, 2u * row.passes);
         EXPECT_TRUE(WasKilled(*copy));
-        // Only the silent windows' sends wait, each the row's time-out.
-        // Sends that waited the default 2 s, in place of an answer or of the
-        // row's shorter time-out, would cost 2 s each: half of that for each
-        // send rules them out.
         int sends = 2 * row.passes * (row.pairs ? 2 : 1);
-        EXPECT_LT(elapsed, sends * TNKillerSettings().SendTimeoutMs / 2);
+        if (row.pairs) {
+            // Answered sends never wait: 84 that waited the default 2 s would
+            // take 168 s. Half of that only catches such waits, far above
+            // what any load adds to the passes.
+            EXPECT_LT(elapsed, sends * TNKillerSettings().SendTimeoutMs / 2);
+        } else {
+            // Each silent send waits the row's time-out, longer than the
+            // default: sends that took the default would end sooner.
+            EXPECT_GE(elapsed, sends * row.sendTimeoutMs);
+        }
     }
     EXPECT_EQ(clock_->Sleeps(), Pauses(44)) << "every pause is 250 ms";
 }
@@ -112,9 +117,10 @@ TEST_F(ClosingUtility, AKilledCopysRegistrationCostsNoPassAndNoWait)
     ASSERT_TRUE(killed->Signal(SIGKILL));
     ASSERT_TRUE(WasKilled(*killed));
 
-    // A send to the killed copy's window would wait its time-out, made long
-    // here: half of it rules that wait out on any machine.
-    const int sendTimeoutMs = 10000;
+    // A send to the killed copy's window would wait its time-out, made two
+    // minutes here: half of it rules that wait out and stays far above what
+    // any load adds to the one live pass and the kill.
+    const int sendTimeoutMs = 120000;
     auto start = SteadyClock::now();
     TNClosingUtility(Settings(sendTimeoutMs)).Run();
 

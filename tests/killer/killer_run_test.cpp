@@ -7,14 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kLastLine = "[TNCommon::Destroy][LAST_LOG] Setting App.WriteLog to false.";
 
@@ -158,21 +156,30 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         testenv::Child own;
         testenv::Child& run = child != nullptr ? *child : own;
-        return plat::FileExists(command[0]) && run.Spawn(command) && run.Wait(status, 10000);
+        return plat::FileExists(command[0]) && run.Spawn(command) && run.Wait(status);
     }
 };
 
 TEST_F(DeliveredKiller, WithNothingRunningItEndsAtOnce)
 {
-    auto start = SteadyClock::now();
-    int status = -1;
-    ASSERT_TRUE(RunInOwnProcessList({DALMORA_KILLER}, status));
     // The delivered program says nothing of its pauses (the probe above
-    // counts them). Passes without a window to close, 21 for a class, would
-    // pause 21 x 250 ms = 5.25 s: half of that leaves a loaded machine room
-    // to start and end it.
-    EXPECT_LT(MillisecondsSince(start), 21 * 250 / 2);
+    // counts them), so its sleeps are read from the system calls it makes:
+    // with no window to close it makes no pass and so no 250 ms pause.
+    const char* tracer = "/usr/bin/strace";
+    if (!plat::FileExists(tracer))
+        GTEST_SKIP() << "no strace to count the pauses";
+    // LeakSanitizer cannot run in a traced process.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    const std::string calls = root_ + "calls";
+    int status = -1;
+    ASSERT_TRUE(RunInOwnProcessList(
+        {tracer, "-f", "-qq", "-e", "trace=nanosleep,clock_nanosleep", "-E", options, "-o", calls, DALMORA_KILLER},
+        status));
     EXPECT_TRUE(ExitedWithZero(status));
+    std::string traced;
+    ASSERT_TRUE(plat::ReadWholeFile(calls, traced));
+    EXPECT_EQ(traced.find("tv_nsec=250000000"), std::string::npos) << traced;
 }
 
 TEST_F(DeliveredKiller, EndsACopyNamedDalmora1ThatHasNoWindow)

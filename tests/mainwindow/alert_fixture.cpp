@@ -114,7 +114,7 @@ void AlertTest::LoadTestSounds()
 
 std::vector<plat::RecordedSound> AlertTest::PlayedSounds()
 {
-    EXPECT_TRUE(player_->WaitUntilSilent(std::chrono::seconds(5)));
+    EXPECT_TRUE(player_->WaitUntilSilent(std::chrono::seconds(60)));
     return sink_->Sounds();
 }
 

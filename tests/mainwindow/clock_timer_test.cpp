@@ -88,7 +88,7 @@ protected:
         g.UpdateAccount([](TNAccount& account) { account = TNAccount(); });
         c.MemoryReleaseTime = 0;
         Dirs.UsersSetupFile.Set("");
-        EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+        EXPECT_TRUE(plat::WaitForRunningThreads(60000));
         clock_.reset();
         c.RefreshToday();
         ShellTest::TearDown();
@@ -158,7 +158,7 @@ TEST_F(ClockTimerTest, AWebLinkBeingOpenedHoldsNoAlertDisplayBack)
     SetNow(10, 16, 0);
     Tick();
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::timerHodinyTimer] The alert display still runs."), 0);
-    EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+    EXPECT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_TRUE(g.OpenWebPageWorkerBusy) << "the display leaves the link's flag alone";
 }
 
@@ -425,7 +425,7 @@ TEST_F(ClockTimerTest, TheWatchdogNeverStartsASecondPass)
     // None runs: exactly one starts.
     g.OnlineThreadRunning = 0;
     Tick();
-    EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+    EXPECT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(LogCount("[frmMain::timerHodinyTimer] Thread probably restored."), 1);
     EXPECT_EQ(LogCount("[TOnline][BEGIN]"), 1);
     EXPECT_EQ(g.DosloKVyjimceVlaknaOnline.load(), 0) << "the pass clears the flag itself";

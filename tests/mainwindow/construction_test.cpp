@@ -49,7 +49,7 @@ TEST_F(ConstructionTest, StartsThePicturesJobWhoseEndReachesTheView)
 {
     ASSERT_NE(windowPicturesJob, nullptr);
     windowPicturesJob();
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Loop().Post([] { Loop().Quit(); });
     Loop().Run();
     EXPECT_EQ(LogCount("[TODO][UNFINISHED] TNView::ThreadTerminated"), 1);

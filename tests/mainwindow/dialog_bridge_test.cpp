@@ -238,7 +238,7 @@ TEST_F(DialogBridgeTest, ASecondCopyGetsOneFromTheOpenDialogAndFromTheMainWindow
             return results;
         });
         EXPECT_TRUE(plat::testing::RunUntil(
-            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         answers = asked.get();
         form.SetModalResult(plat::mrOk);
     });

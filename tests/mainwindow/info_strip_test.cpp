@@ -372,10 +372,11 @@ TEST_F(MessageForUsersTest, AStalledServiceNeverHoldsTheWindow)
     });
     SetMessage(60, 3, "");
     Main().DisplayMessageForUsers(2'000'000);
-    back = true;
-    // The report waits in the service on a worker: back here at once.
+    // The report waits in the service on a worker: back here at once. Both
+    // are read before the releaser may let the report through.
     EXPECT_FALSE(routes_.MessageFlagged(kUserId, 60));
     EXPECT_TRUE(g.FlagMessageWorkerBusy);
+    back = true;
     releaser.join();
     EXPECT_FALSE(gaveUp) << "the window waited for the report";
     WaitForReport();

@@ -314,7 +314,7 @@ TEST_F(LoginPageTest, TheAccountCommandsOpenTheirDialogs)
         EXPECT_EQ(bridge.keys, (std::vector<std::string>{item.key}));
     }
     // The new-account button also reports its click and stops the blink.
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(LogCount("[TLogin][BEGIN] Tag = 3"), 1);
     EXPECT_FALSE(Main().timerDblClickTimer->Enabled());
 }

@@ -96,7 +96,7 @@ protected:
     {
         // Passes and jobs end before the window and the service go.
         g.Close = 1;
-        EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+        EXPECT_TRUE(plat::WaitForRunningThreads(60000));
         if (Main().signedIn == 1)
             g.OdhlasUzivatele(false);
         ShellTest::TearDown();
@@ -316,9 +316,9 @@ TEST_F(LoginServiceTest, TheEmptyPageIsReportedOncePerRunAndNeverFromTheMainThre
         windowBuilt = true;
     }
     changed.notify_all();
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Main().ShowLoginForm();
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     {
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(reports, 1);

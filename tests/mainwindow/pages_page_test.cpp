@@ -792,7 +792,7 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
     // The worker posts the opening to the main thread. Real time: the fake
     // clock's sleeps do not wait for the worker.
     const auto waitForOpened = [this](size_t count) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (shell_.Opened().size() < count && std::chrono::steady_clock::now() < until) {
             Loop().Post([] { Loop().Quit(); });
             Loop().Run();
@@ -800,7 +800,7 @@ TEST_F(PagesPage, OrganizerWebAddressOpensThroughTheWorker)
         }
     };
     const auto waitForWorker = [] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (g.OpenWebPageWorkerBusy.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };

@@ -153,7 +153,7 @@ void ShellTest::SetUp()
 void ShellTest::TearDown()
 {
     // Jobs and workers the test started end before the window goes.
-    EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+    EXPECT_TRUE(plat::WaitForRunningThreads(60000));
     main_.reset();
     ViewMainHooks.StartPicturesJob = nullptr;
     plat::Application::SetMainForm(nullptr);

@@ -322,7 +322,7 @@ TEST_F(ShutDownTest, ALoopEndedDuringTheWaitStillClosesAndSaves)
     ASSERT_EQ(LogCount("[FormClose][END] <APP-END>"), 0);
     // The page's picture job may still run on a loaded machine; the log-out
     // would wait for it on the fake clock and blur the close's own wait.
-    ASSERT_TRUE(plat::WaitForRunningThreads(10'000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     const int64_t before = clock->UnixMilliseconds();
 
     // The session's end ended the loop here; the pass never ends.

@@ -50,7 +50,7 @@ protected:
     // The sounds delivered, once the player is silent.
     std::vector<plat::RecordedSound> Played()
     {
-        EXPECT_TRUE(player_->WaitUntilSilent(std::chrono::seconds(5)));
+        EXPECT_TRUE(player_->WaitUntilSilent(std::chrono::seconds(60)));
         return sink_->Sounds();
     }
 

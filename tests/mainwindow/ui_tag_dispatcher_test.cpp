@@ -388,7 +388,7 @@ TEST_F(UiTagDispatcherTest, TagsOfManyThreadsRunOnceEachOnTheMainThreadInTheirOr
             --running;
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((running > 0 || g.uiTags.Count() > 0) && std::chrono::steady_clock::now() < deadline) {
         plat::testing::Flush();
         timers_->Advance(10);

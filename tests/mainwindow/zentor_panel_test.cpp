@@ -475,7 +475,7 @@ TEST_F(ZentorPanel, OrganizerWalkWaitsForTheOnlinePassChangingOrganizers)
         TNModelWriteGuard lock;
         holding = true;
         bool waiting = false;
-        for (int i = 0; i < 1000 && !waiting; ++i) {
+        for (int i = 0; i < 6000 && !waiting; ++i) {
             waiting = testenv::CurrentSyscall(getpid(), updater) == SYS_futex;
             if (!waiting)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -508,7 +508,7 @@ TEST_F(ZentorPanel, UpcomingEventsLeaveALoadingDataSetAloneAndCountAfterIt)
         {
             TNModelWriteGuard lock;
             holding = true;
-            for (int waited = 0; waited < 1000 && !refreshed; ++waited)
+            for (int waited = 0; waited < 6000 && !refreshed; ++waited)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             releasedFirst = !refreshed;
         }
@@ -567,7 +567,7 @@ protected:
 
     static void WaitForWorker()
     {
-        for (int i = 0; i < 1000 && g.runningExtendedStats; ++i)
+        for (int i = 0; i < 6000 && g.runningExtendedStats; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_FALSE(g.runningExtendedStats);
     }
@@ -600,7 +600,7 @@ TEST_F(ZentorStats, SentOnAWorkerOncePerTwelveHoursAndOnlyWhenSwitchedOn)
     // The update returns while the service holds the first report.
     Build();
     EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{kOrganizerID, 502, kOrganizerID}));
-    for (int i = 0; i < 1000 && accounts_.Held() == 0; ++i)
+    for (int i = 0; i < 6000 && accounts_.Held() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(accounts_.Held(), 1);
     EXPECT_TRUE(g.runningExtendedStats);

@@ -106,7 +106,7 @@ protected:
     void RunJob(TLogin* job)
     {
         ASSERT_TRUE(job->Resume());
-        ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         Pump();
     }
 
@@ -301,7 +301,7 @@ TEST_F(AccountActionsTest, SubscriptionRunsOffTheMainThreadAndReportsThere)
     // could end before the second looked, and the second would run.
     ASSERT_TRUE(PumpUntil([] { return plat::RunningThreadCount() == 1; }));
     accounts_.ReleaseHeld();
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
 
     int subscribe = IndexOf("subscribe-organizer", requestsBefore);
@@ -535,7 +535,7 @@ TEST_F(AccountActionsTest, TwoQuickSearchesRunOneAndHandItToTheMainThread)
         ASSERT_TRUE(second->Resume());
         ASSERT_TRUE(PumpUntil([] { return plat::RunningThreadCount() == 1; }));
     }
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     App.PimServersCount = servers;
     EXPECT_TRUE(searchHandOvers.empty());
     Pump();

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         plat::SetClock(nullptr);
         SessionHooks = TNSessionHooks{};
         OnlineWorld::TearDown();

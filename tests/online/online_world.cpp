@@ -84,7 +84,7 @@ void OnlineWorld::RebuildGlobals()
 void OnlineWorld::TearDown()
 {
     // Jobs end before the loop and the globals go.
-    EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+    EXPECT_TRUE(plat::WaitForRunningThreads(60000));
     // No form of a test password in any log or in the log window.
     const std::string logs = AllLogBytes() + LogWindowLines();
     EXPECT_EQ(FindPasswordForm(logs, kAlicePassword), "");

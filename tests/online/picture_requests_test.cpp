@@ -244,7 +244,7 @@ protected:
         job->Tag = tag;
         job->RecordID = recordId;
         EXPECT_TRUE(job->Resume());
-        EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+        EXPECT_TRUE(plat::WaitForRunningThreads(60000));
         EXPECT_TRUE(PumpUntil([] { return g.uiTags.Count() == 0; }));
         return count() - before;
     }

@@ -85,7 +85,7 @@ protected:
             job->EditedRecord->Copy(PIM[0]->Records->GetRecordByID(recordId));
         }
         ASSERT_TRUE(job->Resume());
-        ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         Pump();
     }
 };
@@ -186,7 +186,7 @@ TEST_F(RecordRequestTest, Job4WithoutARecordOrAServiceLeavesTheDialogAlone)
     job->Tag = 4;
     job->DialogIndex = 1;
     ASSERT_TRUE(job->Resume());
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(lastDialogIndex, -1);
     EXPECT_EQ(accounts_.RequestsNamed("get-one-record").size(), 1u);
 }

@@ -343,7 +343,7 @@ TEST_F(SyncTest, ConfirmedUploadsSurviveACrashBetweenPasses)
                g.OnlineThreadRunning == 0;
     }));
     g.Close = 1;
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     accounts_.SetApiFaultChooser({});
     EXPECT_EQ(g.SyncCounters.Uploaded[TNPIM::kUploadRecords].load(), kConfirmedBeforeCrash);
     Restart(false);
@@ -1168,7 +1168,7 @@ TEST_P(UploadStampTest, AChangeOfAnotherPartyStampedBeforeAnUploadArrivesAfterAC
                !accounts_.RequestsNamed("get-records").empty();
     }));
     g.Close = 1;
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     accounts_.DisarmApiFaults();
     ASSERT_EQ(std::string(Record(theirs)->Text.View()), "Jejich") << "the crash comes before the download";
     Restart(false);
@@ -1303,7 +1303,7 @@ TEST_F(SyncTest, AQueuedRequestGoesToItsOwnServer)
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([] { return !g.apiQueueRequests.HasLive() && g.OnlineThreadRunning == 0; }));
     g.Close = 1;
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     App.PimServersCount = 1;
 
     std::vector<test_service::ApiRequest> atHome = accounts_.RequestsNamed("get-updated-records");
@@ -1336,7 +1336,7 @@ TEST_F(SyncTest, AnUpdateOfOneRecordHidesNoOlderChangeAfterARestart)
         return std::string(Record(shown)->Text.View()) == "Tak\xE9 jinde" && g.OnlineThreadRunning == 0;
     }));
     g.Close = 1;
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     accounts_.DisarmApiFaults();
     ASSERT_EQ(std::string(Record(other)->Text.View()), "Jin\xFD") << "no download before the restart";
     Restart(true);

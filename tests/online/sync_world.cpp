@@ -29,7 +29,7 @@ void SyncWorld::TearDown()
 {
     g.FullResyncInterval = 86400;
     g.Close = 1;
-    EXPECT_TRUE(plat::WaitForRunningThreads(10000));
+    EXPECT_TRUE(plat::WaitForRunningThreads(60000));
     host_.reset();
     OnlineWorld::TearDown();
 }
@@ -44,7 +44,7 @@ void SyncWorld::SignIn()
 void SyncWorld::Restart(bool save, const std::function<void()>& beforeSignIn)
 {
     g.Close = 1;
-    ASSERT_TRUE(plat::WaitForRunningThreads(10000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     Pump();
     if (save)
         PIM[0]->Save(false, false);

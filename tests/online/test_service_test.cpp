@@ -385,7 +385,7 @@ TEST_F(TestServiceViolations, AnswersExpectContinueBeforeTheBody)
     auto readSome = [&] {
         char buffer[512];
         pollfd wait{client, POLLIN, 0};
-        ssize_t got = poll(&wait, 1, 2000) > 0 ? read(client, buffer, sizeof(buffer)) : 0;
+        ssize_t got = poll(&wait, 1, 60000) > 0 ? read(client, buffer, sizeof(buffer)) : 0;
         return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
     };
     EXPECT_EQ(readSome(), "HTTP/1.1 100 Continue\r\n\r\n");

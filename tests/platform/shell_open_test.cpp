@@ -117,12 +117,12 @@ TEST_F(ShellOpenTest, WithoutXdgOpenFailsWithOneLogLine)
     EXPECT_NE(logLines[0].find("xdg-open is not installed"), std::string::npos) << logLines[0];
 }
 
-// The file's text once it is there; empty when it has not come in 20 s, the
-// bound of a hang only: the started program may be slow to start on a
+// The file's text once it is there; empty when it has not come in a minute,
+// the bound of a hang only: the started program may be slow to start on a
 // loaded machine.
 std::string WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         std::ifstream in(path);
         if (in) {
             std::stringstream text;

@@ -48,7 +48,7 @@ TEST(TThread, RunsOnTerminateOnTheMainLoopThenFreesItself)
     thread->FreeOnTerminate = true;
     thread->OnTerminate = [&] { ranOn = std::this_thread::get_id(); };
     ASSERT_TRUE(thread->Resume());
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     // Nothing runs until the loop turns; the object lives until then.
     EXPECT_EQ(destroyed, 0);
     EXPECT_EQ(loop.RunPendingTasks(), 1);
@@ -64,7 +64,7 @@ TEST(TThread, ReportsAnEscapedExceptionAndStillEnds)
     auto* thread = new LambdaThread([] { throw std::runtime_error("job"); }, &destroyed);
     thread->FreeOnTerminate = true;
     ASSERT_TRUE(thread->Resume());
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_EQ(reported, "LambdaThread");
     EXPECT_EQ(destroyed, 1);
     plat::SetThreadExceptionReporter(nullptr);
@@ -87,7 +87,7 @@ TEST(TThread, WaitForRunningThreadsIsBounded)
     EXPECT_FALSE(plat::WaitForRunningThreads(100));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     release = true;
-    EXPECT_TRUE(plat::WaitForRunningThreads(5000));
+    EXPECT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_TRUE(thread.Finished());
 }
 
@@ -114,7 +114,7 @@ TEST(TThread, WaitForRunningThreadsEndsAfterTheThreadsOwnCleanUp)
         nullptr);
     thread->FreeOnTerminate = true;
     ASSERT_TRUE(thread->Resume());
-    ASSERT_TRUE(plat::WaitForRunningThreads(5000));
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     EXPECT_TRUE(cleanedUp);
 }
 
@@ -147,11 +147,12 @@ TEST(HeadlessMainLoop, ManualPumpWaitsForAPostOrItsBound)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         loop.Post([] {});
     });
-    // A post that did not wake the pump would leave it its whole 10 s bound:
-    // half of that rules it out.
+    // A post that did not wake the pump would leave it its whole bound of two
+    // minutes: half of that rules it out and stays far above the start of
+    // the posting thread on a loaded machine.
     start = Clock::now();
-    EXPECT_TRUE(loop.WaitForWork(10000));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(loop.WaitForWork(120000));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
     poster.join();
     // The task waits in the queue until the pump runs it.
     EXPECT_TRUE(loop.WaitForWork(0));

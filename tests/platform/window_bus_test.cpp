@@ -191,9 +191,10 @@ TEST_F(WindowBus, TimesOutOnAnUnansweredWindowAndGoesOn)
     std::vector<uint32_t> ids = StartPeer(peer, {"--main", "3", "--silent", "2", "--log", log});
     ASSERT_EQ(ids.size(), 4u);
 
-    // Only the silent window waits the time-out out; the others must answer
-    // within it on a loaded machine too.
-    std::vector<plat::BusDelivery> deliveries = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0, 2000);
+    // Only the silent window waits the time-out out. The others answer
+    // within the same one, so it is the wait for what must come: on a
+    // loaded machine an answer may take seconds.
+    std::vector<plat::BusDelivery> deliveries = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0, testenv::kHangMs);
     EXPECT_EQ(Outcomes(deliveries),
               (std::vector<BusSendResult>{BusSendResult::Answered, BusSendResult::TimedOut, BusSendResult::Answered}));
     EXPECT_EQ(ReadLog(log), "3 TfrmMainDLMR1 1125 0 0\n"

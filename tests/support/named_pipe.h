@@ -13,8 +13,9 @@ namespace testing_support {
 // Makes `path` a named pipe that nobody writes and runs `read` beside it;
 // false when `read` did not return within `ms`, waiting for a writer. Either
 // way the pipe is then opened for writing until `read` has returned, so a
-// reader stuck in open() comes free and the test ends.
-template <class Read> bool ReturnsBesideAPipe(const std::string& path, Read read, int ms = 2000)
+// reader stuck in open() comes free and the test ends. The bound only tells
+// a reader stuck for good from a slow one on a loaded machine.
+template <class Read> bool ReturnsBesideAPipe(const std::string& path, Read read, int ms = 60000)
 {
     if (mkfifo(path.c_str(), 0600) != 0)
         return false;
