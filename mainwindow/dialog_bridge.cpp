@@ -135,7 +135,7 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
 void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
-        if (dialogDepth_ == 0 && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
+        if (!DialogsOpen() && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
             request();
             return;
         }
@@ -168,9 +168,14 @@ void TfrmMainDLMR1::BringTopDialogToFront()
     }
 }
 
+bool TfrmMainDLMR1::DialogsOpen() const
+{
+    return dialogDepth_ != 0 || plat::OpenMessageBoxes() != 0;
+}
+
 void TfrmMainDLMR1::ResumeKeptRequests()
 {
-    if (timerKeptRequests != nullptr && !keptRequests_.empty() && dialogDepth_ == 0 && !keptRequestRunning_)
+    if (timerKeptRequests != nullptr && !keptRequests_.empty() && !DialogsOpen() && !keptRequestRunning_)
         timerKeptRequests->SetEnabled(true);
 }
 
@@ -190,7 +195,7 @@ void TfrmMainDLMR1::timerKeptRequestsTimer()
             return;
         }
         // A dialog's own opening goes first and arms this turn again.
-        if (dialogDepth_ != 0 || keptRequestRunning_ || DialogOpeningArmed() || keptRequests_.empty())
+        if (DialogsOpen() || keptRequestRunning_ || DialogOpeningArmed() || keptRequests_.empty())
             return;
         KeptRequest next = std::move(keptRequests_.front());
         keptRequests_.pop_front();

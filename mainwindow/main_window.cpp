@@ -24,6 +24,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/button.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/image_list.h"
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"
@@ -239,7 +240,10 @@ TfrmMainDLMR1::TfrmMainDLMR1(plat::TComponent* owner, std::unique_ptr<TNPageServ
     });
 }
 
-TfrmMainDLMR1::~TfrmMainDLMR1() = default;
+TfrmMainDLMR1::~TfrmMainDLMR1()
+{
+    plat::SetMessageBoxesClosedHandler(nullptr);
+}
 
 void TfrmMainDLMR1::Detach()
 {
@@ -369,6 +373,8 @@ void TfrmMainDLMR1::CreateTimers()
     timerEditRecord->OnTimer = [this](plat::TComponent*) { timerEditRecordTimer(); };
     timerKeptRequests = MakeTimer(this, "timerKeptRequests", 1);
     timerKeptRequests->OnTimer = [this](plat::TComponent*) { timerKeptRequestsTimer(); };
+    // A question's box holds the kept requests as a dialog does.
+    plat::SetMessageBoxesClosedHandler([this] { ResumeKeptRequests(); });
     CreateAlertTimers();
     CreateSideboardTimers();
 }

@@ -268,14 +268,17 @@ public:
     int32_t MB(const char* text, const char* caption, int32_t kind);
     int32_t DialogDepth() const { return dialogDepth_; }
     void SetDialogDepthForTest(int32_t depth) { dialogDepth_ = depth; }
+    // A universal dialog or a message box waits for its answer.
+    bool DialogsOpen() const;
     // A request from a window that an open dialog leaves usable (an alert
     // window, the reminder toast, the tray, a global hot key, a second
-    // copy). With no dialog open it runs now. Otherwise it must not reach
-    // into the dialog: the topmost dialog comes to the front and the request
-    // is kept, to run once the last dialog has closed, on a later turn of
-    // the loop, in arrival order; a kept request that opens a dialog makes
-    // the later ones wait again. A request holds ids, never pointers into
-    // the data; one whose key is kept already is not kept twice.
+    // copy). With no dialog or message box open it runs now. Otherwise it
+    // must not reach into the dialog: the topmost dialog comes to the front
+    // and the request is kept, to run once the last dialog has closed, on a
+    // later turn of the loop, in arrival order; a kept request that opens a
+    // dialog makes the later ones wait again. A request holds ids, never
+    // pointers into the data; one whose key is kept already is not kept
+    // twice.
     void RunOrKeepRequest(const std::string& key, std::function<void()> request);
     size_t KeptRequestCount() const { return keptRequests_.size(); }
     void timerKeptRequestsTimer();
@@ -1362,6 +1365,8 @@ private:
         uint32_t ID = 0;
     };
     ToastRecord toastRecordToOpen_;
+    // Runs the toast's click, or keeps it by the record it showed.
+    void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
     void BringTopDialogToFront();
     // Arms the kept requests' turn once nothing holds them back.

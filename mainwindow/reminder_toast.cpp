@@ -338,11 +338,17 @@ void TfrmMainDLMR1::frmHintLabelButtonClick()
         const std::shared_ptr<const TNPIMRecord> shown = g.NotifyConstantlyRecord();
         const int32_t account = shown != nullptr && shown->ParentPIM != nullptr ? shown->ParentPIM->pimSrvPos : 0;
         const uint32_t recordId = shown != nullptr ? shown->ID : 0;
-        RunOrKeepRequest("toast record", [this, account, recordId] {
-            ShowApplication("TfrmMainDLMR1::frmHintLabelButtonClick", plat::Application::kShowNormal);
-            OpenToastRecordSoon(account, recordId);
-        });
+        KeepToastRecord({account, recordId});
     });
+}
+
+void TfrmMainDLMR1::KeepToastRecord(ToastRecord record)
+{
+    RunOrKeepRequest("toast record " + std::to_string(record.Account) + ":" + std::to_string(record.ID),
+                     [this, record] {
+                         ShowApplication("TfrmMainDLMR1::frmHintLabelButtonClick", plat::Application::kShowNormal);
+                         OpenToastRecordSoon(record.Account, record.ID);
+                     });
 }
 
 void TfrmMainDLMR1::OpenToastRecordSoon(int32_t account, uint32_t recordId)

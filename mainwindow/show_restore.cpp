@@ -99,7 +99,7 @@ void TfrmMainDLMR1::RestoreApplication()
 void TfrmMainDLMR1::SetMainWindowAsForeground()
 {
     Guarded("[TfrmMainDLMR1::SetMainWindowAsForeground]", [&] {
-        if (dialogDepth_ != 0 || !Visible() || !CanFocus())
+        if (DialogsOpen() || !Visible() || !CanFocus())
             return;
         LogText("[TfrmMainDLMR1::SetMainWindowAsForeground][BEGIN]");
         BringToForeground();

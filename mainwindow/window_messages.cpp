@@ -93,7 +93,7 @@ plat::LRESULT TfrmMainDLMR1::WMActivate(plat::WPARAM state)
         // 1. An escape first closes what is open.
         btnESCClick();
         // 2. The auto-hide, unless a dialog or the log window is in front.
-        const bool dialogOpen = dialogDepth_ != 0 || MessageBoxShown != 0;
+        const bool dialogOpen = DialogsOpen() || MessageBoxShown != 0;
         const bool logWindowInFront = frmLogDLMR1 != nullptr && plat::GetForegroundForm() == frmLogDLMR1;
         if (cachedAutoHide && !dialogOpen && trayIcon->ApplicationVisible() && !logWindowInFront &&
             gDesk->ActivePage() != "Login") {

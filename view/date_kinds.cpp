@@ -9,6 +9,7 @@
 #include "view/hooks.h"
 #include "view/view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -239,6 +240,14 @@ void TNView::DateAddTimeClick(plat::TComponent* sender)
         if (item == nullptr)
             return;
         item->HasTime = 1;
+        // A date kept without a time holds the no-time marker: the offered
+        // time takes its place, never the marker shown as an hour.
+        TNTime& time = item->DateValue;
+        if (time.Hodina > 23 || time.Minuta > 59) {
+            time.NastavCas(static_cast<uint16_t>(std::clamp(item->OfferedHour, 0, 23)),
+                           static_cast<uint16_t>(std::clamp(item->OfferedMinute, 0, 59)));
+            time.GetTimestamp();
+        }
         UpdateDateTimeSetter(*this, item);
     });
 }

@@ -217,8 +217,12 @@ void TfrmMainDLMR1::timerAddSomethingNewTimer()
         timerAddSomethingNew->SetTag(0);
         // Armed from outside just before a dialog opened: it waits for the
         // dialog as the request that armed it would have.
-        if (dialogDepth_ != 0) {
-            RunOrKeepRequest(tag == 1 ? "toast record" : "add something new", [this, tag] {
+        if (DialogsOpen()) {
+            if (tag == 1) {
+                KeepToastRecord(std::exchange(toastRecordToOpen_, {}));
+                return;
+            }
+            RunOrKeepRequest("add something new", [this, tag] {
                 timerAddSomethingNew->SetTag(tag);
                 timerAddSomethingNew->SetEnabled(true);
             });

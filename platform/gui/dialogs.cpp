@@ -2,16 +2,20 @@
 
 #include "platform/gui/component.h"
 #include "platform/gui/font.h"
+#include "platform/gui/form.h"
 #include "platform/gui/internal/font_face.h"
 #include "platform/gui/internal/layer.h"
 #include "platform/gui/internal/qt_bridge.h"
+#include "platform/gui/internal/win_control_impl.h"
 #include "platform/gui/main_thread.h"
 
+#include <QApplication>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -46,13 +50,53 @@ TFontStyles StyleOf(const QFont& font)
     return style;
 }
 
+int openMessageBoxes = 0;
+std::function<void()> messageBoxesClosed;
+
+// Counts the box from its first line to its answer, whoever answers it.
+class OpenBoxScope {
+public:
+    OpenBoxScope() { ++openMessageBoxes; }
+    ~OpenBoxScope()
+    {
+        if (--openMessageBoxes == 0 && messageBoxesClosed)
+            messageBoxesClosed();
+    }
+    OpenBoxScope(const OpenBoxScope&) = delete;
+    OpenBoxScope& operator=(const OpenBoxScope&) = delete;
+};
+
+// The window a box blocks: the modal one on top (a form's modal loop, another
+// box), else the main form; none when that is not on the screen, where a
+// manager could hide the box with it.
+QWidget* BlockedWidget()
+{
+    QWidget* blocked = QApplication::activeModalWidget();
+    if (blocked == nullptr) {
+        TForm* main = Application::MainForm();
+        blocked = main != nullptr ? main->Impl().widget : nullptr;
+    }
+    return blocked != nullptr && blocked->isVisible() && !blocked->isMinimized() ? blocked : nullptr;
+}
+
 } // namespace
+
+int OpenMessageBoxes()
+{
+    return openMessageBoxes;
+}
+
+void SetMessageBoxesClosedHandler(std::function<void()> handler)
+{
+    messageBoxesClosed = std::move(handler);
+}
 
 int MessageBox(const std::string& text, const std::string& caption, uint32_t flags)
 {
     RequireMainThread("MessageBox", "MessageBox");
     DispatchScope scope;
     const bool yesNo = (flags & 0x0F) == MB_YESNO;
+    const OpenBoxScope open;
     if (Seams().messageBoxResponder)
         return Seams().messageBoxResponder(MessageBoxRecord{text, caption, flags});
     if (NobodyToAsk()) {
@@ -60,7 +104,13 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
                  ": " + caption);
         return yesNo ? IDNO : IDOK;
     }
-    QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text));
+    // A parent makes the box transient for the window it blocks, so that a
+    // click on that window never raises it over the box; window-modal leaves
+    // the alert windows and the toast usable.
+    QWidget* blocked = BlockedWidget();
+    QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text), QMessageBox::NoButton, blocked);
+    if (blocked != nullptr)
+        box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::PlainText);
     if (!yesNo) {
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -24,7 +25,16 @@ constexpr int IDNO = 7;
 // RunOnMainThread and never waits for the answer. With nobody to ask (the
 // offscreen platform) it returns the safe answer at once (IDOK, or IDNO for
 // Yes/No) and logs one line.
+// The box is modal to the form it blocks (the active modal form, else the
+// main form) and stays in front of it; alert windows beside it stay usable.
 int MessageBox(const std::string& text, const std::string& caption, uint32_t flags);
+
+// How many message boxes wait for their answer now, counting a nested one:
+// work kept for after the open dialogs counts these too.
+int OpenMessageBoxes();
+// Runs on the main thread each time the last open message box has been
+// answered; nullptr for none.
+void SetMessageBoxesClosedHandler(std::function<void()> handler);
 
 // The font chooser, starting from `font`; true and the font changed when the
 // user confirmed. With nobody to ask it returns false and logs one line.

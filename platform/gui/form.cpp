@@ -342,6 +342,16 @@ void TForm::ApplyPopupParent()
     widget->winId();
     if (QWindow* window = widget->windowHandle())
         window->setTransientParent(parentWidget != nullptr ? parentWidget->windowHandle() : nullptr);
+    // Qt leaves the hint off a window it maps with a modality of its own; a
+    // window manager keeps a window above its parent only with it, so a click
+    // on the parent would raise that over its modal form.
+    xcb_connection_t* connection = x11::Connection();
+    if (connection == nullptr || parentWidget == nullptr || !widget->isVisible())
+        return;
+    const uint32_t above = NativeWindow(*parentWidget);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, NativeWindow(*widget), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &above);
+    xcb_flush(connection);
 }
 
 bool TForm::Mappable() const
@@ -365,8 +375,10 @@ void TForm::ApplyVisibility()
         ApplyPopupParent();
     }
     widget->setVisible(mapped);
-    if (mapped && !wasMapped)
+    if (mapped && !wasMapped) {
         MarkSkipTaskbar();
+        ApplyPopupParent();
+    }
 }
 
 // Qt knows no flag for it, and may replace the platform window as it maps

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -406,6 +407,21 @@ uintptr_t NativeWindowId(const TForm& form)
     QWidget* widget = form.Impl().widget;
     widget->winId();
     return widget->windowHandle() != nullptr ? static_cast<uintptr_t>(widget->windowHandle()->winId()) : 0;
+}
+
+uintptr_t ModalDialogWindowId()
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (qobject_cast<QDialog*>(dialog) == nullptr)
+        return 0;
+    dialog->winId();
+    return dialog->windowHandle() != nullptr ? static_cast<uintptr_t>(dialog->windowHandle()->winId()) : 0;
+}
+
+void RejectModalDialog()
+{
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
 }
 
 bool UserCanResize(const TForm& form)

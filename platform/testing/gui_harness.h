@@ -82,6 +82,11 @@ TPoint WindowPosition(const TForm& form);
 TPoint MappedToScreen(const TWinControl& control);
 // The window system's id of the form's window (an X window on xcb).
 uintptr_t NativeWindowId(const TForm& form);
+// The window system's id of the message box or dialog that is modal now (the
+// topmost one); 0 without one.
+uintptr_t ModalDialogWindowId();
+// Closes the modal message box or dialog on top, as its Esc key does.
+void RejectModalDialog();
 // Whether the window system lets the user resize the form's window, and
 // whether its frame offers a maximise button.
 bool UserCanResize(const TForm& form);

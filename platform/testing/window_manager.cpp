@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -154,6 +155,64 @@ uint32_t WindowManagerOnDisplay::ActiveWindow() const
     if (!property || xcb_get_property_value_length(property.get()) != 4)
         return 0;
     return *static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
+}
+
+std::vector<uint32_t> WindowManagerOnDisplay::Stacking() const
+{
+    if (connection_ == nullptr)
+        return {};
+    const uint32_t atom = Atom("_NET_CLIENT_LIST_STACKING");
+    XReply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, root_, atom, XCB_ATOM_WINDOW, 0, 4096),
+                               nullptr),
+        &std::free);
+    if (!property)
+        return {};
+    const auto* windows = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
+    const int count = xcb_get_property_value_length(property.get()) / 4;
+    return std::vector<uint32_t>(windows, windows + count);
+}
+
+bool WindowManagerOnDisplay::Above(uint32_t upper, uint32_t lower) const
+{
+    const std::vector<uint32_t> stack = Stacking();
+    int upperAt = -1;
+    int lowerAt = -1;
+    for (int at = 0; at < static_cast<int>(stack.size()); ++at) {
+        if (stack[at] == upper)
+            upperAt = at;
+        if (stack[at] == lower)
+            lowerAt = at;
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+bool WindowManagerOnDisplay::Settled()
+{
+    if (connection_ == nullptr)
+        return false;
+    const uint32_t probe = xcb_generate_id(connection_);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const uint32_t extents = Atom("_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = probe;
+    request.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection_);
+    const bool answered = PollUntil([&] {
+        XReply<xcb_get_property_reply_t> property(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+            &std::free);
+        return property && xcb_get_property_value_length(property.get()) == 16;
+    });
+    DestroyProbe(probe);
+    return answered;
 }
 
 TRect WindowManagerOnDisplay::Frame(uint32_t window) const

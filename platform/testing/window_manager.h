@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -34,6 +35,15 @@ public:
     // The window the manager holds as active (_NET_ACTIVE_WINDOW): the one
     // the keyboard goes to; 0 for none.
     uint32_t ActiveWindow() const;
+    // The managed windows from the bottom of the stack to its top
+    // (_NET_CLIENT_LIST_STACKING).
+    std::vector<uint32_t> Stacking() const;
+    // True when both windows are managed and `upper` lies above `lower`.
+    bool Above(uint32_t upper, uint32_t lower) const;
+    // Returns once the manager has handled what reached it before the call
+    // (a click, a raise): it answers a frame-extents request of a probe of
+    // ours only after those. False when no answer comes.
+    bool Settled();
 
 private:
     bool HasWindowManager() const;
@@ -47,3 +57,14 @@ private:
 };
 
 } // namespace plat::testing
+
+// In a test or its SetUp: a window manager on the display, or the test is
+// skipped (no display, no openbox) or fails (openbox framed nothing).
+#define DALMORA_ENSURE_WINDOW_MANAGER(manager)                                                                         \
+    do {                                                                                                               \
+        using Outcome_ = ::plat::testing::WindowManagerOnDisplay::Outcome;                                             \
+        const Outcome_ outcome_ = (manager).Ensure();                                                                  \
+        if (outcome_ == Outcome_::NoDisplay || outcome_ == Outcome_::NoOpenbox)                                        \
+            GTEST_SKIP() << ::plat::testing::WindowManagerOnDisplay::Why(outcome_);                                    \
+        ASSERT_EQ(outcome_, Outcome_::Ready) << ::plat::testing::WindowManagerOnDisplay::Why(outcome_);                \
+    } while (false)

@@ -344,7 +344,9 @@ TEST_F(RecordEditorTest, DateItemsOfferATimeWhereTheRecordCanHaveOne)
 }
 
 // An end that gains a time takes the time its date was set at, unless that
-// lies at or before the begin: then it ends the default length after it.
+// lies at or before the begin: then it ends the default length after it. An
+// end dated by hand holds no time: it gains the offered 8:00, never the
+// no-time marker.
 TEST_F(RecordEditorTest, AnEndGainingATimeNeverLiesBeforeTheBegin)
 {
     using D = TNEditorDate;
@@ -353,8 +355,11 @@ TEST_F(RecordEditorTest, AnEndGainingATimeNeverLiesBeforeTheBegin)
         D begin;
         D end;
         const char* length;
+        // The end's date as set by hand, without a time; none: its
+        // "Nastavit datum a čas".
+        D dated = {};
     };
-    // The end's date is set at 13:04 on 20 May.
+    // "Nastavit datum a čas" sets the end's date at 13:04 on 20 May.
     const Row rows[] = {
         {"begin later that day", D::At(2026, 5, 20, 13, 7), D::At(2026, 5, 20, 13, 22), "15"},
         {"begin at that minute", D::At(2026, 5, 20, 13, 4), D::At(2026, 5, 20, 13, 19), "15"},
@@ -363,16 +368,28 @@ TEST_F(RecordEditorTest, AnEndGainingATimeNeverLiesBeforeTheBegin)
         {"begin earlier that day", D::At(2026, 5, 20, 8, 0), D::At(2026, 5, 20, 13, 4), "304"},
         {"begin the day before", D::At(2026, 5, 19, 23, 50), D::At(2026, 5, 20, 13, 4), "794"},
         {"begin without a time", D::DateOnly(2026, 5, 20), D::At(2026, 5, 20, 13, 4), "15"},
+        {"dated by hand before the begin", D::At(2026, 5, 20, 13, 7), D::At(2026, 5, 20, 13, 22), "15",
+         D::DateOnly(2026, 5, 18)},
+        {"dated by hand on the begin's day", D::At(2026, 5, 20, 13, 7), D::At(2026, 5, 20, 13, 22), "15",
+         D::DateOnly(2026, 5, 20)},
+        {"dated by hand after the begin", D::At(2026, 5, 20, 13, 7), D::At(2026, 5, 21, 8, 0), "1133",
+         D::DateOnly(2026, 5, 21)},
     };
     plat::testing::ScopedFakeClock clock(EditorTimestamp(D::At(2026, 5, 20, 13, 4)));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Edit(0, 0, [&](TfrmUnidlgDLMR1& dialog) {
             SetDate(dialog, "date3Begin", row.begin);
-            DateButton("date3End", "Nastavit datum a čas")->Click();
-            ASSERT_EQ(dialog.DateItemValue("date3End"), D::DateOnly(2026, 5, 20));
+            if (row.dated.HasDate) {
+                dialog.SetDateItemValue("date3End", row.dated);
+                ASSERT_EQ(dialog.DateItemValue("date3End"), row.dated);
+            } else {
+                DateButton("date3End", "Nastavit datum a čas")->Click();
+                ASSERT_EQ(dialog.DateItemValue("date3End"), D::DateOnly(2026, 5, 20));
+            }
             DateButton("date3End", "Přidat čas")->Click();
             EXPECT_EQ(dialog.DateItemValue("date3End"), row.end);
+            EXPECT_EQ(DateButton("date3End", "99"), nullptr) << "the hour shows the no-time marker";
             EXPECT_EQ(View.GetText("edit3EventLength"), row.length);
             EXPECT_TRUE(CheckEditorTimes(row.begin, dialog.DateItemValue("date3End")).Passed());
         });

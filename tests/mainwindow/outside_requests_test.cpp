@@ -15,11 +15,14 @@
 #include "model/records.h"
 #include "online/global.h"
 #include "online/hooks.h"
+#include "platform/core/clock.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/timer.h"
 #include "platform/gui/tray_icon.h"
+#include "platform/testing/gui_harness.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/mainwindow/pages_fixture.h"
 #include "view/hooks.h"
@@ -33,6 +36,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shell_test {
@@ -137,6 +141,14 @@ public:
         MainWindowHooks.ArmHintTimer(0, 2500);
         timers_->Advance(2500);
         ASSERT_NE(Main().frmHint, nullptr);
+    }
+
+    // The toast shows another record of the first account.
+    void ToastMovesOnTo(uint32_t id)
+    {
+        auto next = std::make_shared<TNPIMRecord>(&Account(0));
+        next->ID = id;
+        g.SetNotifyConstantlyRecord(next);
     }
 
     int32_t AlertSlot()
@@ -289,6 +301,115 @@ TEST_P(EachEntryPoint, LeavesTheEditorAloneAndRunsNowOrOnceItHasClosed)
 INSTANTIATE_TEST_SUITE_P(OutsideRequests, EachEntryPoint, ::testing::ValuesIn(kEntryPoints),
                          [](const ::testing::TestParamInfo<EntryPoint>& info) { return info.param.name; });
 
+// A question of the main window holds the requests as an open dialog does:
+// none that waits runs inside the question's loop, and each runs once the
+// question has been answered. The second copy's message to the dialog has no
+// dialog to go to here.
+class EachEntryPointBesideAQuestion : public OutsideRequests, public ::testing::WithParamInterface<EntryPoint> {};
+
+std::vector<EntryPoint> EntryPointsWithoutADialog()
+{
+    std::vector<EntryPoint> entries;
+    for (const EntryPoint& entry : kEntryPoints) {
+        if (std::string(entry.name) != "SecondCopyToTheDialog")
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+TEST_P(EachEntryPointBesideAQuestion, WaitsForTheAnswerAndRunsAfterIt)
+{
+    const EntryPoint& entry = GetParam();
+    // Never shown: the rows that name a dialog get one to ignore.
+    const plat::TOwned<TfrmUnidlgDLMR1> noDialog(new TfrmUnidlgDLMR1());
+    bool asked = false;
+    answers_->answers.push_back(plat::IDNO);
+    answers_->during = [&] {
+        if (std::exchange(asked, true))
+            return;
+        Main().Activate();
+        entry.fire(*this, *noDialog);
+        EXPECT_EQ(entry.ran(*this), !entry.waits) << "ran inside the question's loop";
+        EXPECT_EQ(Main().DialogDepth(), 0) << "a dialog opened over the question";
+    };
+    EXPECT_FALSE(Main().DeleteRecordById(kEditedID, true, &Main(), 0));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(plat::OpenMessageBoxes(), 0);
+    for (int turn = 0; turn < 10; ++turn)
+        timers_->Advance(1);
+    EXPECT_TRUE(entry.ran(*this)) << "did not run once the question was answered";
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideRequests, EachEntryPointBesideAQuestion,
+                         ::testing::ValuesIn(EntryPointsWithoutADialog()),
+                         [](const ::testing::TestParamInfo<EntryPoint>& info) { return info.param.name; });
+
+// The data file's reset asks first: a hot key pressed meanwhile opens its new
+// record after "Ne", not inside the question.
+TEST_F(OutsideRequests, AHotKeyBesideTheResetQuestionRunsAfterTheAnswer)
+{
+    answers_->answers.push_back(plat::IDNO);
+    answers_->during = [&] {
+        Main().Perform(plat::WM_HOTKEY, kAddSomethingNewKey, 0);
+        EXPECT_TRUE(opened.empty()) << "opened inside the question";
+    };
+    Main().mnuHelpResetDataFileClick();
+    ASSERT_EQ(answers_->boxes.size(), 1u);
+    EXPECT_EQ(answers_->boxes[0].caption, "Resetovat datový soubor");
+    for (int turn = 0; turn < 10; ++turn)
+        timers_->Advance(1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 0"}));
+}
+
+// Each click on the toast is kept by the record it showed: a second record
+// clicked while the editor is open opens too, after the first; a repeated
+// click on the same record opens it once.
+TEST_F(OutsideRequests, EachToastClickOpensTheRecordItShowed)
+{
+    EditTypeAndSave([&](TfrmUnidlgDLMR1&) {
+        Main().frmHint->lblText->Click();
+        ToastMovesOnTo(kAlertRecordID);
+        Main().frmHint->lblText->Click();
+        Main().frmHint->lblText->Click();
+    });
+    for (int turn = 0; turn < 10; ++turn)
+        timers_->Advance(1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10", "EditRecord 30", "EditRecord 20"}));
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
+// A postponed alert rings again once its new time comes, beside the open
+// editor, though no other alert showed in between: the display's passes
+// before that time leave it alone, the first pass after it opens its window.
+TEST_F(OutsideRequests, APostponedAlertRingsAgainWhenItFallsDue)
+{
+    // The fixture handed the alert over itself; the display had shown it.
+    g.AlertDisplay.LastShownAlertID = kAlertID;
+    const auto displayPass = [&](int64_t seconds) {
+        (*clock_)->Advance(seconds * 1000);
+        g.DisplayAlerts();
+        plat::testing::Flush();
+        timers_->Advance(0);
+        timers_->Advance(50);
+    };
+    EditTypeAndSave([&](TfrmUnidlgDLMR1&) {
+        displayPass(1);
+        AlertWindow()->lblPostpone->Click();
+        ASSERT_EQ(AlertWindow(), nullptr);
+        ASSERT_EQ(postponed.size(), 1u);
+        const int32_t pos = Account(0).Alerts.GetAlertPosByID(kAlertID);
+        ASSERT_GE(pos, 0);
+        const int64_t due = Account(0).Alerts.Items[pos]->AlertTimestamp;
+        ASSERT_GT(due, plat::UnixSeconds());
+        displayPass(1);
+        displayPass(due - plat::UnixSeconds() - 1);
+        EXPECT_EQ(AlertWindow(), nullptr) << "rang before its new time";
+        displayPass(due - plat::UnixSeconds() + 1);
+        EXPECT_NE(AlertWindow(), nullptr) << "did not ring again";
+    });
+}
+
 // Kept requests run in arrival order, each once: one that opens an editor
 // holds the later ones until that editor has closed too.
 TEST_F(OutsideRequests, KeptRequestsRunOnceEachInArrivalOrder)
@@ -352,9 +473,7 @@ TEST_F(OutsideRequests, TheToastOpensTheRecordItShowedWhenClicked)
 {
     EditTypeAndSave([&](TfrmUnidlgDLMR1&) {
         Main().frmHint->lblText->Click();
-        auto next = std::make_shared<TNPIMRecord>(&Account(0));
-        next->ID = kAlertRecordID;
-        g.SetNotifyConstantlyRecord(next);
+        ToastMovesOnTo(kAlertRecordID);
     });
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10", "EditRecord 30"}));
 }

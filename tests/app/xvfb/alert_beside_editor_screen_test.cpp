@@ -122,11 +122,7 @@ TEST_F(AlertBesideEditorOnScreen, AnAlertDueWhileTheEditorIsOpenIsAnsweredBeside
 TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
 {
     plat::testing::WindowManagerOnDisplay manager;
-    const auto outcome = manager.Ensure();
-    using Outcome = plat::testing::WindowManagerOnDisplay::Outcome;
-    if (outcome == Outcome::NoOpenbox)
-        GTEST_SKIP() << plat::testing::WindowManagerOnDisplay::Why(outcome);
-    ASSERT_EQ(outcome, Outcome::Ready) << plat::testing::WindowManagerOnDisplay::Why(outcome);
+    DALMORA_ENSURE_WINDOW_MANAGER(manager);
     ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
     ASSERT_TRUE(TypeText("Zaplatit"));
     ASSERT_EQ(manager.ActiveWindow(), editor_.id);

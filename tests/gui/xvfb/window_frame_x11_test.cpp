@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         display_ = std::make_unique<testing::WindowManagerOnDisplay>();
-        const auto manager = display_->Ensure();
-        using Outcome = testing::WindowManagerOnDisplay::Outcome;
-        if (manager == Outcome::NoDisplay || manager == Outcome::NoOpenbox)
-            GTEST_SKIP() << testing::WindowManagerOnDisplay::Why(manager);
-        ASSERT_EQ(manager, Outcome::Ready) << testing::WindowManagerOnDisplay::Why(manager);
+        DALMORA_ENSURE_WINDOW_MANAGER(*display_);
         GuiApplication::Start();
         ASSERT_EQ(GuiApplication::PlatformName(), "xcb");
         area_ = Screen::WorkArea();

@@ -1,0 +1,53 @@
+// Runs under Xvfb (CTest label "xvfb"), under a window manager as users run
+// the program: a click on the main window while a task is typed in the record
+// editor leaves the editor in front of it.
+#include "platform/testing/window_manager.h"
+#include "tests/app/screen_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace real_program;
+
+class ModalInFrontOnScreen : public RealProgramOnScreen {
+protected:
+    void TearDown() override
+    {
+        copy_.reset();
+        RealProgramOnScreen::TearDown();
+    }
+
+    std::unique_ptr<testenv::Child> copy_;
+};
+
+TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFront)
+{
+    plat::testing::WindowManagerOnDisplay manager;
+    DALMORA_ENSURE_WINDOW_MANAGER(manager);
+    copy_ = StartSignedIn();
+    const pid_t pid = copy_->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ScreenWindow editor;
+    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
+    ASSERT_TRUE(TypeText("Porada s"));
+    const auto id = [](const ScreenWindow& window) { return static_cast<uint32_t>(window.id); };
+    ASSERT_TRUE(testenv::WaitUntil([&] { return manager.Above(id(editor), id(main)); }))
+        << "the editor never came over the main window";
+
+    // The main window's bottom left corner, which the editor leaves free.
+    ASSERT_TRUE(ClickAt(main.area.Left + 12, main.area.Bottom - 12));
+    ASSERT_TRUE(manager.Settled());
+    // A raise of the program's own, after the click, would follow within
+    // this time; a busy machine only lets it go unseen.
+    EXPECT_FALSE(testenv::WaitUntil([&] { return !manager.Above(id(editor), id(main)); }, 2000))
+        << "the main window came over the editor";
+    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+    int status = -1;
+    ASSERT_TRUE(copy_->Wait(status));
+}
+
+} // namespace

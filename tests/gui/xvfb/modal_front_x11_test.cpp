@@ -1,0 +1,145 @@
+// Runs under Xvfb (CTest label "xvfb"): a modal form and a message box stay
+// in front of the main form they block when the user clicks that form under
+// a window manager. The display's own manager is used; without one the test
+// starts openbox for itself and is skipped where openbox is not installed.
+#include "platform/gui/dialogs.h"
+#include "platform/gui/form.h"
+#include "platform/gui/gui_application.h"
+#include "platform/gui/screen.h"
+#include "platform/gui/timer.h"
+#include "platform/testing/gui_harness.h"
+#include "platform/testing/gui_seams.h"
+#include "platform/testing/window_manager.h"
+#include "tests/gui/gui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+namespace {
+
+using testing::RunUntil;
+
+class ModalInFrontX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One manager for the rest of the run: a second openbox started in
+        // the same process frames no window of its.
+        static testing::WindowManagerOnDisplay* manager = new testing::WindowManagerOnDisplay();
+        display_ = manager;
+        DALMORA_ENSURE_WINDOW_MANAGER(*display_);
+        GuiApplication::Start();
+        ASSERT_EQ(GuiApplication::PlatformName(), "xcb");
+        area_ = Screen::WorkArea();
+        main_.reset(new TForm(nullptr));
+        main_->SetCaption("Hlavni okno");
+        main_->SetBounds(area_.Left + 40, area_.Top + 40, 640, 480);
+        Application::SetMainForm(main_.get());
+        main_->Show();
+        main_->Activate();
+        ASSERT_TRUE(RunUntil([&] { return display_->Framed(Id(*main_)); }));
+    }
+    void TearDown() override
+    {
+        Application::SetMainForm(nullptr);
+        main_.reset();
+        testing::Flush();
+    }
+
+    static uint32_t Id(const TForm& form) { return static_cast<uint32_t>(testing::NativeWindowId(form)); }
+
+    // The user clicks the main form's lower right corner, which nothing
+    // covers; true once the manager and then the program have handled it.
+    bool ClickTheMainForm()
+    {
+        const TRect frame = display_->Frame(Id(*main_));
+        const std::string click = "xdotool mousemove --sync " + std::to_string(frame.Right - 30) + " " +
+                                  std::to_string(frame.Bottom - 30) + " click 1";
+        if (std::system(click.c_str()) != 0 || !display_->Settled())
+            return false;
+        // What the program does about the click (a raise of its own) goes
+        // through the manager too.
+        testing::Flush();
+        return display_->Settled();
+    }
+
+    // Runs `during` once the message box of the main form is framed, then
+    // closes it.
+    void AskWithABox(const std::function<void(uint32_t box)>& during)
+    {
+        TTimer timer(nullptr);
+        bool ran = false;
+        timer.SetInterval(20);
+        timer.OnTimer = [&](TComponent*) {
+            const auto box = static_cast<uint32_t>(testing::ModalDialogWindowId());
+            if (box == 0 || !display_->Framed(box))
+                return;
+            timer.SetEnabled(false);
+            ran = true;
+            during(box);
+            testing::RejectModalDialog();
+        };
+        timer.SetEnabled(true);
+        EXPECT_EQ(OpenMessageBoxes(), 0);
+        EXPECT_EQ(MessageBox("Opravdu?", "Otazka", MB_YESNO | MB_ICONQUESTION), IDNO);
+        EXPECT_TRUE(ran) << "the box never showed";
+        EXPECT_EQ(OpenMessageBoxes(), 0);
+    }
+
+    testing::WindowManagerOnDisplay* display_ = nullptr;
+    TRect area_;
+    TOwned<TForm> main_;
+};
+
+TEST_F(ModalInFrontX11, AClickOnTheMainFormLeavesTheModalFormInFront)
+{
+    TOwned<TForm> editor(new TForm(nullptr));
+    editor->SetCaption("Editor");
+    editor->SetBounds(area_.Left + 80, area_.Top + 80, 300, 200);
+    bool checked = false;
+    testing::ScopedModalScript script([&](TForm& form) {
+        ASSERT_TRUE(RunUntil([&] { return display_->Framed(Id(form)) && display_->Above(Id(form), Id(*main_)); }))
+            << "the modal form never came over the main form";
+        ASSERT_TRUE(ClickTheMainForm());
+        EXPECT_TRUE(display_->Above(Id(form), Id(*main_))) << "the main form came over the modal form";
+        checked = true;
+        form.Close();
+    });
+    editor->ShowModal();
+    EXPECT_TRUE(checked);
+}
+
+// A question of the main form, and one asked from a modal form over it.
+TEST_F(ModalInFrontX11, AClickOnTheMainFormLeavesTheQuestionInFront)
+{
+    AskWithABox([&](uint32_t box) {
+        ASSERT_TRUE(RunUntil([&] { return display_->Above(box, Id(*main_)); }))
+            << "the box never came over the main form";
+        EXPECT_EQ(OpenMessageBoxes(), 1);
+        ASSERT_TRUE(ClickTheMainForm());
+        EXPECT_TRUE(display_->Above(box, Id(*main_))) << "the main form came over the box";
+    });
+
+    TOwned<TForm> editor(new TForm(nullptr));
+    editor->SetBounds(area_.Left + 80, area_.Top + 80, 300, 200);
+    testing::ScopedModalScript script([&](TForm& form) {
+        ASSERT_TRUE(RunUntil([&] { return display_->Framed(Id(form)); }));
+        AskWithABox([&](uint32_t box) {
+            ASSERT_TRUE(RunUntil([&] { return display_->Above(box, Id(form)); }))
+                << "the box never came over the modal form";
+            ASSERT_TRUE(ClickTheMainForm());
+            EXPECT_TRUE(display_->Above(box, Id(form))) << "the modal form came over its box";
+            EXPECT_TRUE(display_->Above(box, Id(*main_))) << "the main form came over the box";
+        });
+        form.Close();
+    });
+    editor->ShowModal();
+}
+
+} // namespace
+} // namespace plat
