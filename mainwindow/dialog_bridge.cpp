@@ -174,6 +174,18 @@ void TfrmMainDLMR1::ResumeKeptRequests()
         timerKeptRequests->SetEnabled(true);
 }
 
+void TfrmMainDLMR1::DropKeptRequests()
+{
+    if (!keptRequests_.empty())
+        LogTextInt("[TfrmMainDLMR1::DropKeptRequests] dropped: ", static_cast<int32_t>(keptRequests_.size()));
+    keptRequests_.clear();
+    toastRecordToOpen_ = {};
+    for (plat::TTimer* timer : {timerKeptRequests, timerEditRecord, timerAddSomethingNew}) {
+        if (timer != nullptr)
+            timer->SetEnabled(false);
+    }
+}
+
 bool TfrmMainDLMR1::DialogOpeningArmed() const
 {
     return (timerEditRecord != nullptr && timerEditRecord->Enabled()) ||

@@ -278,6 +278,9 @@ public:
     // the data; one whose key is kept already is not kept twice.
     void RunOrKeepRequest(const std::string& key, std::function<void()> request);
     size_t KeptRequestCount() const { return keptRequests_.size(); }
+    // What waited for the dialogs, and the dialog openings armed for the
+    // signed-in user, go at a log-out: none of it runs for nobody.
+    void DropKeptRequests();
     void timerKeptRequestsTimer();
     plat::TTimer* timerKeptRequests = nullptr;
 

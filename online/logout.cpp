@@ -117,6 +117,7 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         LogTextInt("[g.OdhlasUzivatele][BEGIN] closing_application = ", closing_application ? 1 : 0);
         CallWindow(ViewHooks.SetClosing, closing_application);
         CallWindow(MainWindowHooks.UnregisterAllHotkeys);
+        CallWindow(MainWindowHooks.DropKeptRequests);
         if (WindowState.IsActivePage("Login")) {
             LogWrite("[g.OdhlasUzivatele][END] frmMainDLMR1->gDesk->ActivePage = ", "Login", false);
             return true;

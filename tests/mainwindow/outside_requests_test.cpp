@@ -386,5 +386,24 @@ TEST_F(OutsideRequests, AnExitDropsTheKeptRequests)
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
 
+// A log-out kept behind the editor drops what was kept after it for the
+// signed-in user: no editor opens over the login page for nobody.
+TEST_F(OutsideRequests, ALogOutDropsWhatWasKeptForTheUser)
+{
+    Main().signedIn = 1;
+    EditTypeAndSave([&](TfrmUnidlgDLMR1&) {
+        ClickTray("pmnuUserLogout");
+        Main().Perform(plat::WM_HOTKEY, kAddSomethingNewKey, 0);
+        AlertWindow()->lblOpen->Click();
+        Main().frmHint->lblText->Click();
+        ClickTray("pmnuSystrayAddSomethingNew");
+    });
+    timers_->Advance(300);
+    EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
 } // namespace
 } // namespace shell_test
