@@ -7,6 +7,7 @@
 #include "online/global.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/font.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
 #include "platform/gui/tray_icon.h"
@@ -183,6 +184,22 @@ void TfrmMainDLMR1::DropKeptRequests()
     for (plat::TTimer* timer : {timerKeptRequests, timerEditRecord, timerAddSomethingNew}) {
         if (timer != nullptr)
             timer->SetEnabled(false);
+    }
+}
+
+void TfrmMainDLMR1::LogOutForTheService(std::function<void()> logOut)
+{
+    if (dialogDepth_ == 0) {
+        logOut();
+        return;
+    }
+    // Kept requests would run first, opening an editor again.
+    DropKeptRequests();
+    keptRequests_.push_back({"service log out", std::move(logOut)});
+    LogText("[TfrmMainDLMR1::LogOutForTheService] closing the dialogs first");
+    for (int32_t slot = std::min(dialogDepth_, kUniDialogSlots) - 1; slot >= 0; --slot) {
+        if (TNUniDialogForm* dialog = frmUnidlgDLMR1[slot])
+            dialog->Perform(plat::WM_CLOSE, 0, 0);
     }
 }
 
