@@ -31,6 +31,8 @@ namespace {
 
 constexpr int64_t kPollMs = 25;
 constexpr int32_t kPolls = 400;
+// 25 s, as long as the exit waits for a pass.
+constexpr int32_t kSendPolls = 1000;
 
 // The log-out runs on the main thread: the window entries are called at
 // once, in the order of its steps, not posted.
@@ -82,6 +84,25 @@ void WaitForSave(TNPIM& pim)
     }
 }
 
+// What is pending goes up before the log-out, while the sign-in holds:
+// afterwards it would wait for this user's next sign-in on this computer.
+// The wait is bounded as the exit's wait for a pass; offline or refused
+// (backing off), it stays in the data file.
+void SendPendingFirst(TNGlobal& global)
+{
+    for (int32_t poll = 0; poll < kSendPolls; ++poll) {
+        if (global.Close != 0 || global.Online == 0 || global.UserLoginStatus != 1)
+            return;
+        if (global.OnlineThreadRunning == 0) {
+            if (!global.UploadPendingNow())
+                return;
+            global.OnlineTimerFired();
+        }
+        plat::SleepMilliseconds(kPollMs);
+    }
+    LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
+}
+
 bool SaveUserList()
 {
     std::string folder = TNGlobal::EnterUsersFolder();
@@ -126,6 +147,8 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         LogText("[g.OdhlasUzivatele] BEFORE SaveEditedNote");
         CallWindow(PagesHooks.SaveEditedNote, 2);
         LogText("[g.OdhlasUzivatele] AFTER SaveEditedNote");
+        if (!closing_application)
+            SendPendingFirst(*this);
 
         // 4. No answer of this sign-in is applied from now on; requests still
         // on the network are cut off by their cancel check.
