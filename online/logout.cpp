@@ -103,6 +103,18 @@ void SendPendingFirst(TNGlobal& global)
     LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
 }
 
+// Changes the service does not have yet, whether or not they are backing off.
+bool UnsentChanges()
+{
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        int32_t type = 0;
+        TNString scratch;
+        if (PIM[p] != nullptr && PIM[p]->GetDataToSync(&type, &scratch) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool SaveUserList()
 {
     std::string folder = TNGlobal::EnterUsersFolder();
@@ -170,21 +182,26 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         CallWindow(MainWindowHooks.UlozHodnotyNastaveni, true);
         LogText("Calling Uzivatele.Save();");
         SaveUserList();
+        // A reset asked for by the user: the data files go with the last
+        // save, which closes them, so the next sign-in downloads everything
+        // again. Changes the service does not have would go with them: the
+        // files stay then, and the user is told.
+        bool reset = ResetDataFileAtLogout.exchange(0) != 0;
+        if (reset && UnsentChanges()) {
+            LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
+            DataFileKeptAtReset = 1;
+            reset = false;
+        }
         for (int32_t p = 0; p < PIM.Count(); ++p) {
             TNPIM* pim = PIM[p];
             if (pim == nullptr)
                 continue;
             LogTextInt("[g.OdhlasUzivatele] Calling PIM[pim_srv_pos]->Save(true); pim_srv_pos = ", p);
             WaitForSave(*pim);
-            pim->Save(true, SaveFinalSwitch);
-        }
-        // A reset asked for by the user: the data files go after the last
-        // save, so the next sign-in downloads everything again.
-        if (ResetDataFileAtLogout.exchange(0) != 0) {
-            for (int32_t p = 0; p < PIM.Count(); ++p) {
-                if (PIM[p] != nullptr && PIM[p]->RecordFileSlot() >= 0)
-                    raf.closeFile(PIM[p]->RecordFileSlot(), true);
-            }
+            pim->Save(true, SaveFinalSwitch || reset);
+            // A save that could not run left the files open.
+            if (reset && pim->RecordFileSlot() >= 0)
+                raf.closeFile(pim->RecordFileSlot(), true);
         }
 
         // 10.-12. At the end of the run the data go with the program's

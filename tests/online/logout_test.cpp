@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -285,6 +286,7 @@ protected:
                 return true;
         return false;
     }
+    std::string RecordFile() const { return raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile; }
     void SignInAgain()
     {
         ASSERT_TRUE(host_->SignIn(kAliceLogin, kAlicePassword));
@@ -320,6 +322,39 @@ TEST_F(LogoutSendsTest, ALogOutSendsWhatIsPendingFirst)
         EXPECT_EQ(OnService(text), row.make == nullptr) << "at the log-out";
         SignInAgain();
         EXPECT_TRUE(OnService(text)) << "after the next sign-in";
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// The reset removes the record file and its index after the last save; the
+// next sign-in downloads everything again. Changes the service does not have
+// are sent first, or keep the file.
+TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
+{
+    sync_.SeedRecord(501, "Na serveru");
+    for (const NotSent& row : kSentOrNot) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Zmena ") + row.name;
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        const std::string file = RecordFile();
+        const std::string index = raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raIndexFile;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        if (row.make)
+            row.make(accounts_);
+        g.ResetDataFileAtLogout = 1;
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        const bool sent = row.make == nullptr;
+        EXPECT_EQ(OnService(text), sent);
+        EXPECT_EQ(std::filesystem::exists(file), !sent);
+        EXPECT_EQ(std::filesystem::exists(index), !sent);
+        EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), sent ? 0 : 1);
+        SignInAgain();
+        EXPECT_TRUE(Local("Na serveru"));
+        EXPECT_TRUE(Local(text));
+        EXPECT_TRUE(OnService(text));
         WindowState.SetActivePage("Dnes");
         ASSERT_TRUE(g.OdhlasUzivatele(false));
     }
