@@ -7,6 +7,7 @@
 #include "online/global.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/font.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
 #include "platform/gui/tray_icon.h"
@@ -177,6 +178,34 @@ void TfrmMainDLMR1::ResumeKeptRequests()
 {
     if (timerKeptRequests != nullptr && !keptRequests_.empty() && !DialogsOpen() && !keptRequestRunning_)
         timerKeptRequests->SetEnabled(true);
+}
+
+void TfrmMainDLMR1::DropKeptRequests()
+{
+    if (!keptRequests_.empty())
+        LogTextInt("[TfrmMainDLMR1::DropKeptRequests] dropped: ", static_cast<int32_t>(keptRequests_.size()));
+    keptRequests_.clear();
+    toastRecordToOpen_ = {};
+    for (plat::TTimer* timer : {timerKeptRequests, timerEditRecord, timerAddSomethingNew}) {
+        if (timer != nullptr)
+            timer->SetEnabled(false);
+    }
+}
+
+void TfrmMainDLMR1::LogOutForTheService(std::function<void()> logOut)
+{
+    if (dialogDepth_ == 0) {
+        logOut();
+        return;
+    }
+    // Kept requests would run first, opening an editor again.
+    DropKeptRequests();
+    keptRequests_.push_back({"service log out", std::move(logOut)});
+    LogText("[TfrmMainDLMR1::LogOutForTheService] closing the dialogs first");
+    for (int32_t slot = std::min(dialogDepth_, kUniDialogSlots) - 1; slot >= 0; --slot) {
+        if (TNUniDialogForm* dialog = frmUnidlgDLMR1[slot])
+            dialog->Perform(plat::WM_CLOSE, 0, 0);
+    }
 }
 
 bool TfrmMainDLMR1::DialogOpeningArmed() const

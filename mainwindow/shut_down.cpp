@@ -341,6 +341,10 @@ void TfrmMainDLMR1::InstallShutDownHooks()
         if (frmMainDLMR1 != nullptr)
             frmMainDLMR1->UnregisterAllHotkeys();
     };
+    MainWindowHooks.DropKeptRequests = [] {
+        if (frmMainDLMR1 != nullptr)
+            frmMainDLMR1->DropKeptRequests();
+    };
 }
 
 void TfrmMainDLMR1::RemoveShutDownHooks()
@@ -353,6 +357,7 @@ void TfrmMainDLMR1::RemoveShutDownHooks()
     if (frmMainDLMR1 == this) {
         FoundationHooks.EmergencyClose = nullptr;
         MainWindowHooks.UnregisterAllHotkeys = nullptr;
+        MainWindowHooks.DropKeptRequests = nullptr;
         RemoveScreenHooks();
     }
     if (foregroundHookInstalled_) {

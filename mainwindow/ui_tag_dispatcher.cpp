@@ -93,8 +93,10 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
     case __uiOnlineButLoginFailed:
         SetTrayIcon(App.TrayIconOffline);
         g.UpdateConnectionStatusText(1, 1, 0);
-        if (g.OdhlasUzivatele(false))
-            ShowLoginForm();
+        LogOutForTheService([this] {
+            if (g.OdhlasUzivatele(false))
+                ShowLoginForm();
+        });
         break;
     case __uiOfflineOrDownloadError:
         SetTrayIcon(App.TrayIconOffline);
@@ -251,11 +253,13 @@ void TfrmMainDLMR1::DeactivatedUser()
         return;
     if (!((signedIn == 1 && user.Deactivated != 0) || user.Deleted != 0))
         return;
-    ShowApplication("[timerUpdateUITimer] __uiDeactivatedUser", 5);
-    RestoreApplication();
-    plat::SleepMilliseconds(kDeactivatedPauseMs);
-    MB("Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n", "Účet deaktivován", 0);
-    mnuUserLogoutClick();
+    LogOutForTheService([this] {
+        ShowApplication("[timerUpdateUITimer] __uiDeactivatedUser", 5);
+        RestoreApplication();
+        plat::SleepMilliseconds(kDeactivatedPauseMs);
+        MB("Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n", "Účet deaktivován", 0);
+        mnuUserLogoutClick();
+    });
 }
 
 void TfrmMainDLMR1::ShowInfoText(const char* text)

@@ -530,6 +530,9 @@ public:
     // The user asked to reset the local data file: the log-out deletes it,
     // and the next sign-in downloads everything again.
     std::atomic<uint8_t> ResetDataFileAtLogout{0};
+    // The log-out kept the data file asked to be reset: it held changes the
+    // service does not have yet. Whoever asked for the reset tells the user.
+    std::atomic<uint8_t> DataFileKeptAtReset{0};
     static void SetPortableDataFolder();
     // The final switch the log-out hands to TNPIM::Save.
     std::atomic<bool> SaveFinalSwitch{false};

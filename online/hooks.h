@@ -54,6 +54,9 @@ struct TNMainWindowHooks {
     // The note editors show a note by id; an upload gave it a new one.
     void (*ReplaceShownNoteId)(uint32_t oldId, uint32_t newId) = nullptr;
     void (*UnregisterAllHotkeys)() = nullptr;
+    // A signed-in user logs out: what the main window kept for later, for
+    // that user, goes.
+    void (*DropKeptRequests)() = nullptr;
     void (*UlozHodnotyNastaveni)(bool flag) = nullptr;
     void (*PlaySoundA)(int32_t sound) = nullptr;
     void (*gDeskPageChanged)() = nullptr;

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int64_t kPollMs = 25;
 constexpr int32_t kPolls = 400;
+// 25 s, as long as the exit waits for a pass.
+constexpr int32_t kSendPolls = 1000;
 
 // The log-out runs on the main thread: the window entries are called at
 // once, in the order of its steps, not posted.
@@ -82,6 +84,37 @@ void WaitForSave(TNPIM& pim)
     }
 }
 
+// What is pending goes up before the log-out, while the sign-in holds:
+// afterwards it would wait for this user's next sign-in on this computer.
+// The wait is bounded as the exit's wait for a pass; offline or refused
+// (backing off), it stays in the data file.
+void SendPendingFirst(TNGlobal& global)
+{
+    for (int32_t poll = 0; poll < kSendPolls; ++poll) {
+        if (global.Close != 0 || global.Online == 0 || global.UserLoginStatus != 1)
+            return;
+        if (global.OnlineThreadRunning == 0) {
+            if (!global.UploadPendingNow())
+                return;
+            global.OnlineTimerFired();
+        }
+        plat::SleepMilliseconds(kPollMs);
+    }
+    LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
+}
+
+// Changes the service does not have yet, whether or not they are backing off.
+bool UnsentChanges()
+{
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        int32_t type = 0;
+        TNString scratch;
+        if (PIM[p] != nullptr && PIM[p]->GetDataToSync(&type, &scratch) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool SaveUserList()
 {
     std::string folder = TNGlobal::EnterUsersFolder();
@@ -117,6 +150,7 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         LogTextInt("[g.OdhlasUzivatele][BEGIN] closing_application = ", closing_application ? 1 : 0);
         CallWindow(ViewHooks.SetClosing, closing_application);
         CallWindow(MainWindowHooks.UnregisterAllHotkeys);
+        CallWindow(MainWindowHooks.DropKeptRequests);
         if (WindowState.IsActivePage("Login")) {
             LogWrite("[g.OdhlasUzivatele][END] frmMainDLMR1->gDesk->ActivePage = ", "Login", false);
             return true;
@@ -125,6 +159,8 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         LogText("[g.OdhlasUzivatele] BEFORE SaveEditedNote");
         CallWindow(PagesHooks.SaveEditedNote, 2);
         LogText("[g.OdhlasUzivatele] AFTER SaveEditedNote");
+        if (!closing_application)
+            SendPendingFirst(*this);
 
         // 4. No answer of this sign-in is applied from now on; requests still
         // on the network are cut off by their cancel check.
@@ -146,21 +182,26 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         CallWindow(MainWindowHooks.UlozHodnotyNastaveni, true);
         LogText("Calling Uzivatele.Save();");
         SaveUserList();
+        // A reset asked for by the user: the data files go with the last
+        // save, which closes them, so the next sign-in downloads everything
+        // again. Changes the service does not have would go with them: the
+        // files stay then, and the user is told.
+        bool reset = ResetDataFileAtLogout.exchange(0) != 0;
+        if (reset && UnsentChanges()) {
+            LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
+            DataFileKeptAtReset = 1;
+            reset = false;
+        }
         for (int32_t p = 0; p < PIM.Count(); ++p) {
             TNPIM* pim = PIM[p];
             if (pim == nullptr)
                 continue;
             LogTextInt("[g.OdhlasUzivatele] Calling PIM[pim_srv_pos]->Save(true); pim_srv_pos = ", p);
             WaitForSave(*pim);
-            pim->Save(true, SaveFinalSwitch);
-        }
-        // A reset asked for by the user: the data files go after the last
-        // save, so the next sign-in downloads everything again.
-        if (ResetDataFileAtLogout.exchange(0) != 0) {
-            for (int32_t p = 0; p < PIM.Count(); ++p) {
-                if (PIM[p] != nullptr && PIM[p]->RecordFileSlot() >= 0)
-                    raf.closeFile(PIM[p]->RecordFileSlot(), true);
-            }
+            pim->Save(true, SaveFinalSwitch || reset);
+            // A save that could not run left the files open.
+            if (reset && pim->RecordFileSlot() >= 0)
+                raf.closeFile(pim->RecordFileSlot(), true);
         }
 
         // 10.-12. At the end of the run the data go with the program's

@@ -145,6 +145,7 @@ void PrintOnlineTables()
         walk("TurnMonitorOn", &W::TurnMonitorOn);
         walk("ReplaceShownNoteId", &W::ReplaceShownNoteId);
         walk("UnregisterAllHotkeys", &W::UnregisterAllHotkeys);
+        walk("DropKeptRequests", &W::DropKeptRequests);
         walk("UlozHodnotyNastaveni", &W::UlozHodnotyNastaveni);
         walk("PlaySoundA", &W::PlaySoundA);
         walk("gDeskPageChanged", &W::gDeskPageChanged);

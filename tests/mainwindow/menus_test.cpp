@@ -337,6 +337,33 @@ TEST_F(MenusTest, ResettingTheDataFileAsksFirst)
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
 }
 
+// The log-out keeps a data file that holds changes the service does not
+// have; the user learns that it was not reset, and only then.
+TEST_F(MenusTest, AResetThatKeptTheDataFileSaysSo)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "removed");
+        SignIn();
+        boxes_->boxes.clear();
+        boxes_->answers = {plat::IDYES};
+        static bool keptNow = false;
+        keptNow = kept;
+        MainWindowHooks.UlozHodnotyNastaveni = [](bool) {
+            if (keptNow)
+                g.DataFileKeptAtReset = 1;
+        };
+        ClickItem("mnuHelpResetDataFile");
+        ASSERT_EQ(boxes_->boxes.size(), kept ? 2u : 1u);
+        EXPECT_EQ(g.DataFileKeptAtReset.load(), 0);
+        EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
+        if (!kept)
+            continue;
+        EXPECT_EQ(boxes_->boxes[1].caption, "Resetovat datový soubor");
+        EXPECT_EQ(boxes_->boxes[1].flags, plat::MB_ICONWARNING);
+        EXPECT_NE(boxes_->boxes[1].text.find("nebyl resetován"), std::string::npos) << boxes_->boxes[1].text;
+    }
+}
+
 TEST_F(MenusTest, TheChangelogOpensForEditingOrTellsItIsMissing)
 {
     const std::string path = GetProgramFolder() + "changelog-cs.txt";

@@ -6,6 +6,7 @@
 // bring the editor to the front and run once it has closed, in order.
 
 #include "dialog/unidlg.h"
+#include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
 #include "mainwindow/hint_window.h"
 #include "mainwindow/main_window.h"
@@ -15,6 +16,7 @@
 #include "model/records.h"
 #include "online/global.h"
 #include "online/hooks.h"
+#include "online/ui_tags.h"
 #include "platform/core/clock.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/label.h"
@@ -504,6 +506,79 @@ TEST_F(OutsideRequests, AnExitDropsTheKeptRequests)
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
+
+// A log-out kept behind the editor drops what was kept after it for the
+// signed-in user: no editor opens over the login page for nobody.
+TEST_F(OutsideRequests, ALogOutDropsWhatWasKeptForTheUser)
+{
+    Main().signedIn = 1;
+    EditTypeAndSave([&](TfrmUnidlgDLMR1&) {
+        ClickTray("pmnuUserLogout");
+        Main().Perform(plat::WM_HOTKEY, kAddSomethingNewKey, 0);
+        AlertWindow()->lblOpen->Click();
+        Main().frmHint->lblText->Click();
+        ClickTray("pmnuSystrayAddSomethingNew");
+    });
+    timers_->Advance(300);
+    EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
+// A log-out the service causes beside an open editor closes the editor
+// first and then logs out: what was kept does not run, nothing stays over
+// the login page.
+struct ServiceLogOut {
+    const char* name;
+    std::function<void(OutsideRequests&)> fire;
+    std::vector<std::string> boxes;
+};
+void PrintTo(const ServiceLogOut& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class EachServiceLogOut : public OutsideRequests, public ::testing::WithParamInterface<ServiceLogOut> {};
+
+const ServiceLogOut kServiceLogOuts[] = {
+    {"SignInRefusedWhileOnline", [](OutsideRequests& t) { t.Main().DispatchUiTag(__uiOnlineButLoginFailed, 0); }, {}},
+    {"AccountDeactivated",
+     [](OutsideRequests& t) {
+         Uzivatele.UpdateUser(Uzivatele.AktivniUzivatel, [](TNUser& user) { user.Deactivated = 1; });
+         t.Main().DispatchUiTag(__uiDeactivatedUser, 0);
+     },
+     {"Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n"}},
+};
+
+TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
+{
+    const ServiceLogOut& way = GetParam();
+    Main().signedIn = 1;
+    bool loggedOutUnderTheEditor = true;
+    steps.push_back([&](TfrmUnidlgDLMR1&) {
+        View.SetText("memo3Text", kTyped, false, 0);
+        Main().Perform(plat::WM_HOTKEY, kAddSomethingNewKey, 0);
+        way.fire(*this);
+        loggedOutUnderTheEditor = Logged("[g.OdhlasUzivatele][BEGIN]") != 0;
+        EXPECT_TRUE(boxes.empty()) << "a box over the editor";
+    });
+    int32_t pos = -1;
+    Main().EditRecord(Main().GetRecordWithPos(0, kEditedID, pos), 0, 0, nullptr, 0, 0);
+    for (int turn = 0; turn < 10; ++turn)
+        timers_->Advance(1);
+    timers_->Advance(300);
+    EXPECT_FALSE(loggedOutUnderTheEditor);
+    EXPECT_EQ(Main().DialogDepth(), 0);
+    EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
+    EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
+    EXPECT_EQ(boxes, way.boxes);
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideRequests, EachServiceLogOut, ::testing::ValuesIn(kServiceLogOuts),
+                         [](const ::testing::TestParamInfo<ServiceLogOut>& info) { return info.param.name; });
 
 } // namespace
 } // namespace shell_test

@@ -23,6 +23,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +265,98 @@ TEST_F(LogoutDuringPassTest, HeldAnswerOfTheOldSignInReachesNobody)
     for (size_t i = bobsFirst; i < requests.size(); ++i) {
         std::string userId = test_service::FieldValue(requests[i].Fields, "UserID");
         EXPECT_TRUE(userId.empty() || userId == "1002") << requests[i].Name << " UserID " << userId;
+    }
+}
+
+// Alice's log-out with a record typed just before it, against the service.
+class LogoutSendsTest : public SyncWorld {
+protected:
+    bool OnService(const std::string& text) const
+    {
+        for (const test_service::StoredItem& item : sync_.Items(test_service::kRecords))
+            if (item.Deleted == 0 && item.Field("Text") == text)
+                return true;
+        return false;
+    }
+    bool Local(const std::string& text) const
+    {
+        TNModelReadGuard lock;
+        for (int32_t i = 0; i < PIM[0]->Records->Count; ++i)
+            if (PIM[0]->Records->Items[i]->Text.View() == text)
+                return true;
+        return false;
+    }
+    std::string RecordFile() const { return raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile; }
+    void SignInAgain()
+    {
+        ASSERT_TRUE(host_->SignIn(kAliceLogin, kAlicePassword));
+        ASSERT_TRUE(RunUntil([] { return g.UserLoginStatus == 1; }));
+        ASSERT_TRUE(RunUntilIdle());
+    }
+};
+
+// Why the pending record could not go up before the log-out.
+struct NotSent {
+    const char* name;
+    std::function<void(test_service::AccountService&)> make;
+};
+const NotSent kSentOrNot[] = {
+    {"online", nullptr},
+    {"refused", [](auto& accounts) { accounts.ArmApiFault("upsync", test_service::ApiFault::Refuse()); }},
+    {"offline", [](auto&) { g.Online = 0; }},
+};
+
+// What is pending goes up before the log-out; what cannot stays in the data
+// file and goes up at the user's next sign-in.
+TEST_F(LogoutSendsTest, ALogOutSendsWhatIsPendingFirst)
+{
+    for (const NotSent& row : kSentOrNot) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Porada ") + row.name;
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        if (row.make)
+            row.make(accounts_);
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        EXPECT_EQ(OnService(text), row.make == nullptr) << "at the log-out";
+        SignInAgain();
+        EXPECT_TRUE(OnService(text)) << "after the next sign-in";
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// The reset removes the record file and its index after the last save; the
+// next sign-in downloads everything again. Changes the service does not have
+// are sent first, or keep the file.
+TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
+{
+    sync_.SeedRecord(501, "Na serveru");
+    for (const NotSent& row : kSentOrNot) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Zmena ") + row.name;
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        const std::string file = RecordFile();
+        const std::string index = raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raIndexFile;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        if (row.make)
+            row.make(accounts_);
+        g.ResetDataFileAtLogout = 1;
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        const bool sent = row.make == nullptr;
+        EXPECT_EQ(OnService(text), sent);
+        EXPECT_EQ(std::filesystem::exists(file), !sent);
+        EXPECT_EQ(std::filesystem::exists(index), !sent);
+        EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), sent ? 0 : 1);
+        SignInAgain();
+        EXPECT_TRUE(Local("Na serveru"));
+        EXPECT_TRUE(Local(text));
+        EXPECT_TRUE(OnService(text));
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
     }
 }
 

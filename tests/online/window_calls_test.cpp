@@ -53,6 +53,7 @@ TEST_F(WindowCallsTest, EveryEntryCalledFromAWorkerRunsOnTheMainLoop)
                        &Recorder<void>,
                        &Recorder<void, uint32_t, uint32_t>,
                        &Recorder<void>,
+                       &Recorder<void>,
                        &Recorder<void, bool>,
                        &Recorder<void, int32_t>,
                        &Recorder<void>};
