@@ -10,6 +10,7 @@
 #include "mainwindow/restart_brake.h"
 #include "model/pim.h"
 #include "online/global.h"
+#include "online/online_pass.h"
 #include "online/update.h"
 #include "platform/core/clock.h"
 #include "platform/gui/label.h"
@@ -24,6 +25,10 @@
 namespace {
 
 constexpr int64_t kDeactivatedPauseMs = 300;
+
+// The online runs whose queued tags the UI timer last found worked off
+// (main thread only).
+uint32_t runsWorkedOff = 0;
 
 // The info label's colour for the sign-in texts (a TColor value).
 constexpr plat::TColor kInfoTextColour = 0xFFFF00;
@@ -80,9 +85,15 @@ void TfrmMainDLMR1::timerUpdateUITimer()
                 MB(name.c_str(), "[timerUpdateUITimer][ERROR][EXCEPTION]", 0);
         }
     }
+    // Read before the count: a run counted here had queued all its tags, so
+    // an empty queue then means this thread has worked them all off.
+    const uint32_t runsEnded = TOnline::RunsEnded();
     if (g.uiTags.Count() > 0) {
         LogTextInt("[timerUpdateUITimer] g.uiTagsCount = ", g.uiTags.Count());
         timerUpdateUI->SetEnabled(true);
+    } else if (runsEnded != runsWorkedOff) {
+        runsWorkedOff = runsEnded;
+        LogTextInt("[timerUpdateUITimer][WORKED_OFF] online runs = ", static_cast<int32_t>(runsEnded));
     }
     LogText("[timerUpdateUITimer][END]");
 }

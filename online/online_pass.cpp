@@ -30,6 +30,7 @@ constexpr int32_t kBusyRearmMinMs = 1;
 
 // Set while a pass thread runs passes that continue a drain of uploads.
 std::atomic<bool> draining{false};
+std::atomic<uint32_t> runsEnded{0};
 
 void Calling(const char* step)
 {
@@ -146,6 +147,21 @@ void TOnline::Execute()
         quiet_.reset();
     }
     draining.store(false);
+    if (g.Close == 0)
+        RunEnded();
+}
+
+void TOnline::RunEnded()
+{
+    const uint32_t run = ++runsEnded;
+    LogTextInt("[TOnline][RUN_END] runs = ", static_cast<int32_t>(run));
+    // Even a run that queued nothing wakes the timer, so that it tells.
+    TNWindowCalls::WakeUiTagConsumer();
+}
+
+uint32_t TOnline::RunsEnded()
+{
+    return runsEnded.load();
 }
 
 bool TOnline::Draining()

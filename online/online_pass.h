@@ -20,6 +20,12 @@ public:
     // A pass thread is running the passes of a drain of uploads, one item
     // each, after the first.
     static bool Draining();
+    // Counts a run of the online thread (a pass, or the passes of a drain)
+    // as ended once it has queued its last UI tag, and wakes the UI timer,
+    // which logs when it has worked off what the runs counted so far
+    // queued. RunsEnded is that count.
+    static void RunEnded();
+    static uint32_t RunsEnded();
 
 protected:
     void Execute() override;

@@ -193,6 +193,14 @@ std::unique_ptr<testenv::Child> RealProgram::StartSignedIn()
     EXPECT_TRUE(WaitForMainWindow(*copy));
     EXPECT_TRUE(WaitForLog(kNothingNew, Count(before, kNothingNew) + 1)) << ProgramLog();
     EXPECT_TRUE(WaitForLog(kHomeShown, Count(before, kHomeShown) + 1));
+    // The first download queued an update per record: until they are worked
+    // off the lists may still show the order before it.
+    copyLogFrom_ = before.size();
+    EXPECT_TRUE(testenv::WaitUntil([&] {
+        const std::string log = ProgramLog();
+        return log.find(kRunEnd, log.rfind(kNothingNew)) != std::string::npos;
+    })) << "the pass with nothing new did not end";
+    EXPECT_TRUE(WaitForScreenUpdates()) << "the downloaded records' updates were not worked off";
     // Every call the online layer makes into the windows finds its window.
     EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), Count(before, "[TNWindowCalls][NO_WINDOW]"));
     return copy;
@@ -210,6 +218,17 @@ void RealProgram::SendClose()
     int64_t result = 0;
     ASSERT_EQ(plat::SendBusMessage(windows[0], plat::kWmClose, 0, 0, testenv::kHangMs, result),
               plat::BusSendResult::Answered);
+}
+
+bool RealProgram::WaitForScreenUpdates(int ms)
+{
+    auto lastCount = [](const std::string& log, const std::string& line) {
+        const size_t at = log.rfind(line);
+        return at == std::string::npos ? 0L : std::strtol(log.c_str() + at + line.size(), nullptr, 10);
+    };
+    const long ended = lastCount(ProgramLog().substr(copyLogFrom_), kRunEnd);
+    return testenv::WaitUntil([&] { return lastCount(ProgramLog().substr(copyLogFrom_), kRunsWorkedOff) >= ended; },
+                              ms);
 }
 
 bool RealProgram::WaitForLog(const std::string& needle, int times, int ms)

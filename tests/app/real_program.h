@@ -30,6 +30,15 @@ constexpr const char* kLastLine = "[TNCommon::Destroy][LAST_LOG] Setting App.Wri
 constexpr const char* kRecordsChanged = "[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = 1";
 constexpr const char* kNothingNew = "[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = 0";
 constexpr const char* kPassEnd = "[TOnline][END]";
+// A run of the online thread ended, and the UI timer found the tags of the
+// runs counted so far worked off; both lines end in that count.
+constexpr const char* kRunEnd = "[TOnline][RUN_END] runs = ";
+constexpr const char* kRunsWorkedOff = "[timerUpdateUITimer][WORKED_OFF] online runs = ";
+
+// The bound of a wait for the screen: for the updates a pass queued to be
+// worked off, or for a picture. Under the sanitizers on a loaded machine the
+// first download's updates take many seconds; this only catches a hang.
+constexpr int kScreenHangMs = 60000;
 
 // How often `needle` occurs in `text`.
 int Count(const std::string& text, const std::string& needle);
@@ -80,6 +89,10 @@ protected:
     // The window's close, as its close button sends it.
     void SendClose();
 
+    // Waits until the screen updates queued by every online run that the
+    // copy StartSignedIn started has ended so far are worked off: what a
+    // pass downloaded is then on the screen, the lists sorted anew.
+    bool WaitForScreenUpdates(int ms = kScreenHangMs);
     // Waits until the program's log holds `needle` at least `times` times.
     bool WaitForLog(const std::string& needle, int times, int ms = testenv::kHangMs);
     // The log from the first line that holds `from` on; empty without one.
@@ -115,6 +128,8 @@ protected:
     std::string StoredRecordText(uint32_t id);
 
     const Display display_;
+    // Where the log of the copy StartSignedIn started last begins.
+    size_t copyLogFrom_ = 0;
     testenv::Child service_;
     std::string baseUrl_;
     std::string program_;

@@ -76,10 +76,12 @@ std::string SettledScreenPng(const plat::TRect& area, int ms = 5000);
 // `ignored` (as PngMatchesGoldenOutside, its output in the GUI tests'
 // folder): a program busy on its main thread leaves a window it has just
 // mapped unpainted for a while, and grabs that agree then show what lies
-// beneath it. The last comparison's result.
+// beneath it. The last comparison's result. A check first waits on the
+// program's log for what the picture depends on: `ms` only catches a
+// program that never paints it.
 ::testing::AssertionResult ScreenComesToMatchGolden(const plat::TRect& area, const std::string& golden, int tolerance,
                                                     double maxShare, const std::vector<plat::TRect>& ignored = {},
-                                                    int ms = 10000);
+                                                    int ms = kScreenHangMs);
 
 // A program on the X11 display of the test (under xvfb-run), with the GUI
 // layer of this process on the same display for its grabs. Skips without a

@@ -6,6 +6,7 @@
 #include "mainwindow/dialog_bridge.h"
 #include "model/pim.h"
 #include "online/global.h"
+#include "online/online_pass.h"
 #include "online/update.h"
 #include "platform/core/shell_open.h"
 #include "platform/core/thread.h"
@@ -335,6 +336,39 @@ TEST_F(UiTagDispatcherTest, TenTagsTakeTenTicksAndTheTimerStopsAfterTheLast)
     EXPECT_FALSE(Main().timerUpdateUI->Enabled());
     EXPECT_EQ(Pages().Count("OnHpTasksChange 9"), 1);
     EXPECT_EQ(LogCount("[timerUpdateUITimer] g.uiTagsCount = "), 9);
+}
+
+// What the online runs queued is on the screen once the timer says so: not
+// while a tag of theirs waits, once per count of ended runs, and also after
+// a run that queued nothing.
+TEST_F(UiTagDispatcherTest, TheTimerTellsOnceTheTagsOfTheEndedRunsAreWorkedOff)
+{
+    constexpr const char* kWorkedOff = "[timerUpdateUITimer][WORKED_OFF] online runs = ";
+    const int before = LogCount(kWorkedOff);
+    for (uint32_t i = 0; i < 3; ++i)
+        g.SetUpdateUiTag(__uiUpdateHpNotesAndTasks, i);
+    TOnline::RunEnded();
+    const uint32_t runs = TOnline::RunsEnded();
+    plat::testing::Flush();
+    for (int tick = 1; tick <= 2; ++tick) {
+        timers_->Advance(10);
+        EXPECT_EQ(LogCount(kWorkedOff), before) << "told with tags waiting, tick " << tick;
+    }
+    timers_->Advance(10);
+    ASSERT_EQ(g.uiTags.Count(), 0);
+    EXPECT_EQ(LogCount(kWorkedOff), before + 1);
+    EXPECT_EQ(LogCount((kWorkedOff + std::to_string(runs)).c_str()), 1);
+
+    // A tag of no run tells nothing new.
+    Post(__uiUpdateHpTasks);
+    EXPECT_EQ(LogCount(kWorkedOff), before + 1);
+
+    // A run that queued nothing wakes the timer itself.
+    EXPECT_FALSE(Main().timerUpdateUI->Enabled());
+    TOnline::RunEnded();
+    Tick();
+    EXPECT_EQ(LogCount(kWorkedOff), before + 2);
+    EXPECT_EQ(LogCount((kWorkedOff + std::to_string(runs + 1)).c_str()), 1);
 }
 
 TEST_F(UiTagDispatcherTest, NothingIsTakenWhileTheDataSetIsBeingSaved)

@@ -369,6 +369,38 @@ TEST(TestServiceProgram, TheDemoServesItsPictureAtItsAbsoluteAddress)
     EXPECT_EQ(download.DocumentBytes().substr(0, 3), "\xFF\xD8\xFF") << "a JPEG";
 }
 
+// The demo's items were written before the service started, in the order
+// they were seeded, as a real service's would have been: a record made
+// after the start is newer than every one of them.
+TEST(TestServiceProgram, TheDemoIsStampedBeforeItsStartAndWhatComesAfterIsNewer)
+{
+    constexpr int64_t kStart = 1765000000;
+    test_service::TestService service;
+    test_service::ServiceSet set(service);
+    set.Sync.SetClock([] { return kStart; });
+    test_service::SeedDemoAccount(set, kStart, "heslo-123");
+
+    int64_t newest = 0;
+    for (int type = test_service::kRecords; type <= test_service::kEventTypes; ++type) {
+        for (const test_service::StoredItem& item : set.Sync.Items(type)) {
+            EXPECT_LE(item.Created, kStart) << type << " " << item.ID;
+            EXPECT_LE(item.Changed, kStart) << type << " " << item.ID;
+            EXPECT_GT(item.Changed, 0) << type << " " << item.ID;
+            newest = std::max(newest, item.Changed);
+        }
+    }
+    const std::vector<test_service::StoredItem> records = set.Sync.Items(test_service::kRecords);
+    ASSERT_GT(records.size(), 300u);
+    for (size_t i = 1; i < records.size(); ++i)
+        EXPECT_LT(records[i - 1].Changed, records[i].Changed) << "seeded out of order: " << records[i].ID;
+
+    const uint32_t made = set.Sync.SeedRecord(501, "Nov\xE1 pozn\xE1mka");
+    test_service::StoredItem record;
+    ASSERT_TRUE(set.Sync.Find(test_service::kRecords, made, record));
+    EXPECT_GT(record.Changed, newest);
+    EXPECT_GE(record.Changed, kStart);
+}
+
 TEST_F(TestServiceViolations, AnswersExpectContinueBeforeTheBody)
 {
     service_.Route("/api", [](const test_service::Request& request) {

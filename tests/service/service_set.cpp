@@ -359,6 +359,9 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
                                      now - 7 * kDay));
     sync.Seed(kRecords, RecordFields(3, "Sch\xF9zka rodi\xE8\xF9 ve \x9Akole", now + 60 * 60));
     sync.Seed(kRecords, RecordFields(1, "Sch\xF9zka t\xFDmu: p\xF8ipravit z\xE1pis", 0));
+    // As a real service's, the demo's items were written before its start:
+    // what the user makes from now on is the newest.
+    sync.StampAtOrBefore(now);
 }
 
 const char* ControlsHelp()

@@ -377,6 +377,21 @@ uint32_t SyncService::SeedRecord(uint32_t organizerId, const std::string& text, 
     return Seed(kRecords, {{"OrganizerID", std::to_string(organizerId)}, {"Text", text}}, id);
 }
 
+void SyncService::StampAtOrBefore(int64_t latest)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int64_t ahead = lastStamp_ - latest;
+    if (ahead <= 0)
+        return;
+    for (StoredItem& item : items_) {
+        for (int64_t* stamp : {&item.Created, &item.Changed, &item.Deleted}) {
+            if (*stamp != 0)
+                *stamp -= ahead;
+        }
+    }
+    lastStamp_ = latest;
+}
+
 // ---------------------------------------------------------------------------
 // Another party and inspection
 

@@ -83,6 +83,11 @@ public:
     uint32_t Seed(int type, std::map<std::string, std::string> fields, uint32_t id = 0);
     // A record of the organizer with the text; its id.
     uint32_t SeedRecord(uint32_t organizerId, const std::string& text, uint32_t id = 0);
+    // Moves every stamp back by one span, so that the newest is at most
+    // `latest`, their order and distances kept: items seeded faster than one
+    // a second run ahead of the clock, and would stay newer than what a
+    // user makes now.
+    void StampAtOrBefore(int64_t latest);
 
     // ---- Another party.
     // Changes fields of a live item with a new stamp; false when unknown.

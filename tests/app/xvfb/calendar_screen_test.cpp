@@ -94,7 +94,10 @@ TEST_F(CalendarOnScreen, TheMonthMarksTodaysCell)
     ASSERT_NE(main.id, 0u);
     const TodaysCell cell = OpenTheMonth(main);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cell.Top + kMonthBand / 2), kTodayBand)
+    // The month filled; its paint may still be on the way.
+    EXPECT_TRUE(testenv::WaitUntil(
+        [&] { return plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cell.Top + kMonthBand / 2) == kTodayBand; },
+        kScreenHangMs))
         << "today's band";
     EXPECT_NE(plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cell.Top + kMonthBand + 24), kTodayBand);
     // The neighbour's band in the same row is not today's.
@@ -127,9 +130,14 @@ TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
     for (std::time_t begin : {meeting, now + 60, now + 5 * 60})
         before += LocalDayOf(begin).Day == today.Day && TNLocalClock::Fields(begin).tm_hour < 9 ? 1 : 0;
     const int cardY = cell.Top + kMonthBand + before * kMonthCardLine + kMonthCardLine / 2;
-    const plat::TColor card = plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cardY);
-    EXPECT_NE(card, plat::clWhite) << "no card of the 09:00 event";
-    EXPECT_NE(card, kTodayBand);
+    plat::TColor card = plat::clWhite;
+    EXPECT_TRUE(testenv::WaitUntil(
+        [&] {
+            card = plat::testing::ProbeScreen(cell.Left + cell.Width / 2, cardY);
+            return card != plat::clWhite && card != kTodayBand;
+        },
+        kScreenHangMs))
+        << "no card of the 09:00 event: " << card;
 
     // The week view: the task's card in today's column of the all-day bar;
     // its menu's "Stav", then "Dokončeno".

@@ -69,7 +69,7 @@ protected:
                 }
                 return page.id != 0;
             },
-            10000))
+            kScreenHangMs))
             << "no login page on the screen";
         return page;
     }

@@ -47,9 +47,10 @@ protected:
         ASSERT_TRUE(WaitForLog("[timerNotesAfterTagSelectTimer][END]", filled + 1)) << "the Notes page did not fill";
     }
     // The list's first row and the editor's title show the title with its
-    // letters.
+    // letters, once the passes so far are on the screen.
     void ExpectTitleShown(const ScreenWindow& main)
     {
+        ASSERT_TRUE(WaitForScreenUpdates()) << "the passes' screen updates were not worked off";
         EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main, kFirstRow), DALMORA_TEST_DATA_DIR "note_title_list_row.png",
                                              kTolerance, kMaxShare));
         EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main, kEditorTitle), DALMORA_TEST_DATA_DIR "note_title_editor.png",

@@ -78,7 +78,7 @@ TEST_F(PagesPageOnScreen, APublicPageOpensFromItsListAndIsSubscribed)
     ASSERT_TRUE(WaitForLog("[UpdatePages][END]", 1));
     // The screen settles on the home page too, before the page's paint: a
     // slow build grabbed the home page. The first list's row shows it came.
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Probe(main, kMineFirst) == kWhite; }, 10000))
+    ASSERT_TRUE(testenv::WaitUntil([&] { return Probe(main, kMineFirst) == kWhite; }, kScreenHangMs))
         << "the Pages page was not painted";
     const plat::TRect heads = plat::Rect(left + kColumnHeads.Left, top + kColumnHeads.Top, left + kColumnHeads.Right,
                                          top + kColumnHeads.Bottom);

@@ -217,7 +217,7 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
             }
             return page.id != 0;
         },
-        10000))
+        kScreenHangMs))
         << "no login page on the screen";
     ASSERT_TRUE(FocusWindow(page.id));
 
@@ -254,7 +254,7 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
 
     // The window shows on the screen, at its right edge.
     ScreenWindow alert;
-    EXPECT_TRUE(WaitForAlertWindow(program, alert, 10000)) << "the alert's window is not on the screen";
+    EXPECT_TRUE(WaitForAlertWindow(program, alert, kScreenHangMs)) << "the alert's window is not on the screen";
 
     // dalmora1 ends; the script ends with it and stops its service.
     ASSERT_EQ(kill(program, SIGTERM), 0);

@@ -129,15 +129,20 @@ protected:
     // Where the list's row at `rowY` (with both upcoming rows shown) stands
     // now: each hidden row moves the list up.
     static int RowNow(const ScreenWindow& main, int rowY) { return rowY - (2 - ShownRows(main)) * kUpcomingRowStep; }
-    // Clicks the check box of that row until its tick is gone: a click
-    // while the pass's news rebuilds the list is lost, as a user's would be.
+    // Clicks the check box of that row until the program takes the click,
+    // then waits until its tick is gone: a click while a pass's news
+    // rebuilds the list is lost, as a user's would be. Only a click that
+    // never shows in the log is made again, so a slow one is not undone.
     bool Untick(const ScreenWindow& main, int rowY)
     {
+        if (!WaitForScreenUpdates())
+            return false;
         for (int attempt = 0; attempt < 2; ++attempt) {
+            const int refreshes = Count(ProgramLog(), kRefreshed);
             if (!ClickAt(main.area.Left + kCheckBoxX, main.area.Top + RowNow(main, rowY)) || !ParkPointer())
                 return false;
-            if (testenv::WaitUntil([&] { return !Ticked(main, RowNow(main, rowY)); }, 3000))
-                return true;
+            if (WaitForLog(kRefreshed, refreshes + 1))
+                return testenv::WaitUntil([&] { return !Ticked(main, RowNow(main, rowY)); }, kScreenHangMs);
         }
         return false;
     }
