@@ -22,6 +22,7 @@
 #include "platform/gui/label.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/notebook.h"
 #include "platform/gui/timer.h"
 #include "platform/gui/tray_icon.h"
 #include "platform/testing/gui_harness.h"
