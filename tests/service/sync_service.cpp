@@ -389,6 +389,12 @@ void SyncService::StampAtOrBefore(int64_t latest)
                 *stamp -= ahead;
         }
     }
+    // The stamp order is filed by stamp: file every item again.
+    byStamp_.clear();
+    byOrganizer_.clear();
+    filed_.clear();
+    for (const StoredItem& item : items_)
+        File(item);
     lastStamp_ = latest;
 }
 
