@@ -531,16 +531,13 @@ TEST_F(DayboxFillTest, MonthGridAndCells)
     Fill();
     // 9 March is day position 8: second row, second column.
     TNViewItem* fifth = Card(8, 35, 5);
-    TNViewItem* sixth = Card(8, 35, 6);
     ASSERT_NE(fifth, nullptr);
-    ASSERT_NE(sixth, nullptr);
+    EXPECT_EQ(Card(8, 35, 6), nullptr) << "n = 5 does not fit its cell: no card is made for it";
     EXPECT_EQ(fifth->MonthPos, 4);
     EXPECT_EQ(fifth->Panel.Get()->Width(), 93);
     EXPECT_EQ(fifth->Panel.Get()->Height(), 15);
     EXPECT_EQ(fifth->Panel.Get()->Left(), 100);
     EXPECT_EQ(fifth->Panel.Get()->Top(), 16 + 100 + 16 * 4 + 1);
-    EXPECT_EQ(sixth->Panel.Get()->Width(), 0) << "n = 5 does not fit its cell";
-    EXPECT_EQ(sixth->Panel.Get()->Height(), 0);
     EXPECT_EQ(fifth->Labels[1].Get()->Caption(), "13:05");
 }
 
