@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -228,6 +229,14 @@ int WidgetCount()
 void Flush()
 {
     GuiApplication::ProcessEvents();
+}
+
+void ForgetProgramEnd()
+{
+    // The application's loop clears the end that every loop was told of
+    // when it returns; one that ends on its first turn clears it here.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 void MousePress(const TControl& control, int x, int y, TMouseButton button)

@@ -47,6 +47,11 @@ int WidgetCount();
 // Lets Qt deliver what is queued (paints, deferred deletes, posted work).
 void Flush();
 
+// After a test that ended the program (a real exit of its main form), every
+// later modal loop would return at once: the end is forgotten, as when the
+// program's own loop returns.
+void ForgetProgramEnd();
+
 // Mouse input through Qt's window-system event path, at x, y in the
 // control's client coordinates. The control's form must be shown.
 void MousePress(const TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
