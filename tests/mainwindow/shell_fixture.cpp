@@ -164,6 +164,9 @@ void ShellTest::TearDown()
     DestroyViewGlobals();
     ConstructViewGlobals();
     App.WriteLog = 0;
+    // A test whose window ended the program would end every modal loop of
+    // the tests after it at once.
+    plat::testing::ForgetProgramEnd();
     OffscreenGuiTest::TearDown();
 }
 

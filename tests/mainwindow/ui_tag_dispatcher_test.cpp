@@ -62,9 +62,6 @@ protected:
         ShellTest::TearDown();
         plat::SetShellStarter(nullptr);
         g.uiTags.Clear();
-        // Tags that close the window end the program; the next tests open
-        // modal dialogs.
-        plat::testing::ForgetProgramEnd();
     }
 
     // A worker's post, then the loop's turn and one tick of the timer.
