@@ -161,6 +161,7 @@ void TNViewInner::FreeRows()
     OwnedRecords.reset();
     FreeArray(Tops);
     FreeArray(Heights);
+    CardKeys.clear();
     LastTagID = -9999;
 }
 

@@ -219,6 +219,9 @@ public:
     // heights were measured at.
     uint32_t DataGeneration = 0;
     int32_t MeasuredWidth = -1;
+    // Record lists: per row, what its card was measured from (0: not
+    // known), so a refill keeps the height of a card that comes out the same.
+    std::vector<uint64_t> CardKeys;
     // Records made for this list alone (placeholder cards), which Records
     // points to; freed with the rows.
     std::unique_ptr<TNPIMRecordList> OwnedRecords;

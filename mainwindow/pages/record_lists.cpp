@@ -3,15 +3,18 @@
 
 #include "mainwindow/pages/record_lists.h"
 
+#include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/pages/page_services.h"
 #include "model/model_lock.h"
+#include "model/pim.h"
 #include "model/record.h"
 #include "model/record_lists.h"
 #include "model/records.h"
+#include "model/tags.h"
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/screen.h"
@@ -23,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -191,6 +196,72 @@ int32_t ListCardType(const TNViewItem* list)
     return list->ListKind > 0 ? list->ListKind : 0;
 }
 
+// A 64-bit FNV-1a hash, fed field by field.
+class KeyHash {
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            value_ ^= bytes[i];
+            value_ *= 0x100000001b3ULL;
+        }
+    }
+    template <typename T> void Add(T number) { Add(&number, sizeof number); }
+    void Add(std::string_view text)
+    {
+        Add(text.size());
+        Add(text.data(), text.size());
+    }
+    void Add(const TNString& text)
+    {
+        Add(text.Text != nullptr ? std::string_view(text.Text, static_cast<size_t>(std::max(text.Length, 0)))
+                                 : std::string_view());
+    }
+    uint64_t Value() const { return value_ != 0 ? value_ : 1; }
+
+private:
+    uint64_t value_ = 0xcbf29ce484222325ULL;
+};
+
+// Everything a list card's height follows from: the card's kind and width,
+// the record's text, the marks before it, the tag chip and icons after it
+// and its date label. 0 where that cannot be told cheaply (an organizer card
+// reads another collection), so such a card is measured every time.
+uint64_t CardKey(const TNViewItem& card, int32_t cardType, int32_t width, const TNPIMRecord* record,
+                 const TNTime& today, const TNTime& tomorrow)
+{
+    if (record == nullptr || cardType == kCardOrganizer || record->Type == kCardOrganizer)
+        return 0;
+    KeyHash key;
+    key.Add(width);
+    key.Add(cardType);
+    key.Add(card.TagDisplay);
+    key.Add(card.LinksShown);
+    key.Add(card.AutoHeight);
+    key.Add(View.FontSize);
+    key.Add(std::string_view(View.FontName));
+    key.Add(App.IsDevServer);
+    key.Add(record->ID);
+    key.Add(record->Type);
+    key.Add(record->Finished);
+    key.Add(record->Importance);
+    key.Add(record->Shared);
+    key.Add(record->Extras().SharingRequest);
+    key.Add(record->RecurrenceMasterID);
+    key.Add(record->RecurrenceFrequency);
+    key.Add(record->Place.Length > 0);
+    key.Add(record->AlertType0 > 0);
+    key.Add(record->Text);
+    key.Add(record->Note);
+    key.Add(std::string_view(CardDateLabel(record->HasBegin, record->Begin, today, tomorrow).Text));
+    const TNPIMTag* tag = record->ParentPIM != nullptr ? record->ParentPIM->TagsAssign.GetTag(record->ID) : nullptr;
+    key.Add(tag != nullptr);
+    if (tag != nullptr)
+        key.Add(tag->Title);
+    return key.Value();
+}
+
 TfrmMainDLMR1* Main()
 {
     return frmMainDLMR1;
@@ -330,6 +401,17 @@ void TfrmMainDLMR1::SetListRecords(TNViewItem* list, const TNPIMRecordList& resu
     TNViewInner* inner = View.GetActiveInner(list);
     if (inner == nullptr)
         return;
+    // The heights measured before, by what each card was measured from.
+    std::unordered_map<uint64_t, int32_t> measured;
+    if (inner->Heights != nullptr && inner->DataGeneration == TNView::ShownDataGeneration()) {
+        const int32_t known = std::min(inner->ListItemsCount, static_cast<int32_t>(inner->CardKeys.size()));
+        measured.reserve(static_cast<size_t>(std::max(known, 0)));
+        for (int32_t i = 0; i < known; ++i) {
+            const uint64_t key = inner->CardKeys[static_cast<size_t>(i)];
+            if (key != 0 && inner->Heights[i] >= 0)
+                measured.emplace(key, inner->Heights[i]);
+        }
+    }
     inner->FreeRows();
     inner->Records = new TNPIMRecords(nullptr, true);
     inner->Records->Resize(count);
@@ -346,7 +428,24 @@ void TfrmMainDLMR1::SetListRecords(TNViewItem* list, const TNPIMRecordList& resu
     }
     std::fill(inner->Heights, inner->Heights + std::max(count, 1), -1);
     std::fill(inner->Tops, inner->Tops + std::max(count, 1), -1);
+    inner->CardKeys.assign(static_cast<size_t>(std::max(count, 0)), 0);
     inner->ListItemsCount = count;
+    const TNViewItem* probe = View.GetComponent(SlotName(list, 0).c_str());
+    plat::TJvPanel* content = inner->ContentPanel.Get();
+    if (!measured.empty() && probe != nullptr && content != nullptr && content->Width() == inner->MeasuredWidth) {
+        TNModelReadGuard readGuard;
+        const TNTime today = c.CopyOfToday();
+        const TNTime tomorrow = c.CopyOfTomorrow();
+        for (int32_t i = 0; i < count; ++i) {
+            const uint64_t key =
+                CardKey(*probe, ListCardType(list), inner->MeasuredWidth, ListRecord(*inner, i), today, tomorrow);
+            const auto found = key != 0 ? measured.find(key) : measured.end();
+            if (found == measured.end())
+                continue;
+            inner->Heights[i] = found->second;
+            inner->CardKeys[static_cast<size_t>(i)] = key;
+        }
+    }
     inner->FirstRow = 0;
     inner->DataGeneration = TNView::ShownDataGeneration();
 }
@@ -371,6 +470,7 @@ bool TfrmMainDLMR1::MeasureRecordsList(TNViewItem* list, TNViewInner* inner, int
 {
     const int32_t pool = RecordsPoolSize();
     int32_t measured = 0;
+    inner->CardKeys.resize(static_cast<size_t>(std::max(inner->ListItemsCount, 0)), 0);
     for (int32_t i = 0; i < inner->ListItemsCount; ++i) {
         if (inner->Heights[i] >= 0)
             continue;
@@ -383,13 +483,18 @@ bool TfrmMainDLMR1::MeasureRecordsList(TNViewItem* list, TNViewInner* inner, int
             break;
         }
         TNViewItem* card = nullptr;
+        uint64_t key = 0;
         {
             TNModelReadGuard readGuard;
-            card = UpdateRecordComponent(measured, ListRecord(*inner, i), ListCardType(list), list);
+            TNPIMRecord* record = ListRecord(*inner, i);
+            card = UpdateRecordComponent(measured, record, ListCardType(list), list);
+            if (card != nullptr) {
+                key = CardKey(*card, ListCardType(list), width, record, c.CopyOfToday(), c.CopyOfTomorrow());
+                View.ResizeRecord(card, 0, 0, width, -1, true);
+            }
         }
-        if (card != nullptr)
-            View.ResizeRecord(card, 0, 0, width, -1, true);
         inner->Heights[i] = CardHeight(card);
+        inner->CardKeys[static_cast<size_t>(i)] = key;
         ++measured;
     }
     return measured > 0;

@@ -29,17 +29,47 @@ void TBitmap::SetSize(int width, int height)
     QImage& image = impl_->image;
     if (image.width() == width && image.height() == height)
         return;
-    QImage resized;
-    if (width > 0 && height > 0) {
-        resized = QImage(width, height, QImage::Format_RGB32);
-        resized.fill(Qt::white);
-        if (!image.isNull()) {
-            QPainter painter(&resized);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(0, 0, image);
-        }
+    if (width == 0 || height == 0) {
+        image = QImage();
+        return;
     }
-    image = resized;
+    if (image.isNull()) {
+        QImage fresh(width, height, QImage::Format_RGB32);
+        fresh.fill(Qt::white);
+        image = std::move(fresh);
+        return;
+    }
+    if (image.format() != QImage::Format_RGB32) {
+        // Rare: a loaded picture with another pixel format is converted as drawn.
+        QImage resized(width, height, QImage::Format_RGB32);
+        resized.fill(Qt::white);
+        QPainter painter(&resized);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = std::move(resized);
+        return;
+    }
+    // Cards are painted tall and cut to their height, so a shrink is one copy.
+    if (width <= image.width() && height <= image.height()) {
+        image = image.copy(0, 0, width, height);
+        return;
+    }
+    const int keptWidth = std::min(width, image.width());
+    const int keptHeight = std::min(height, image.height());
+    const QRgb white = qRgb(255, 255, 255);
+    QImage resized(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(resized.scanLine(y));
+        int x = 0;
+        if (y < keptHeight) {
+            const auto* kept = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            std::copy(kept, kept + keptWidth, row);
+            x = keptWidth;
+        }
+        std::fill(row + x, row + width, white);
+    }
+    image = std::move(resized);
 }
 
 void TBitmap::Assign(const TGraphic& other)

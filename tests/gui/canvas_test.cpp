@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -60,6 +61,46 @@ TEST_F(Canvas, RectanglesAndLinesLeaveOutTheirFarEdge)
     canvas.LineTo(5, 5);
     EXPECT_EQ(canvas.Pixel(4, 4), clBlack);
     EXPECT_EQ(canvas.PenPos(), (TPoint{5, 5}));
+}
+
+TEST_F(Canvas, ResizingKeepsTheOverlapAndWhitensTheRest)
+{
+    const auto patterned = [](int x, int y) { return RGB(10 + x * 30, 20 + y * 40, 99); };
+    struct Step {
+        int width, height;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int keptWidth, keptHeight;
+    };
+    const Case cases[] = {
+        {"taller", {{6, 9}}, 6, 4},
+        {"wider", {{11, 4}}, 6, 4},
+        {"both larger", {{8, 7}}, 6, 4},
+        {"shorter", {{6, 2}}, 6, 2},
+        {"narrower", {{3, 4}}, 3, 4},
+        {"narrower and taller", {{4, 7}}, 4, 4},
+        {"cut then grown back", {{3, 2}, {6, 4}}, 3, 2},
+        {"emptied then grown", {{0, 4}, {6, 4}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bitmap = White(6, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                bitmap.Canvas().SetPixel(x, y, patterned(x, y));
+        for (const Step& step : c.steps)
+            bitmap.SetSize(step.width, step.height);
+        const Step last = c.steps.back();
+        ASSERT_EQ(bitmap.Width(), last.width);
+        ASSERT_EQ(bitmap.Height(), last.height);
+        for (int y = 0; y < last.height; ++y)
+            for (int x = 0; x < last.width; ++x) {
+                const bool kept = x < c.keptWidth && y < c.keptHeight;
+                ASSERT_EQ(bitmap.Canvas().Pixel(x, y), kept ? patterned(x, y) : clWhite) << x << "," << y;
+            }
+    }
 }
 
 TEST_F(Canvas, TextOutFillsTheCellOnlyWithASolidBrush)

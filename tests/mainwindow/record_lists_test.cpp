@@ -7,6 +7,8 @@
 #include "model/pim.h"
 #include "model/record_lists.h"
 #include "model/records.h"
+#include "model/tags.h"
+#include "model/tags_assign.h"
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +249,85 @@ TEST_F(RecordListTest, MeasuringGoesOnInTheBoxTimerUntilEveryHeightIsSet)
     // The measuring passes left the shown rows where they were.
     EXPECT_EQ(Slot(0)->record_id, 1u);
     EXPECT_EQ(Slot(0)->Panel.Get()->Top(), 0);
+}
+
+// Refills keep the heights of cards that come out the same and measure the
+// rest; the heights kept equal what a measuring from scratch gives.
+TEST_F(RecordListTest, ARefillMeasuresOnlyTheCardsThatComeOutDifferent)
+{
+    const int32_t pool = Main().RecordsPoolSize();
+    const auto paints = [&] {
+        uint64_t sum = 0;
+        for (int32_t slot = 0; slot < pool; ++slot)
+            sum += Slot(slot)->PaintCount;
+        return sum;
+    };
+    const auto measureAll = [&] {
+        Paint();
+        for (int pass = 0; pass < 100 && Inner().Heights[Inner().ListItemsCount - 1] < 0; ++pass)
+            timers_->Advance(1);
+        ASSERT_GE(Inner().Heights[Inner().ListItemsCount - 1], 0);
+    };
+    const auto refill = [&] {
+        const uint64_t before = paints();
+        ListAll();
+        measureAll();
+        return paints() - before;
+    };
+    AddTasks(3 * pool);
+    ListAll();
+    measureAll();
+    const uint64_t unchanged = refill();
+    EXPECT_LE(unchanged, static_cast<uint64_t>(pool)) << "no more than the shown cards are painted again";
+
+    TNPIMTags& tags = Account(0).Tags;
+    ASSERT_TRUE(tags.Resize(tags.Count + 1));
+    TNPIMTag& tag = *tags.Items[tags.Count - 1];
+    tag.ID = 7;
+    tag.Title.Set("Práce");
+    tags.NoteIDChanged(tags.Count - 1);
+    // A row far below the shown ones, so only its measuring paints it.
+    const int32_t row = 2 * pool + 3;
+    TNPIMRecord& record = *Account(0).Records->Items[row];
+    const int32_t oneLine = Inner().Heights[row];
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"text grows to several lines",
+         [&] {
+             record.Text.Set(
+                 "Zavolat do servisu kvůli opravě kotle a domluvit termín návštěvy technika na příští týden "
+                 "nejlépe dopoledne, jinak odpoledne po třetí hodině");
+         }},
+        {"finished", [&] { record.Finished = 1; }},
+        {"importance", [&] { record.Importance = 99; }},
+        {"begin today",
+         [&] {
+             record.HasBegin = true;
+             record.Begin = c.CopyOfToday();
+         }},
+        {"place", [&] { record.Place.Set("Brno"); }},
+        {"note", [&] { record.Note.Set("Vzít doklady"); }},
+        {"alert", [&] { record.AlertType0 = 1; }},
+        {"tag assigned", [&] { Account(0).TagsAssign.AddAssign(record.ID, tag.ID, 0); }},
+        {"tag renamed", [&] { tag.Title.Set("Práce a ještě mnohem delší název štítku"); }},
+        {"another record added", [&] { AddTasks(1); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        EXPECT_EQ(refill(), unchanged + 1);
+    }
+    EXPECT_GT(Inner().Heights[row], oneLine) << "the longer text's new height";
+
+    // A measuring from scratch (a new width forgets every height) agrees.
+    const std::vector<int32_t> kept(Inner().Heights, Inner().Heights + Inner().ListItemsCount);
+    Inner().MeasuredWidth = -1;
+    measureAll();
+    for (int32_t i = 0; i < Inner().ListItemsCount; ++i)
+        ASSERT_EQ(Inner().Heights[i], kept[static_cast<size_t>(i)]) << i;
 }
 
 TEST_F(RecordListTest, ACardShowsItsRecordsDateLabelTitleAndColours)
