@@ -2,7 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,10 +9,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -36,53 +34,33 @@ bool PollUntil(const std::function<bool()>& done, int ms = 20000)
     return true;
 }
 
-// openbox with the signals a program starts with, not the test's, none of
-// the test's descriptors (a test runner waits for the end of its output),
-// and ending with the test, also when the test keeps it for the whole run;
-// 0 when it cannot be started.
+// openbox with the signals a program starts with, not the test's, and none
+// of the test's descriptors; 0 when it cannot be started.
 pid_t StartOpenbox()
 {
-    // Closed on a successful exec; a byte on it says the exec failed.
-    int started[2];
-    if (pipe2(started, O_CLOEXEC) != 0)
-        return 0;
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigprocmask(SIG_SETMASK, &signals, nullptr);
-        for (int number = 1; number < NSIG; ++number)
-            signal(number, SIG_DFL);
-        const int nothing = open("/dev/null", O_RDWR);
-        for (int descriptor : {0, 1, 2})
-            dup2(nothing, descriptor);
-        const int report = fcntl(started[1], F_DUPFD_CLOEXEC, 3);
-        closefrom(report + 1);
-        for (int descriptor = 3; descriptor < report; ++descriptor)
-            close(descriptor);
-        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-        const char failed = 1;
-        (void)!write(report, &failed, 1);
-        _exit(127);
-    }
-    close(started[1]);
-    char failed = 0;
-    ssize_t got = 0;
-    do {
-        got = read(started[0], &failed, 1);
-    } while (got < 0 && errno == EINTR);
-    close(started[0]);
-    if (pid < 0)
-        return 0;
-    if (got > 0) {
-        waitpid(pid, nullptr, 0);
-        return 0;
-    }
-    return pid;
+    char program[] = "openbox";
+    char option[] = "--sm-disable";
+    char* argv[] = {program, option, nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // A test runner waits for the end of the test's output: a manager that
+    // outlives the test must not hold it.
+    for (int descriptor : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : 0;
 }
 
 } // namespace

@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         // One manager for the rest of the run: a second openbox started in
-        // the same process frames no window of its.
-        static testing::WindowManagerOnDisplay* manager = new testing::WindowManagerOnDisplay();
-        display_ = manager;
+        // the same process frames no window of its. It ends with the run.
+        static testing::WindowManagerOnDisplay manager;
+        display_ = &manager;
         DALMORA_ENSURE_WINDOW_MANAGER(*display_);
         GuiApplication::Start();
         ASSERT_EQ(GuiApplication::PlatformName(), "xcb");
