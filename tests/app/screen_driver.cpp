@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <thread>
 
@@ -16,12 +17,28 @@ namespace {
 constexpr int kAlertRightMargin = 20;
 // Where the parts show in a fresh installation's window and in the record
 // editor, from their top left corners: the control bar's "KALENDÁŘ", the
-// calendar's week button, a slot of the week view's first day below its
-// all-day bar, and the editor's "Uložit".
+// calendar's week button, the side panel's "Za dva týdny", a slot of the
+// week view's first day below its all-day bar, the width of a day's column,
+// and the editor's "Uložit".
 constexpr plat::TPoint kCalendarButton{52, 211};
 constexpr plat::TPoint kWeekButton{945, 112};
+constexpr plat::TPoint kInTwoWeeksButton{307, 347};
 constexpr plat::TPoint kWeekSlot{475, 600};
+constexpr int kWeekDayWidth = 114;
 constexpr plat::TPoint kEditorSaveButton{975, 641};
+
+// A slot no demo record covers in the week after next: the demo's records
+// lie within a week of its start, but for a weekly training two days after
+// it, at the hour of the start. Its Monday's slot, or Tuesday's when the
+// training falls on Mondays.
+plat::TPoint FreeWeekSlot()
+{
+    const time_t inTwoDays = time(nullptr) + 2 * 24 * 3600;
+    struct tm local {};
+    localtime_r(&inTwoDays, &local);
+    constexpr int kMonday = 1;
+    return {kWeekSlot.x + (local.tm_wday == kMonday ? kWeekDayWidth : 0), kWeekSlot.y};
+}
 
 // xdotool's "--shell" geometry: X=, Y=, WIDTH=, HEIGHT= lines.
 std::optional<plat::TRect> ParseGeometry(const std::string& shell)
@@ -315,6 +332,10 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     if (!ClickIn(main, kWeekButton) ||
         !testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }))
         return ::testing::AssertionFailure() << "no week view";
+    const int shown = Count(ProgramLog(), "[ShowCalendarView][BEGIN]");
+    if (!ClickIn(main, kInTwoWeeksButton) ||
+        !testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") > shown; }))
+        return ::testing::AssertionFailure() << "Za dva týdny showed no week";
     SettledScreenPng(main.area);
     return ::testing::AssertionSuccess();
 }
@@ -323,7 +344,8 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
                                                                  ScreenWindow& editor)
 {
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    if (!MovePointer(main.area.Left + kWeekSlot.x, main.area.Top + kWeekSlot.y) ||
+    const plat::TPoint slot = FreeWeekSlot();
+    if (!MovePointer(main.area.Left + slot.x, main.area.Top + slot.y) ||
         !Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}) || !WaitForNewWindow(pid, known, editor))
         return ::testing::AssertionFailure() << "the double click opened no editor";
     if (!FocusWindow(editor.id))

@@ -98,10 +98,11 @@ protected:
     // "Soubor", "Přidat úkol..." by the keyboard; the record editor that
     // opens on a new task.
     ::testing::AssertionResult OpenNewTaskEditor(pid_t pid, ScreenWindow& editor);
-    // "KALENDÁŘ", then the week view, painted.
+    // "KALENDÁŘ", then the week view of the week after next, painted.
     ::testing::AssertionResult OpenWeekView(const ScreenWindow& main);
-    // A double click on the first day's slot of the week view; the focused
-    // editor that opens, on a new event or on the one the slot shows.
+    // A double click on a slot of that week that no demo record covers at
+    // any hour or weekday; the focused editor that opens, on a new event or
+    // on the one the slot shows.
     ::testing::AssertionResult EditFromWeekSlot(pid_t pid, const ScreenWindow& main, ScreenWindow& editor);
     // The editor's "Uložit" (with the warning a save into an unticked
     // calendar gives accepted), until the editor has closed.
