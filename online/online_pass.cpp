@@ -37,6 +37,14 @@ void Calling(const char* step)
     LogWrite("[TOnline][MAIN_LOOP] Calling ", (std::string(step) + "...").c_str(), false);
 }
 
+int32_t DownloadedItems()
+{
+    int32_t items = 0;
+    for (const auto& count : g.SyncCounters.Downloaded)
+        items += count.load();
+    return items;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -124,16 +132,17 @@ void TOnline::Execute()
         if (continued)
             quiet_.emplace();
         draining.store(continued);
-        continued = true;
         uploadedId_ = 0;
         shownDataChanged_ = false;
+        pageTaken_ = false;
         // Painting and the record change sequence hold the model lock, which
         // every request takes before it applies an answer: nothing to wait
         // for here, and nothing to clear.
         LogTextInt("[TOnline][BEGIN] g.DoUploadSync = ", g.DoUploadSync.load());
         g.DosloKVyjimceVlaknaOnline = 0;
         Guarded("TOnline", [&] { RunSteps(); });
-        last = !NextPassAtOnce(generation);
+        continued = DrainGoesOn(generation);
+        last = !continued && !NextPageAtOnce(generation);
         if (last) {
             g.OnlineThreadRunning = 0;
             if (g.Close == 0)
@@ -169,13 +178,29 @@ bool TOnline::Draining()
     return draining.load();
 }
 
-bool TOnline::NextPassAtOnce(uint32_t generation) const
+bool TOnline::StillSignedIn(uint32_t generation)
+{
+    // The end of the program, a log-out or a new sign-in end the run here.
+    return g.Close == 0 && g.OnlineTimerTag != kLogOutTag && g.SignInGeneration == generation &&
+           g.UserLoginStatus == 1;
+}
+
+bool TOnline::DrainGoesOn(uint32_t generation) const
 {
     // As the timer would start it: a confirmed upload asks for the next pass
-    // at once when the fast-pass delay is 0. The end of the program, a
-    // log-out or a new sign-in stop the drain here.
-    return uploadedId_ != 0 && g.FastPassDelayMs == 0 && g.Close == 0 && g.OnlineTimerTag != kLogOutTag &&
-           g.SignInGeneration == generation && g.UserLoginStatus == 1 && (g.NewSyncWanted != 0 || g.UploadPendingNow());
+    // at once when the fast-pass delay is 0.
+    return uploadedId_ != 0 && g.FastPassDelayMs == 0 && StillSignedIn(generation) &&
+           (g.NewSyncWanted != 0 || g.UploadPendingNow());
+}
+
+bool TOnline::NextPageAtOnce(uint32_t generation) const
+{
+    // A download whose page was full fetches the next without the timer's
+    // pause: a first sign-in to a large account would otherwise wait a
+    // fast-pass delay, and the main thread's turn to start a pass, per page.
+    // Only while pages bring items, so a wish that every pass renews never
+    // spins here.
+    return pageTaken_ && g.NewSyncWanted != 0 && StillSignedIn(generation);
 }
 
 void TOnline::RunSteps()
@@ -270,6 +295,7 @@ bool TOnline::onlineSynchronise(int64_t now)
         bool organizersChanged = false;
         bool dataChanged = false;
         bool recordsChanged = false;
+        const int32_t downloadedBefore = DownloadedItems();
         calling("Sync2UsersOrganizers");
         g.Sync2UsersOrganizers(&organizersChanged);
         LogTextInt("[TOnline::onlineSynchronise] Sync2UsersOrganizers_sync_pim_result = ", organizersChanged ? 1 : 0);
@@ -280,6 +306,7 @@ bool TOnline::onlineSynchronise(int64_t now)
         calling("Sync2Records");
         g.Sync2Records(&recordsChanged);
         LogTextInt("[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = ", recordsChanged ? 1 : 0);
+        pageTaken_ = DownloadedItems() != downloadedBefore;
         // Where a long first download stands: the records taken so far, and
         // whether another page follows at once (none after the last one).
         const std::string taken = std::to_string(g.SyncCounters.Downloaded[1].load()) +

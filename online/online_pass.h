@@ -11,8 +11,8 @@
 // of steps, and last the arming of the online timer for the next pass. The
 // timer's handler (TNGlobal::OnlineTimerFired) makes one per tick once it
 // has taken OnlineThreadRunning; the object frees itself. A pass that
-// confirmed an upload, with no pause wanted before the next, runs the next
-// pass itself.
+// confirmed an upload, with no pause wanted before the next, or that took a
+// full page of a download, runs the next pass itself.
 class TOnline : public plat::TThread {
 public:
     TOnline();
@@ -47,12 +47,17 @@ private:
     void onlineGetAvailableOrganizers(int64_t now);
     void onlineOrganizersFullResync(int64_t now);
     void RunSteps();
-    // Whether this thread runs the next pass itself, at once.
-    bool NextPassAtOnce(uint32_t generation) const;
+    // Whether this thread runs the next pass itself, at once: to go on with
+    // a drain of uploads, or to fetch the next page of a download.
+    static bool StillSignedIn(uint32_t generation);
+    bool DrainGoesOn(uint32_t generation) const;
+    bool NextPageAtOnce(uint32_t generation) const;
 
     // The id of the item this pass uploaded; 0 when none went up.
     uint32_t uploadedId_ = 0;
     // Held by a pass that continues a drain until it has uploaded.
     std::optional<TNLogQuietScope> quiet_;
     bool shownDataChanged_ = false;
+    // This pass's downloads took items in.
+    bool pageTaken_ = false;
 };

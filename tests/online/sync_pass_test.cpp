@@ -6,6 +6,7 @@
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "online/global.h"
+#include "online/online_pass.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
 #include "platform/core/file.h"
@@ -252,6 +253,34 @@ TEST_F(PassTest, ADrainGoesUpOnOneConnectionWithOneLogLineAndEachConfirmationSav
         EXPECT_GE(synced, 1) << "confirmation " << sent << " on disk before the next upload";
         EXPECT_LE(synced, 2) << "confirmation " << sent;
     }
+}
+
+// The pages of a download follow one another in one run of the online
+// thread: none waits for the timer's fast-pass delay, which a large first
+// download would pay hundreds of times. The clock moves only to the tick
+// that starts the run, so a page left to the timer would not come.
+TEST_F(PassTest, APagedDownloadFetchesEveryPageInOneRunWithoutTheTimer)
+{
+    SignIn();
+    constexpr int kRecords = 23;
+    constexpr int kPage = 5;
+    std::vector<uint32_t> seeded;
+    for (int i = 0; i < kRecords; ++i)
+        seeded.push_back(sync_.SeedRecord(501, "Str\xE1nka " + std::to_string(i)));
+    sync_.SetArrayLimit(kPage);
+    g.FastPassDelayMs = 250;
+    UseFakeClock();
+    const int requests = Count("get-records");
+    const uint32_t runs = TOnline::RunsEnded();
+    g.FastSync("test");
+    ASSERT_TRUE(TickUntil([&] { return TOnline::RunsEnded() != runs; }));
+
+    for (uint32_t id : seeded) {
+        TNModelReadGuard lock;
+        EXPECT_NE(Record(id), nullptr) << id;
+    }
+    EXPECT_EQ(Count("get-records") - requests, (kRecords + kPage - 1) / kPage);
+    EXPECT_EQ(TOnline::RunsEnded() - runs, 1u);
 }
 
 TEST_F(PassTest, TwoTicksStartOnePassAndTheServiceNeverSeesTwoAtOnce)
