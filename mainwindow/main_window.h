@@ -1261,8 +1261,10 @@ public:
     void btnHpNewNoteClick();
     void memoHpNoteChange();
     void UpdateHpNote(const char* buttonName);
-    // `recordPos`: the changed record's position in PIM[0].
-    void OnHpTasksChange(int32_t recordPos);
+    // `recordPos`: the changed record's position in PIM[0]; the tasks' list
+    // takes a download's changed records at once, so that it is searched
+    // once however many there are.
+    void OnHpTasksChange(const std::vector<int32_t>& recordPositions);
     void OnHpNoteChange(int32_t recordPos);
     // The four settings' values; ids travel as their 32 bits.
     void SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId, int32_t notePimSrvPos);

@@ -180,14 +180,14 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
     case __uiUpdateHpNotesAndTasks:
         if (param == TNGlobal::kDownloadedRecordsParam) {
             const int64_t started = plat::MonotonicMilliseconds();
-            for (int32_t position : g.downloadedRecords.Take()) {
-                pages_->OnHpTasksChange(position);
+            const std::vector<int32_t> positions = g.downloadedRecords.Take();
+            pages_->OnHpTasksChange(positions);
+            for (int32_t position : positions)
                 pages_->OnHpNoteChange(position);
-            }
             g.homeListsRefresh.Done(plat::MonotonicMilliseconds() - started);
             break;
         }
-        pages_->OnHpTasksChange(static_cast<int32_t>(param));
+        pages_->OnHpTasksChange({static_cast<int32_t>(param)});
         pages_->OnHpNoteChange(static_cast<int32_t>(param));
         break;
     case __uiUpdateShownData_NoSync:

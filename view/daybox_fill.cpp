@@ -34,7 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -147,22 +149,21 @@ void MeasureDay(TNDayboxDay& day, const TNTime& workingDay)
         day.Length[static_cast<size_t>(i)] = length;
     }
 
-    // Repeated passes of neighbour swaps: equal begins keep their order.
+    // By begin; equal begins keep their order.
     const int32_t n = day.Count();
-    for (int32_t pass = 0; pass < n; ++pass) {
-        bool swapped = false;
-        for (int32_t i = 0; i + 1 < n; ++i) {
-            const size_t a = static_cast<size_t>(i);
-            if (day.Begin[a] > day.Begin[a + 1]) {
-                std::swap(day.Records[a], day.Records[a + 1]);
-                std::swap(day.Begin[a], day.Begin[a + 1]);
-                std::swap(day.Length[a], day.Length[a + 1]);
-                swapped = true;
-            }
-        }
-        if (!swapped)
-            break;
-    }
+    std::vector<size_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return day.Begin[a] < day.Begin[b]; });
+    auto permuted = [&order](const auto& values) {
+        std::remove_const_t<std::remove_reference_t<decltype(values)>> sorted;
+        sorted.reserve(values.size());
+        for (size_t from : order)
+            sorted.push_back(values[from]);
+        return sorted;
+    };
+    day.Records = permuted(day.Records);
+    day.Begin = permuted(day.Begin);
+    day.Length = permuted(day.Length);
 
     for (int32_t i = 0; i < n; ++i) {
         const TNPIMRecord& record = *day.Records[static_cast<size_t>(i)];
@@ -180,15 +181,23 @@ bool BeginsInside(const TNDayboxDay& day, int32_t outer, int32_t inner)
 }
 
 // Overlap groups: a record that begins inside another shares its group.
-// Groups never merge; a group is numbered in order of creation.
+// Groups never merge; a group is numbered in order of creation. The records
+// are sorted by begin: those that begin inside record i are a run of
+// neighbours, found by halving rather than by a walk over the whole day.
 void GroupOverlaps(TNDayboxDay& day)
 {
     const int32_t n = day.Count();
     std::vector<int32_t>& group = day.Group;
     for (int32_t i = 0; i < n; ++i) {
-        for (int32_t j = 0; j < n; ++j) {
-            if (i == j || day.AllDay[static_cast<size_t>(i)] != 0 || day.AllDay[static_cast<size_t>(j)] != 0 ||
-                !BeginsInside(day, i, j))
+        const size_t outer = static_cast<size_t>(i);
+        if (day.AllDay[outer] != 0 || day.Length[outer] <= 0)
+            continue;
+        const auto first = std::lower_bound(day.Begin.begin(), day.Begin.end(), day.Begin[outer]);
+        const auto end = std::lower_bound(first, day.Begin.end(), day.Begin[outer] + day.Length[outer]);
+        const int32_t from = static_cast<int32_t>(first - day.Begin.begin());
+        const int32_t to = static_cast<int32_t>(end - day.Begin.begin());
+        for (int32_t j = from; j < to; ++j) {
+            if (i == j || day.AllDay[static_cast<size_t>(j)] != 0)
                 continue;
             int32_t& gi = group[static_cast<size_t>(i)];
             int32_t& gj = group[static_cast<size_t>(j)];
@@ -682,14 +691,13 @@ void TNView::DeleteDayboxCards(TNViewItem* daybox, TNViewItem* bar, TNViewItem* 
     for (TNViewItem* parent : {daybox, bar}) {
         if (parent == nullptr)
             continue;
-        std::vector<std::string> names;
+        std::vector<TNViewItem*> cards;
         for (int32_t i = parent->ChildrenCount - 1; i >= 0; --i) {
-            const TNViewItem* child = parent->Children[i];
-            if (child != nullptr && !child->Name.IsEmpty())
-                names.emplace_back(child->Name.Text);
+            TNViewItem* child = parent->Children[i];
+            if (child != nullptr && !child->Name.IsEmpty() && GetComponent(child->Name.Text) == child)
+                cards.push_back(child);
         }
-        for (const std::string& name : names)
-            DeleteComponent(name.c_str(), false);
+        DeleteItems(cards);
     }
     if (bar != nullptr) {
         ResizeToolbar(bar, 0, 0, -1, -1, true);

@@ -487,7 +487,7 @@ TNViewItem* TNView::CreateComponent(int8_t kind, const char* name, plat::TForm* 
         int32_t slot = FreeSlot();
         if (slot >= 0) {
             if (Items[slot] != nullptr) {
-                ForgetLinksTo(Items[slot]);
+                ForgetLinksTo({Items[slot]});
                 RemoveDesk(Items[slot]);
                 ForgetIndexes(Items[slot], slot);
                 delete Items[slot];
@@ -631,26 +631,63 @@ bool TNView::IsRegistered(const TNViewItem* item) const
     return item != nullptr && item->SlotIndex >= 0 && item->SlotIndex < ItemsCount && Items[item->SlotIndex] == item;
 }
 
-void TNView::ForgetLinksTo(TNViewItem* item)
+namespace {
+
+// Drops the children in `gone`; the others keep their order.
+void DropChildren(TNViewItem& parent, const std::unordered_set<const TNViewItem*>& gone)
 {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < parent.ChildrenCount; ++i) {
+        if (gone.count(parent.Children[i]) == 0)
+            parent.Children[kept++] = parent.Children[i];
+    }
+    if (kept == parent.ChildrenCount)
+        return;
+    std::fill(parent.Children + kept, parent.Children + parent.ChildrenCount, nullptr);
+    parent.ResizeChildren(kept);
+}
+
+} // namespace
+
+void TNView::ForgetLinksTo(const std::unordered_set<const TNViewItem*>& gone)
+{
+    const auto isGone = [&gone](const TNViewItem* linked) { return linked != nullptr && gone.count(linked) != 0; };
     for (int32_t i = 0; i < ItemsCount; ++i) {
         TNViewItem* other = Items[i];
-        if (other == nullptr || other == item)
+        if (other == nullptr || gone.count(other) != 0)
             continue;
         for (int link = 0; link < TNViewItem::kItemLinkCount; ++link) {
-            if (*other->ItemLink(link) == item)
+            if (isGone(*other->ItemLink(link)))
                 *other->ItemLink(link) = nullptr;
         }
-        if (other->DayboxItem == item)
+        if (isGone(other->DayboxItem))
             other->DayboxItem = nullptr;
-        if (other->ParentItem == item)
+        if (isGone(other->ParentItem))
             other->ParentItem = nullptr;
         const bool walked =
             std::find(walkingChildren_.begin(), walkingChildren_.end(), other) != walkingChildren_.end();
-        if (!walked) {
-            for (int32_t pos = other->ChildPos(item); pos >= 0; pos = other->ChildPos(item))
-                other->DeleteChildByPos(pos);
-        }
+        if (!walked)
+            DropChildren(*other, gone);
+    }
+}
+
+void TNView::CollectRegisteredTree(TNViewItem* item, std::unordered_set<const TNViewItem*>& tree) const
+{
+    if (!IsRegistered(item) || !tree.insert(item).second)
+        return;
+    for (int32_t i = 0; i < item->ChildrenCount; ++i)
+        CollectRegisteredTree(item->Children[i], tree);
+}
+
+void TNView::DeleteItems(const std::vector<TNViewItem*>& items)
+{
+    std::unordered_set<const TNViewItem*> gone;
+    for (TNViewItem* item : items)
+        CollectRegisteredTree(item, gone);
+    Guarded("TNView::DeleteItems", [&] { ForgetLinksTo(gone); });
+    for (TNViewItem* item : items) {
+        if (IsRegistered(item))
+            DeleteItem(item, true);
     }
 }
 
@@ -674,7 +711,7 @@ bool TNView::DeleteComponent(const char* name, bool)
 
 // Removing the item from every other item's children serves the detach
 // flag as well, so a parent never keeps a freed child.
-void TNView::DeleteItem(TNViewItem* item)
+void TNView::DeleteItem(TNViewItem* item, bool linksForgotten)
 {
     Guarded("TNView::DeleteComponent_A", [&] {
         if (item->Type == cmpDayTitle) {
@@ -682,7 +719,8 @@ void TNView::DeleteItem(TNViewItem* item)
             ClockLabel = plat::TWeakRef<plat::TLabel>();
         }
     });
-    Guarded("TNView::DeleteComponent_B", [&] { ForgetLinksTo(item); });
+    if (!linksForgotten)
+        Guarded("TNView::DeleteComponent_B", [&] { ForgetLinksTo({item}); });
     Guarded("TNView::DeleteComponent_C", [&] { RemoveDesk(item); });
     Guarded("TNView::DeleteComponent_D", [&] {
         walkingChildren_.push_back(item);
@@ -691,7 +729,7 @@ void TNView::DeleteItem(TNViewItem* item)
                 continue;
             TNViewItem* child = item->Children[i];
             if (IsRegistered(child) && child != item)
-                DeleteItem(child);
+                DeleteItem(child, linksForgotten);
         }
         walkingChildren_.pop_back();
         item->ResizeChildren(0);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace plat {
@@ -353,9 +354,15 @@ private:
     void ShowButtonLook(TNViewItem* item, bool hover);
     void LayOutButton(TNViewItem* item, int32_t captionLeft, int32_t left, int32_t top, int32_t width, int32_t height);
     int32_t FreeSlot();
-    void DeleteItem(TNViewItem* item);
+    // `linksForgotten`: the links to the item and its registered
+    // descendants are gone already (DeleteItems).
+    void DeleteItem(TNViewItem* item, bool linksForgotten = false);
+    // Deletes the items, and what they hold, with one walk over the registry
+    // for the links to all of them: a fill deletes thousands of cards.
+    void DeleteItems(const std::vector<TNViewItem*>& items);
     bool IsRegistered(const TNViewItem* item) const;
-    void ForgetLinksTo(TNViewItem* item);
+    void ForgetLinksTo(const std::unordered_set<const TNViewItem*>& gone);
+    void CollectRegisteredTree(TNViewItem* item, std::unordered_set<const TNViewItem*>& tree) const;
     void RemoveDesk(TNViewItem* item);
     void FreeAllItems();
 

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -362,7 +363,7 @@ void TfrmMainDLMR1::btnHpTasksAddNewTaskClick()
     });
 }
 
-void TfrmMainDLMR1::OnHpTasksChange(int32_t recordPos)
+void TfrmMainDLMR1::OnHpTasksChange(const std::vector<int32_t>& recordPositions)
 {
     Guarded("[TfrmMainDLMR1::OnHpTasksChange]", [&] {
         TNViewItem* list = View.GetComponent(kTasksBox);
@@ -371,13 +372,17 @@ void TfrmMainDLMR1::OnHpTasksChange(int32_t recordPos)
             return;
         TNModelReadGuard readGuard;
         TNPIMRecords* records = PIM[0] != nullptr ? PIM[0]->Records.get() : nullptr;
-        if (records == nullptr || recordPos < 0 || recordPos >= records->Count ||
-            records->Items[recordPos] == nullptr) {
-            LogText("[OnHpTasksChange][ERROR][RETURN]");
-            return;
+        std::unordered_set<uint32_t> changedTasks;
+        for (int32_t recordPos : recordPositions) {
+            if (records == nullptr || recordPos < 0 || recordPos >= records->Count ||
+                records->Items[recordPos] == nullptr) {
+                LogText("[OnHpTasksChange][ERROR][RETURN]");
+                continue;
+            }
+            if (const TNPIMRecord* record = records->Items[recordPos]; record->Type == rtTask)
+                changedTasks.insert(record->ID);
         }
-        const TNPIMRecord* record = records->Items[recordPos];
-        if (record->Type != rtTask)
+        if (changedTasks.empty())
             return;
         // The data set was loaded again: the list's rows point into the old
         // one and are filled again anyway.
@@ -388,11 +393,11 @@ void TfrmMainDLMR1::OnHpTasksChange(int32_t recordPos)
         const int32_t shown = std::min(inner->ListItemsCount, inner->Records->Count);
         for (int32_t i = 0; i < shown; ++i) {
             const TNPIMRecord* listed = inner->Records->Items[i];
-            if (listed == nullptr || listed->ID != record->ID || listed->GetParentPIMPos() != 0)
+            if (listed == nullptr || changedTasks.count(listed->ID) == 0 || listed->GetParentPIMPos() != 0)
                 continue;
             LogTextUInt("[TfrmMainDLMR1::OnHpTasksChange][FOUND][inner->Records->Items[aa]->ID] "
                         "inner->Records->Items[aa]->ID = record->ID = ",
-                        record->ID);
+                        listed->ID);
             g.SetUpdateUiTag(__uiUpdateHpTasks, 0);
             return;
         }

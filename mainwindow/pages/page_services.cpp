@@ -144,7 +144,7 @@ void TNPageServices::zentorGetUpcomingEvents(int32_t)
 void TNPageServices::ClearZentorListBuilt()
 {
 }
-void TNPageServices::OnHpTasksChange(int32_t)
+void TNPageServices::OnHpTasksChange(const std::vector<int32_t>&)
 {
 }
 void TNPageServices::OnHpNoteChange(int32_t)

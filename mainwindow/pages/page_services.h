@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class TNPIMRecord;
 class TNViewItem;
@@ -104,7 +105,7 @@ public:
     // What the UI-update tags ask of the pages.
     virtual void zentorGetUpcomingEvents(int32_t refresh);
     virtual void ClearZentorListBuilt();
-    virtual void OnHpTasksChange(int32_t param);
+    virtual void OnHpTasksChange(const std::vector<int32_t>& recordPositions);
     virtual void OnHpNoteChange(int32_t param);
     virtual void RefreshAllDayboxes(const char* caller);
     // Shows an organizer of that account on the Pages page.

@@ -102,9 +102,9 @@ void TNWindowPages::ResizeHpTasks()
     Window().ResizeHpTasks();
 }
 
-void TNWindowPages::OnHpTasksChange(int32_t param)
+void TNWindowPages::OnHpTasksChange(const std::vector<int32_t>& recordPositions)
 {
-    Window().OnHpTasksChange(param);
+    Window().OnHpTasksChange(recordPositions);
 }
 
 void TNWindowPages::OnHpNoteChange(int32_t param)

@@ -34,7 +34,7 @@ public:
     void UpdateHomepageDayboxes() override;
     void UpdateHpTasks() override;
     void ResizeHpTasks() override;
-    void OnHpTasksChange(int32_t param) override;
+    void OnHpTasksChange(const std::vector<int32_t>& recordPositions) override;
     void OnHpNoteChange(int32_t param) override;
     void SelectHomepageItems(int32_t tasksTagId, int32_t tasksPimSrvPos, int32_t noteId,
                              int32_t notePimSrvPos) override;

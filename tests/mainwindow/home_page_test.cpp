@@ -458,16 +458,16 @@ TEST_F(HomePage, TheTaskListIsNotFilledOnTheLoginPageAndATaskChangeRefreshesOnly
     timers_->Advance(1);
     EXPECT_EQ(Title("scrollHpTasksToolbar_SelectedTagTitle"), "Důležité úkoly (1)");
     TakeUiTags();
-    Main().OnHpTasksChange(listed);
+    Main().OnHpTasksChange({listed});
     EXPECT_EQ(TakeUiTags(), (std::vector<int16_t>{__uiUpdateHpTasks}));
-    Main().OnHpTasksChange(other);
-    Main().OnHpTasksChange(9999);
+    Main().OnHpTasksChange({other});
+    Main().OnHpTasksChange({9999});
     EXPECT_TRUE(TakeUiTags().empty());
     EXPECT_EQ(LogCount("[OnHpTasksChange][ERROR][RETURN]"), 1);
     // After the data set was loaded again the rows are not read: they point
     // into the old one. The list is filled again.
     NotifyShownDataReplaced();
-    Main().OnHpTasksChange(other);
+    Main().OnHpTasksChange({other});
     EXPECT_EQ(TakeUiTags(), (std::vector<int16_t>{__uiUpdateHpTasks}));
 }
 

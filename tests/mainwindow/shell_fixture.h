@@ -92,7 +92,11 @@ public:
     void FormMouseDown() override { Note("FormMouseDown"); }
     void zentorGetUpcomingEvents(int32_t) override { Note("zentorGetUpcomingEvents"); }
     void ClearZentorListBuilt() override { Note("ClearZentorListBuilt"); }
-    void OnHpTasksChange(int32_t param) override { Note("OnHpTasksChange " + std::to_string(param)); }
+    void OnHpTasksChange(const std::vector<int32_t>& recordPositions) override
+    {
+        for (int32_t position : recordPositions)
+            Note("OnHpTasksChange " + std::to_string(position));
+    }
     void OnHpNoteChange(int32_t param) override { Note("OnHpNoteChange " + std::to_string(param)); }
     void RefreshAllDayboxes(const char* caller) override { Note(std::string("RefreshAllDayboxes ") + caller); }
     bool Pages_ShowCalendarOrPage(int32_t pimSrvPos, uint32_t id) override
