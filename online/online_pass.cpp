@@ -181,8 +181,7 @@ bool TOnline::Draining()
 bool TOnline::StillSignedIn(uint32_t generation)
 {
     // The end of the program, a log-out or a new sign-in end the run here.
-    return g.Close == 0 && g.OnlineTimerTag != kLogOutTag && g.SignInGeneration == generation &&
-           g.UserLoginStatus == 1;
+    return g.Close == 0 && g.OnlineTimerTag != kLogOutTag && g.SignInGeneration == generation && g.UserLoginStatus == 1;
 }
 
 bool TOnline::DrainGoesOn(uint32_t generation) const

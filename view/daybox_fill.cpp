@@ -651,6 +651,10 @@ bool TNView::UpdateDayboxCalendar(int32_t dayPos, TNViewItem* daybox, TNViewItem
                 continue;
             if (monthGrid && !FitsInMonthCell(monthPos, dayPos, daybox))
                 break;
+            // A card of a crowded hour whose group leaves it no width is never
+            // seen: a day of a large calendar made a thousand of them.
+            if (!month && day.Width[at] <= 0)
+                continue;
             const int32_t overlapGroup = day.Group[at];
             const int32_t columns =
                 overlapGroup >= 0 ? static_cast<int32_t>(day.Groups[static_cast<size_t>(overlapGroup)].size()) : 1;

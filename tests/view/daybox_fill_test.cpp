@@ -282,6 +282,37 @@ TEST_F(DayboxFillTest, RecordsShareColumnsOnlyWhenOneBeginsInsideAnother)
     }
 }
 
+// An hour crowded past what its column can part: the records whose group
+// leaves them no width get no card; a group one smaller gets cards a pixel
+// wide. A second fill replaces every card of the first.
+TEST_F(DayboxFillTest, ACrowdedHourMakesNoCardsTooNarrowToBeSeen)
+{
+    BuildView(34, 4, 3, 2024, 7);
+    // Columns 92 wide, 3 apart: a group of 24 leaves (92 - 69) / 24 = 0.
+    constexpr uint32_t kCrowded = 24;
+    for (uint32_t i = 0; i < kCrowded; ++i) {
+        Event(100 + i, "Plno", 4, 3, 2024, 10, 0, 60);
+        if (i + 1 < kCrowded)
+            Event(200 + i, "Skoro plno", 5, 3, 2024, 10, 0, 60);
+    }
+    Event(300, "Volno", 4, 3, 2024, 15, 0, 60);
+    for (int fill = 1; fill <= 2; ++fill) {
+        SCOPED_TRACE(fill);
+        Fill();
+        for (uint32_t i = 0; i < kCrowded; ++i)
+            EXPECT_EQ(Card(0, 7, 100 + i), nullptr) << i;
+        for (uint32_t i = 0; i + 1 < kCrowded; ++i) {
+            TNViewItem* card = Card(1, 7, 200 + i);
+            ASSERT_NE(card, nullptr) << i;
+            EXPECT_EQ(card->Panel.Get()->Width(), 1) << i;
+        }
+        TNViewItem* alone = Card(0, 7, 300);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(alone->Panel.Get()->Width(), 92);
+        EXPECT_EQ(Cards(daybox_).size(), static_cast<size_t>(kCrowded));
+    }
+}
+
 TEST_F(DayboxFillTest, AThirdRecordInsideTheFirstJoinsTheGroup)
 {
     BuildView(14, 6, 3, 2024, 1);
@@ -358,8 +389,11 @@ TEST_F(DayboxFillTest, WhichRecordsAreShown)
 TEST_F(DayboxFillTest, OnlyTheFirst1440RecordsOfADay)
 {
     BuildView(14, 6, 3, 2024, 1);
-    for (uint32_t id = 1; id <= 1441; ++id)
-        Event(id, "x", 6, 3, 2024, 10, 0, 30);
+    // A minute each, side by side: every one is wide enough to be seen.
+    for (uint32_t id = 1; id <= 1441; ++id) {
+        const int32_t minute = static_cast<int32_t>((id - 1) % 1440);
+        Event(id, "x", 6, 3, 2024, minute / 60, minute % 60, 1);
+    }
     Fill();
     EXPECT_EQ(Cards(daybox_).size(), 1440u);
 }
