@@ -651,9 +651,11 @@ bool TNView::UpdateDayboxCalendar(int32_t dayPos, TNViewItem* daybox, TNViewItem
                 continue;
             if (monthGrid && !FitsInMonthCell(monthPos, dayPos, daybox))
                 break;
-            // A card of a crowded hour whose group leaves it no width is never
-            // seen: a day of a large calendar made a thousand of them.
-            if (!month && day.Width[at] <= 0)
+            // A card of a crowded hour whose group leaves it none of the
+            // column's width is never seen: a day of a large calendar made a
+            // thousand of them. (A box not yet sized keeps its cards for the
+            // layout that sizes it.)
+            if (!month && columnWidth > 0 && day.Width[at] <= 0)
                 continue;
             const int32_t overlapGroup = day.Group[at];
             const int32_t columns =

@@ -215,7 +215,8 @@ TEST_F(DownloadRefresh, MorePagesThanTheQueueHoldsEndWithEverythingShownAndNothi
 
     // Eleven full pages and a short one: 1,150 records, more than the 1,024
     // tags the queue holds; the pinned note comes changed on the last full
-    // page, the tasks and events spread over the week.
+    // page, the tasks and events spread over the week's days and thirteen
+    // hours, few enough an hour that each gets a card some pixels wide.
     constexpr int kPages = 12;
     uint32_t id = 10000;
     uint32_t stamp = 1000;
@@ -228,8 +229,9 @@ TEST_F(DownloadRefresh, MorePagesThanTheQueueHoldsEndWithEverythingShownAndNothi
                 items.push_back({kPinned, stamp, rtNote, "", 0, 0, 0, 0, "Nákup\nchleba"});
                 continue;
             }
-            items.push_back(
-                {++id, stamp, i % 2 == 0 ? rtEvent : rtTask, "Schůzka", 10 + i % 7, 7 + i % 11, 8 + i % 11});
+            const uint32_t n = ++id;
+            items.push_back({n, stamp, n % 2 == 0 ? rtEvent : rtTask, "Schůzka", static_cast<int32_t>(10 + n % 7),
+                             static_cast<int32_t>(7 + n % 13), static_cast<int32_t>(8 + n % 13)});
         }
         TakePage(items);
     }

@@ -22,6 +22,7 @@ constexpr const char* kTaskText = "Vyzvednout vysvedceni";
 constexpr const char* kLoginPageShown = "[TfrmMainDLMR1::ShowLoginForm][END]";
 constexpr const char* kHomePage = "gDesk->ActivePage = Homepage";
 constexpr const char* kLastPage = ", next page at once = 0";
+constexpr const char* kRefused = "<resno>-1</resno>";
 // The login page's window, and its fields from its top left corner.
 constexpr int kLoginPageWidth = 280;
 constexpr int kLoginPageHeight = 580;
@@ -44,7 +45,8 @@ protected:
         return last;
     }
 
-    // Signs in as Alice through the login page, once its window shows.
+    // Signs in as Alice through the login page, once its window shows,
+    // until the home page shows.
     ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid)
     {
         // The main window narrows to the login page once the page shows.
@@ -61,10 +63,29 @@ protected:
             kScreenHangMs);
         if (page.id == 0 || !FocusWindow(page.id))
             return ::testing::AssertionFailure() << "no login page to focus";
-        if (!ClickIn(page, kLoginField) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin) ||
-            !ClickIn(page, kPasswordField) || !TypeText(kAlicePassword) || !PressKeys("Return"))
-            return ::testing::AssertionFailure() << "the login page took no keys";
-        return ::testing::AssertionSuccess();
+        if (!ClickIn(page, kLoginField) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
+            return ::testing::AssertionFailure() << "the login field took no keys";
+        // On a loaded machine a letter typed just after the click into the
+        // password field can be lost, and the service refuses the password:
+        // typed again then, as a user would.
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const int homePages = Count(ProgramLog(), kHomePage);
+            const int refusals = Count(ProgramLog(), kRefused);
+            if (!ClickIn(page, kPasswordField) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) ||
+                !PressKeys("Return"))
+                return ::testing::AssertionFailure() << "the password field took no keys";
+            if (!testenv::WaitUntil(
+                    [&] {
+                        const std::string log = ProgramLog();
+                        return Count(log, kHomePage) > homePages || Count(log, kRefused) > refusals;
+                    },
+                    kScreenHangMs))
+                return ::testing::AssertionFailure() << "the sign-in got no answer";
+            if (Count(ProgramLog(), kHomePage) > homePages)
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the service refused the password three times\n"
+                                             << ProgramLog().substr(ProgramLog().rfind(kLoginPageShown));
     }
 };
 
@@ -109,10 +130,8 @@ TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythin
     EXPECT_EQ(Count(ProgramLog(), "The data file is kept"), 0);
 
     // Signed in again, everything the service holds comes down once more.
-    const int homePages = Count(ProgramLog(), kHomePage);
     const int lastPages = Count(ProgramLog(), kLastPage);
     ASSERT_TRUE(SignInOnTheLoginPage(pid));
-    ASSERT_TRUE(WaitForLog(kHomePage, homePages + 1, kScreenHangMs)) << "the sign-in did not show the home page";
     ASSERT_TRUE(WaitForLog(kLastPage, lastPages + 1, kScreenHangMs)) << "no download after the sign-in";
     EXPECT_GE(DownloadedSoFar() - downloadedAtStart, downloadedAtStart) << "not everything came down again";
     EXPECT_TRUE(std::filesystem::exists(RecordFile()));
