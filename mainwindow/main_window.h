@@ -1261,9 +1261,9 @@ public:
     void btnHpNewNoteClick();
     void memoHpNoteChange();
     void UpdateHpNote(const char* buttonName);
-    // `recordPos`: the changed record's position in PIM[0]; the tasks' list
-    // takes a download's changed records at once, so that it is searched
-    // once however many there are.
+    // Positions of changed records in PIM[0]. The tasks' list takes a
+    // download's changed records at once, so that it is searched once
+    // however many there are.
     void OnHpTasksChange(const std::vector<int32_t>& recordPositions);
     void OnHpNoteChange(int32_t recordPos);
     // The four settings' values; ids travel as their 32 bits.

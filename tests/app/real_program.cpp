@@ -186,13 +186,12 @@ std::unique_ptr<testenv::Child> RealProgram::StartSignedIn()
 {
     // The log of an earlier run on the same data stays: this run's lines
     // are those beyond what it holds now.
-    constexpr const char* kHomeShown = "gDesk->ActivePage = Homepage";
     const std::string before = ProgramLog();
     auto copy = std::make_unique<testenv::Child>();
     EXPECT_TRUE(copy->Spawn({program_}));
     EXPECT_TRUE(WaitForMainWindow(*copy));
     EXPECT_TRUE(WaitForLog(kNothingNew, Count(before, kNothingNew) + 1)) << ProgramLog();
-    EXPECT_TRUE(WaitForLog(kHomeShown, Count(before, kHomeShown) + 1));
+    EXPECT_TRUE(WaitForLog(kHomePage, Count(before, kHomePage) + 1));
     // The first download queued an update per record: until they are worked
     // off the lists may still show the order before it.
     copyLogFrom_ = before.size();

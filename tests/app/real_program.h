@@ -30,6 +30,8 @@ constexpr const char* kLastLine = "[TNCommon::Destroy][LAST_LOG] Setting App.Wri
 constexpr const char* kRecordsChanged = "[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = 1";
 constexpr const char* kNothingNew = "[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = 0";
 constexpr const char* kPassEnd = "[TOnline][END]";
+constexpr const char* kLoginPageShown = "[TfrmMainDLMR1::ShowLoginForm][END]";
+constexpr const char* kHomePage = "gDesk->ActivePage = Homepage";
 // A run of the online thread ended, and the UI timer found the tags of the
 // runs counted so far worked off; both lines end in that count.
 constexpr const char* kRunEnd = "[TOnline][RUN_END] runs = ";

@@ -141,6 +141,24 @@ bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& 
     return WaitForNewWindowThat(pid, known, found, title, ms, [](const ScreenWindow&) { return true; });
 }
 
+ScreenWindow LoginPageWindow(pid_t pid)
+{
+    constexpr int kWidth = 280;
+    constexpr int kHeight = 580;
+    ScreenWindow page;
+    testenv::WaitUntil(
+        [&] {
+            for (const ScreenWindow& window : VisibleWindowsOf(pid)) {
+                if (window.area.Left >= 0 && window.area.Top >= 0 && window.area.Width() >= kWidth &&
+                    window.area.Width() < 2 * kWidth && window.area.Height() >= kHeight)
+                    page = window;
+            }
+            return page.id != 0;
+        },
+        kScreenHangMs);
+    return page;
+}
+
 bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms)
 {
     return WaitForNewWindowThat(pid, known, found, {}, ms, [](const ScreenWindow& window) {

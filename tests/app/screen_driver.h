@@ -38,6 +38,12 @@ bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& 
 // The same for a menu: a new window that bypasses the window manager. The
 // reminder toast, which may slide in at any time from above the screen, is
 // a window of its own that no menu wait may take.
+// The login page's window once it shows: the main window narrows to it.
+ScreenWindow LoginPageWindow(pid_t pid);
+// Where the login page's edits lie in its window (the panel fills the
+// client area from its top left corner; Xvfb draws no frame).
+constexpr plat::TPoint kLoginEdit{27 + 100, 346 + 11};
+constexpr plat::TPoint kPasswordEdit{27 + 100, 394 + 10};
 bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = testenv::kHangMs);
 // Waits until an alert window of the process shows at its place at the
 // screen's right edge; false after `ms`.

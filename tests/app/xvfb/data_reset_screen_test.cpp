@@ -19,15 +19,8 @@ namespace {
 using namespace real_program;
 
 constexpr const char* kTaskText = "Vyzvednout vysvedceni";
-constexpr const char* kLoginPageShown = "[TfrmMainDLMR1::ShowLoginForm][END]";
-constexpr const char* kHomePage = "gDesk->ActivePage = Homepage";
 constexpr const char* kLastPage = ", next page at once = 0";
 constexpr const char* kRefused = "<resno>-1</resno>";
-// The login page's window, and its fields from its top left corner.
-constexpr int kLoginPageWidth = 280;
-constexpr int kLoginPageHeight = 580;
-constexpr plat::TPoint kLoginField{140, 357};
-constexpr plat::TPoint kPasswordField{140, 404};
 
 class DataResetOnScreen : public RealProgramOnScreen {
 protected:
@@ -49,21 +42,10 @@ protected:
     // until the home page shows.
     ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid)
     {
-        // The main window narrows to the login page once the page shows.
-        ScreenWindow page;
-        testenv::WaitUntil(
-            [&] {
-                for (const ScreenWindow& window : VisibleWindowsOf(pid)) {
-                    if (window.area.Width() >= kLoginPageWidth && window.area.Width() < 2 * kLoginPageWidth &&
-                        window.area.Height() >= kLoginPageHeight)
-                        page = window;
-                }
-                return page.id != 0;
-            },
-            kScreenHangMs);
+        const ScreenWindow page = LoginPageWindow(pid);
         if (page.id == 0 || !FocusWindow(page.id))
             return ::testing::AssertionFailure() << "no login page to focus";
-        if (!ClickIn(page, kLoginField) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
+        if (!ClickIn(page, kLoginEdit) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
             return ::testing::AssertionFailure() << "the login field took no keys";
         // On a loaded machine a letter typed just after the click into the
         // password field can be lost, and the service refuses the password:
@@ -71,7 +53,7 @@ protected:
         for (int attempt = 1; attempt <= 3; ++attempt) {
             const int homePages = Count(ProgramLog(), kHomePage);
             const int refusals = Count(ProgramLog(), kRefused);
-            if (!ClickIn(page, kPasswordField) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) ||
+            if (!ClickIn(page, kPasswordEdit) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) ||
                 !PressKeys("Return"))
                 return ::testing::AssertionFailure() << "the password field took no keys";
             if (!testenv::WaitUntil(

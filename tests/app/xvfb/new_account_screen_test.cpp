@@ -23,8 +23,6 @@ using namespace real_program;
 constexpr int kNewAccountX = 27 + 112;
 constexpr int kNewAccountY = 242 + 28;
 
-constexpr const char* kLoginPageShown = "[TfrmMainDLMR1::ShowLoginForm][END]";
-constexpr const char* kHomePage = "gDesk->ActivePage = Homepage";
 constexpr const char* kStepShown = "[TfrmUnidlgDLMR1::timerNewUserTimer] shown step ";
 constexpr const char* kAnsweredFree = "[TfrmUnidlgDLMR1::SetNewAccountResult] free: ";
 
@@ -56,24 +54,6 @@ protected:
         ASSERT_EQ(std::remove(UsersListPath().c_str()), 0);
     }
 
-    // The login page's window: the narrow one the program shows first.
-    ScreenWindow LoginPage(pid_t pid)
-    {
-        ScreenWindow page;
-        EXPECT_TRUE(testenv::WaitUntil(
-            [&] {
-                for (const ScreenWindow& window : VisibleWindowsOf(pid)) {
-                    if (window.area.Left >= 0 && window.area.Top >= 0 && window.area.Width() >= 280 &&
-                        window.area.Height() >= 580)
-                        page = window;
-                }
-                return page.id != 0;
-            },
-            kScreenHangMs))
-            << "no login page on the screen";
-        return page;
-    }
-
     // Waits until the wizard has shown the whole step.
     bool StepShown(int step) { return WaitForLog(kStepShown + std::to_string(step), 1, 15000); }
 };
@@ -83,7 +63,7 @@ TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
     testenv::Child copy;
     ASSERT_TRUE(copy.Spawn({program_}));
     ASSERT_TRUE(WaitForLog(kLoginPageShown, 1, 30000)) << ProgramLog();
-    const ScreenWindow page = LoginPage(copy.Pid());
+    const ScreenWindow page = LoginPageWindow(copy.Pid());
     ASSERT_NE(page.id, 0u);
     ASSERT_TRUE(FocusWindow(page.id));
 

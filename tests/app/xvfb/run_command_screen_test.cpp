@@ -30,15 +30,6 @@ namespace {
 using namespace real_program;
 using SteadyClock = std::chrono::steady_clock;
 
-// Where the login page's edits lie in its window (the panel fills the
-// client area from its top left corner; Xvfb draws no frame).
-constexpr int kLoginEditX = 27 + 100;
-constexpr int kLoginEditY = 346 + 11;
-constexpr int kPasswordEditX = 27 + 100;
-constexpr int kPasswordEditY = 394 + 10;
-
-constexpr const char* kLoginPageShown = "[TfrmMainDLMR1::ShowLoginForm][END]";
-constexpr const char* kHomePage = "gDesk->ActivePage = Homepage";
 constexpr const char* kAlertShownFrom = "[frmNotDLMR1[";
 constexpr const char* kAlertShownTo = "]][BringToFront]";
 
@@ -207,25 +198,15 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
     pid_t program = 0;
     ASSERT_TRUE(testenv::WaitUntil([&] { return (program = NoteChildren(script, "dalmora1")) != 0; }, 10000));
     ASSERT_TRUE(WaitForRunLog(kLoginPageShown, 30000)) << RunLog();
-    ScreenWindow page;
-    ASSERT_TRUE(testenv::WaitUntil(
-        [&] {
-            for (const ScreenWindow& window : VisibleWindowsOf(program)) {
-                if (window.area.Left >= 0 && window.area.Top >= 0 && window.area.Width() >= 280 &&
-                    window.area.Height() >= 580)
-                    page = window;
-            }
-            return page.id != 0;
-        },
-        kScreenHangMs))
-        << "no login page on the screen";
+    const ScreenWindow page = LoginPageWindow(program);
+    ASSERT_NE(page.id, 0u) << "no login page on the screen";
     ASSERT_TRUE(FocusWindow(page.id));
 
     // The login edit starts with "@": all of it is replaced.
-    ASSERT_TRUE(ClickAt(page.area.Left + kLoginEditX, page.area.Top + kLoginEditY));
+    ASSERT_TRUE(ClickIn(page, kLoginEdit));
     ASSERT_TRUE(PressKeys("ctrl+a"));
     ASSERT_TRUE(TypeText(login));
-    ASSERT_TRUE(ClickAt(page.area.Left + kPasswordEditX, page.area.Top + kPasswordEditY));
+    ASSERT_TRUE(ClickIn(page, kPasswordEdit));
     ASSERT_TRUE(PressKeys("ctrl+a"));
     ASSERT_TRUE(TypeText(password));
     ASSERT_TRUE(PressKeys("Return"));
