@@ -238,6 +238,19 @@ TRect WindowManagerOnDisplay::Frame(uint32_t window) const
     return Bounds(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
 }
 
+TRect WindowManagerOnDisplay::OnScreen(uint32_t window) const
+{
+    XReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+    XReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!geometry || !origin)
+        return {};
+    return Bounds(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 uint32_t WindowManagerOnDisplay::MapProbe()
 {
     const uint32_t probe = xcb_generate_id(connection_);

@@ -32,6 +32,10 @@ public:
     // The outermost window holding `window` below the root (the frame once
     // the manager framed it) and its place.
     TRect Frame(uint32_t window) const;
+    // Where `window` itself lies on the screen, its frame left out; what a
+    // click at a place of the window needs. A geometry query reports the
+    // place within the frame, which a reparenting manager moves.
+    TRect OnScreen(uint32_t window) const;
     // The window the manager holds as active (_NET_ACTIVE_WINDOW): the one
     // the keyboard goes to; 0 for none.
     uint32_t ActiveWindow() const;

@@ -122,18 +122,18 @@ TEST_F(AlertBesideEditorOnScreen, AnAlertDueWhileTheEditorIsOpenIsAnsweredBeside
 TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
 {
     plat::testing::WindowManagerOnDisplay manager;
-    const auto outcome = manager.Ensure();
-    using Outcome = plat::testing::WindowManagerOnDisplay::Outcome;
-    if (outcome == Outcome::NoOpenbox)
-        GTEST_SKIP() << plat::testing::WindowManagerOnDisplay::Why(outcome);
-    ASSERT_EQ(outcome, Outcome::Ready) << plat::testing::WindowManagerOnDisplay::Why(outcome);
+    DALMORA_ENSURE_WINDOW_MANAGER(manager);
     ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
     ASSERT_TRUE(TypeText("Zaplatit"));
+    // Each read of the active window follows the manager's handling of what
+    // came before it: a map or a click it has not seen yet decides nothing.
+    ASSERT_TRUE(manager.Settled());
     ASSERT_EQ(manager.ActiveWindow(), editor_.id);
 
     ASSERT_TRUE(AddServiceAlert(3, "Prvni"));
     ScreenWindow first;
     ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, first));
+    ASSERT_TRUE(manager.Settled());
     EXPECT_EQ(manager.ActiveWindow(), editor_.id) << "the first alert took the keyboard";
     // The manager may keep a parked window's place on the screen: the
     // service tells that the click answered the alert.
@@ -141,6 +141,7 @@ TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
     const uint32_t firstRecord = ServiceRecordWithText("Prvni");
     EXPECT_TRUE(testenv::WaitUntil([&] { return ServiceAlertOfRecordAnswered(firstRecord); }, 60000))
         << "the click did not answer the first alert";
+    ASSERT_TRUE(manager.Settled());
     EXPECT_EQ(manager.ActiveWindow(), editor_.id) << "the click on the alert kept the keyboard";
 
     ASSERT_TRUE(TypeText(" pojistku"));
@@ -148,7 +149,18 @@ TEST_F(AlertBesideEditorOnScreen, AlertsFallingDueLeaveTheKeyboardWithTheEditor)
     ScreenWindow second;
     ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, second));
     ASSERT_TRUE(TypeText(" auta"));
+    ASSERT_TRUE(manager.Settled());
     EXPECT_EQ(manager.ActiveWindow(), editor_.id) << "the second alert took the keyboard";
+
+    // What decides: every letter reached the editor whatever the manager
+    // focused in between. The save button lies where the manager placed the
+    // editor in its frame.
+    editor_.area = manager.OnScreen(static_cast<uint32_t>(editor_.id));
+    ASSERT_GT(editor_.area.Width(), 0);
+    ASSERT_TRUE(SaveEditor(pid_, editor_));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return ServiceRecordWithText("Zaplatit pojistku auta") != 0; }, 60000))
+        << "the saved task lost letters typed beside the alerts\n"
+        << UploadDiagnosis();
 
     EndWithTheClosingUtility();
 }

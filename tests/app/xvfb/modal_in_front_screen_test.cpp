@@ -38,8 +38,11 @@ TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFront)
     ASSERT_TRUE(testenv::WaitUntil([&] { return manager.Above(id(editor), id(main)); }))
         << "the editor never came over the main window";
 
-    // The main window's bottom left corner, which the editor leaves free.
-    ASSERT_TRUE(ClickAt(main.area.Left + 12, main.area.Bottom - 12));
+    // The main window's bottom left corner, which the editor leaves free,
+    // where the manager placed it in its frame.
+    const plat::TRect placed = manager.OnScreen(id(main));
+    ASSERT_GT(placed.Width(), 0);
+    ASSERT_TRUE(ClickAt(placed.Left + 12, placed.Bottom - 12));
     ASSERT_TRUE(manager.Settled());
     // A raise of the program's own, after the click, would follow within
     // this time; a busy machine only lets it go unseen.
