@@ -14,6 +14,7 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/screen.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,6 +27,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace plat {
@@ -320,6 +323,112 @@ uint32_t NativeWindow(QWidget& widget)
     return window != nullptr ? static_cast<uint32_t>(window->winId()) : 0;
 }
 
+// The innermost modal form that blocks `form`: one whose chain of popup
+// parents reaches it, the longest such chain when modal forms nest.
+TForm* ModalBlocking(const TForm& form)
+{
+    TForm* innermost = nullptr;
+    size_t innermostDepth = 0;
+    for (TForm* modal : allForms) {
+        if (modal == &form || !modal->Modal())
+            continue;
+        bool blocks = false;
+        size_t depth = 0;
+        // Bounded: a chain never holds more forms than there are.
+        for (TForm* parent = modal->PopupParent(); parent != nullptr && depth < allForms.size();
+             parent = parent->PopupParent()) {
+            ++depth;
+            blocks = blocks || parent == &form;
+        }
+        if (blocks && depth > innermostDepth) {
+            innermost = modal;
+            innermostDepth = depth;
+        }
+    }
+    return innermost;
+}
+
+// A click on a form that a modal form blocks goes to the modal form, which
+// takes the activation: a picker open over it closes as at any click outside
+// it. Qt drops the click itself, so it is seen on its way in.
+class BlockedClickFilter : public QAbstractNativeEventFilter {
+public:
+    explicit BlockedClickFilter(xcb_connection_t* connection) : inputExtension_(InputExtension(connection)) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const uint32_t window = PressedWindow(*static_cast<xcb_generic_event_t*>(message));
+        if (window != XCB_WINDOW_NONE)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [window] { ActivateTheModalBlocking(window); },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    // The X Input 2 press that Qt selects, laid out by the protocol: its
+    // event type at byte 8, the window it is reported to at byte 24.
+    static constexpr uint16_t kInputButtonPress = 4;
+    static constexpr size_t kInputEventTypeAt = 8;
+    static constexpr size_t kInputWindowAt = 24;
+
+    static uint8_t InputExtension(xcb_connection_t* connection)
+    {
+        constexpr char kName[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
+        const uint8_t opcode = reply != nullptr && reply->present ? reply->major_opcode : 0;
+        std::free(reply);
+        return opcode;
+    }
+
+    // The window a mouse button was pressed on; none for any other event.
+    uint32_t PressedWindow(const xcb_generic_event_t& event) const
+    {
+        const uint8_t type = event.response_type & 0x7F;
+        if (type == XCB_BUTTON_PRESS)
+            return reinterpret_cast<const xcb_button_press_event_t&>(event).event;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (type != XCB_GE_GENERIC || inputExtension_ == 0 || generic.extension != inputExtension_)
+            return uint32_t{XCB_WINDOW_NONE};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&event);
+        uint16_t eventType = 0;
+        uint32_t window = XCB_WINDOW_NONE;
+        std::memcpy(&eventType, bytes + kInputEventTypeAt, sizeof eventType);
+        std::memcpy(&window, bytes + kInputWindowAt, sizeof window);
+        return eventType == kInputButtonPress ? window : uint32_t{XCB_WINDOW_NONE};
+    }
+
+    const uint8_t inputExtension_;
+
+    static void ActivateTheModalBlocking(uint32_t window)
+    {
+        for (TForm* form : allForms) {
+            if (!form->Visible() || NativeWindow(*form->Impl().widget) != window)
+                continue;
+            // Not under a message box of its own: that keeps the activation.
+            TForm* modal = ModalBlocking(*form);
+            if (modal != nullptr && QApplication::activeModalWidget() == modal->Impl().widget) {
+                modal->Activate();
+                SyncWindowActivation();
+            }
+            return;
+        }
+    }
+};
+
+void WatchClicksOnBlockedForms()
+{
+    static BlockedClickFilter* filter = nullptr;
+    xcb_connection_t* connection = x11::Connection();
+    if (filter != nullptr || connection == nullptr)
+        return;
+    filter = new BlockedClickFilter(connection);
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+}
+
 } // namespace
 
 void TForm::SetPopupParent(TForm* parent)
@@ -609,6 +718,7 @@ TModalResult TForm::ShowModal()
     if (blocked != nullptr && blocked != this && popupParent_.Get() == nullptr)
         popupParent_ = blocked;
     widget->setWindowModality(popupParent_.Get() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    WatchClicksOnBlockedForms();
     Show();
     if (self && Seams().modalScript)
         QMetaObject::invokeMethod(

@@ -115,6 +115,16 @@ bool RealProgram::AddServiceAlert(int seconds, const std::string& text)
     return !Get(baseUrl_ + "/__test/demo/alert?in=" + std::to_string(seconds) + "&text=" + text).empty();
 }
 
+bool RealProgram::WithdrawServiceAlerts()
+{
+    for (const ServiceItem& alert : ServiceItems(kServiceAlerts, "RecordID")) {
+        if (!alert.deleted && Get(baseUrl_ + "/__test/sync/tombstone?type=" + std::to_string(kServiceAlerts) +
+                                  "&id=" + std::to_string(alert.id)) != "done\n")
+            return false;
+    }
+    return true;
+}
+
 std::string RealProgram::UploadDiagnosis() const
 {
     const std::string log = ProgramLog();

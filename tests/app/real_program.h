@@ -117,6 +117,9 @@ protected:
     // Has the service make a record with an alert due in `seconds`, as a
     // user's other device would; `text` is the record's (letters and digits).
     bool AddServiceAlert(int seconds, const std::string& text);
+    // Has the service delete every alert it holds, as when they were answered
+    // on another device: none falls due while the test runs.
+    bool WithdrawServiceAlerts();
     // What a wait for an upload that never came should show: the service's
     // tasks and the end of the program's log.
     std::string UploadDiagnosis() const;

@@ -1,16 +1,21 @@
 // Runs under Xvfb (CTest label "xvfb"), under a window manager as users run
 // the program: a click on the main window while a task is typed in the record
-// editor leaves the editor in front of it.
+// editor leaves the editor in front of it, and closes a picker open over the
+// editor as any click outside it does.
 #include "platform/testing/window_manager.h"
 #include "tests/app/screen_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
 
 using namespace real_program;
+
+// The begin's hour box in the record editor, which opens the hour picker.
+constexpr plat::TPoint kBeginHour{310, 339};
 
 class ModalInFrontOnScreen : public RealProgramOnScreen {
 protected:
@@ -23,10 +28,14 @@ protected:
     std::unique_ptr<testenv::Child> copy_;
 };
 
-TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFront)
+// One test: openbox started a second time in one process framed nothing.
+TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFrontAndClosesItsPicker)
 {
     plat::testing::WindowManagerOnDisplay manager;
     DALMORA_ENSURE_WINDOW_MANAGER(manager);
+    // An alert falling due would take the activation and close the picker
+    // by itself.
+    ASSERT_TRUE(WithdrawServiceAlerts());
     copy_ = StartSignedIn();
     const pid_t pid = copy_->Pid();
     const ScreenWindow main = FocusedMainWindow(pid);
@@ -48,6 +57,16 @@ TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFront)
     // this time; a busy machine only lets it go unseen.
     EXPECT_FALSE(testenv::WaitUntil([&] { return !manager.Above(id(editor), id(main)); }, 2000))
         << "the main window came over the editor";
+
+    ScreenWindow placedEditor{editor.id, manager.OnScreen(id(editor))};
+    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ScreenWindow picker;
+    ASSERT_TRUE(ClickIn(placedEditor, kBeginHour));
+    ASSERT_TRUE(WaitForNewWindow(pid, known, picker)) << "no picker opened";
+    ASSERT_TRUE(ClickAt(placed.Left + 12, placed.Bottom - 12));
+    EXPECT_TRUE(WaitUntilUnmapped(pid, picker.id)) << "the picker stayed open after a click outside it";
+    ASSERT_TRUE(manager.Settled());
+    EXPECT_TRUE(manager.Above(id(editor), id(main))) << "the main window came over the editor";
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
     ASSERT_TRUE(copy_->Wait(status));
