@@ -10,6 +10,7 @@
 #include "tests/foundation/unusable_users_folder.h"
 #include "tests/platform/process_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/task_syscall.h"
 
@@ -175,16 +176,7 @@ protected:
     }
 
     // Waits until a copy has registered its main window on the bus.
-    bool WaitForMainWindow(const testenv::Child& child)
-    {
-        return testenv::WaitUntil([&] {
-            for (const plat::BusWindow& window : plat::ListBusWindows("TfrmMainDLMR1")) {
-                if (window.pid == child.Pid())
-                    return true;
-            }
-            return false;
-        });
-    }
+    bool WaitForMainWindow(const testenv::Child& child) { return testing_support::MainWindowRegistered(child.Pid()); }
 
     std::string DataFolder(const std::string& producer) const { return root_ + "home/.local/share/" + producer + "/"; }
 
@@ -323,7 +315,9 @@ TEST_F(ProgramRun, ASecondCopyRestoresTheFirstWhichTheRestoreTaskDoesAgain)
     std::string folder = Install("prog", "0x");
     AdoptedOrphans orphans;
     auto first = Start(folder);
-    ASSERT_TRUE(WaitForMainWindow(*first));
+    // The second copy waits for the first one's answer with a time-out of
+    // its own, which must not time the first copy's start.
+    ASSERT_TRUE(testing_support::MainWindowAnswers(first->Pid()));
 
     int status = 0;
     std::string said;

@@ -4,6 +4,7 @@
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
 #include "tests/platform/process_fixture.h"
+#include "tests/support/program_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -95,16 +96,7 @@ protected:
         return folder + programName_;
     }
 
-    bool WaitForMainWindow(const testenv::Child& copy)
-    {
-        return testenv::WaitUntil([&] {
-            for (const plat::BusWindow& window : plat::ListBusWindows("TfrmMainDLMR1")) {
-                if (window.pid == copy.Pid())
-                    return true;
-            }
-            return false;
-        });
-    }
+    bool WaitForMainWindow(const testenv::Child& copy) { return testing_support::MainWindowRegistered(copy.Pid()); }
 
     // The users folder, which also holds the program's logs.
     std::string UsersFolder() const { return root_ + "home/.local/share/Dalmora/"; }

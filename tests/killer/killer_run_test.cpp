@@ -83,7 +83,10 @@ TEST_F(KillerRun, ARunningCopyEndsOnTheEndOfTheSession)
     ASSERT_EQ(windows.size(), 1u);
 
     int64_t result = 0;
-    EXPECT_EQ(plat::SendBusMessage(windows[0], plat::kWmEndSession, 1, 0, 2000, result), plat::BusSendResult::Answered);
+    // The copy answers once its loop runs, after the rest of its start: the
+    // bound only catches a hang.
+    EXPECT_EQ(plat::SendBusMessage(windows[0], plat::kWmEndSession, 1, 0, testenv::kHangMs, result),
+              plat::BusSendResult::Answered);
     EXPECT_EQ(result, 1);
     int status = -1;
     // It saves before it ends; under the sanitizers on a loaded machine that
