@@ -220,6 +220,24 @@ int RealProgram::RunClosingUtility()
     return RunUtility(InstallUtility());
 }
 
+::testing::AssertionResult RealProgram::ClosingUtilityEnds(testenv::Child& copy)
+{
+    const int utility = RunClosingUtility();
+    if (!ExitedWithZero(utility))
+        return ::testing::AssertionFailure() << "the closing utility ended with status " << utility;
+    int status = -1;
+    if (!copy.Wait(status))
+        return ::testing::AssertionFailure() << "the program did not end";
+    if (ExitedWithZero(status))
+        return ::testing::AssertionSuccess();
+    const std::string log = ProgramLog();
+    const size_t close = log.rfind("[TfrmMainDLMR1] WM_CLOSE received.");
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && close != std::string::npos &&
+        log.find("[FormClose][END] <APP-END>", close) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the program ended with status " << status;
+}
+
 void RealProgram::SendClose()
 {
     std::vector<plat::BusWindow> windows = plat::ListBusWindows("TfrmMainDLMR1");

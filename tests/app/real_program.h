@@ -88,6 +88,12 @@ protected:
     // Runs the closing utility, as an installer does, to its end; its wait
     // status.
     int RunClosingUtility();
+    // Runs the closing utility and waits for the copy it ends: a success
+    // when the copy ended by itself with 0, or when the utility ended it
+    // after its close had run to its end (the log's APP-END line after the
+    // close). The utility ends a process whose windows have gone, and a
+    // sanitizer build on a busy machine may still be in its exit check then.
+    ::testing::AssertionResult ClosingUtilityEnds(testenv::Child& copy);
     // The window's close, as its close button sends it.
     void SendClose();
 

@@ -88,10 +88,7 @@ TEST_F(AboutPageOnScreen, TheClosingUtilityEndsARunWithAboutOpen)
     ASSERT_NE(FocusedMainWindow(copy->Pid()).id, 0u);
     ASSERT_NE(OpenAbout(copy->Pid()).id, 0u);
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 
     // The dialog closed first, then the main window.
     const std::string log = ProgramLog();

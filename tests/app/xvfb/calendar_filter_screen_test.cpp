@@ -179,10 +179,7 @@ TEST_F(CalendarFilterOnScreen, TheColumnTicksWhatTheCalendarShowsAndUntickingAnA
                                          DALMORA_TEST_DATA_DIR "calendar_filter_authors.png", kTolerance, kMaxShare));
     EXPECT_TRUE(CellHoldsACard(kMonthGridBesideColumn, bobsDay));
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 } // namespace

@@ -104,10 +104,7 @@ TEST_F(CalendarOnScreen, TheMonthMarksTodaysCell)
     const int neighbour = cell.Today.Weekday < 6 ? cell.Left + cell.Width + cell.Width / 2 : cell.Left - cell.Width / 2;
     EXPECT_NE(plat::testing::ProbeScreen(neighbour, cell.Top + kMonthBand / 2), kTodayBand);
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)

@@ -131,10 +131,7 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     ASSERT_TRUE(TypeText(kTyped));
     ASSERT_TRUE(WaitForLog("[SaveEditedNote][END]", 1)) << "the edit was not saved";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 
     uint32_t editedId = 0;
     int edited = 0;

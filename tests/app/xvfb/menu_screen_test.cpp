@@ -46,10 +46,7 @@ TEST_F(SignedInOnScreen, TheFileMenuOpensWithTheKeyboard)
     EXPECT_TRUE(WaitUntilUnmapped(copy->Pid(), menu.id)) << "Escape left the menu open";
 
     // The closing utility ends the run with everything saved.
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(Count(ProgramLog(), kEndLine), 1);
     int32_t records = 0;
     ReadStoredData([&](TNPIM& pim) { records = pim.Records->Count; });

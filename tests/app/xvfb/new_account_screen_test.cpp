@@ -116,10 +116,7 @@ TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
 
     // The next pass, then the program ends and leaves its data file.
     ASSERT_TRUE(WaitForLog(kPassEnd, passesBefore + 1, 30000));
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy.Wait(status)) << "the program did not end";
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(copy));
 
     std::string title = "(missing)";
     ReadStoredData(

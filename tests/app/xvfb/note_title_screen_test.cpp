@@ -58,10 +58,7 @@ protected:
     }
     void Close(testenv::Child& copy)
     {
-        EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-        int status = -1;
-        ASSERT_TRUE(copy.Wait(status));
-        EXPECT_TRUE(ExitedWithZero(status)) << status;
+        EXPECT_TRUE(ClosingUtilityEnds(copy));
     }
 };
 

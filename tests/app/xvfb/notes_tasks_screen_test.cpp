@@ -73,10 +73,7 @@ TEST_F(PagesOnScreen, ANoteTypedOnTheNotesPageAndATagChosenOnTheTasksPageAreStor
                plat::testing::ProbeScreen(main.area.Left + kButtonEdge, main.area.Top + kHomeTag.y);
     })) << "the selected tag looks like its neighbour";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     int notes = 0;
     std::string note;
     bool shoppingMarked = false;

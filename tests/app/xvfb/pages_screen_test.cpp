@@ -102,10 +102,7 @@ TEST_F(PagesPageOnScreen, APublicPageOpensFromItsListAndIsSubscribed)
     ASSERT_TRUE(WaitForLog("__uiOpenEditedOrganizer", 1));
     EXPECT_EQ(ServiceSubscribers(kPublicOrganizer), "1") << "the service relates Alice to the page";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
-    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     int found = 0;
     uint32_t subscribe = 0;
     uint32_t origin = 0;
