@@ -226,17 +226,20 @@ struct FaultCase {
     Fault fault;
     bool expectedResult;
     int expectedCode;
+    // The stalls end by the short time-outs: that they do is what is tested.
+    // The others end by the service, which a busy machine may keep longer
+    // than a short time-out.
+    bool endsByTimeOut;
     friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class FaultTest : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {
-    // The stalls end by the short time-outs: that they do is what is tested.
-    online_test::ScopedTransportConfig timeouts_{online_test::ShortTimeouts()};
-};
+class FaultTest : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultTest, EndsWithinTheTimeOut)
 {
     const FaultCase& c = GetParam();
+    online_test::ScopedTransportConfig timeouts(c.endsByTimeOut ? online_test::ShortTimeouts()
+                                                                : online_test::PatientTimeouts());
     service_.ArmFault("/api", c.fault);
     TNDownload download;
     // An echo of 125 bytes: two minutes at a byte a second.
@@ -254,11 +257,11 @@ TEST_P(FaultTest, EndsWithinTheTimeOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultTest,
-                         ::testing::Values(FaultCase{"Stall", Fault::Stall(0), false, 0},
-                                           FaultCase{"Reset", Fault::Reset(), false, 0},
-                                           FaultCase{"ServerError", Fault::WithStatus(500, "oops"), true, 500},
-                                           FaultCase{"CutBody", Fault::CutBody(3), false, -1},
-                                           FaultCase{"TooSlowBody", Fault::SlowBody(1), false, -1}),
+                         ::testing::Values(FaultCase{"Stall", Fault::Stall(0), false, 0, true},
+                                           FaultCase{"Reset", Fault::Reset(), false, 0, false},
+                                           FaultCase{"ServerError", Fault::WithStatus(500, "oops"), true, 500, false},
+                                           FaultCase{"CutBody", Fault::CutBody(3), false, -1, false},
+                                           FaultCase{"TooSlowBody", Fault::SlowBody(1), false, -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, CancelEndsAStalledCallLongBeforeItsTimeOut)

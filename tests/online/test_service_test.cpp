@@ -111,7 +111,9 @@ TEST(TestServiceForm, DecodesAndFindsWhatTheClientShouldHaveEncoded)
 class TestServiceViolations : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service_.Start()); }
-    online_test::ScopedTransportConfig config_{online_test::ShortTimeouts()};
+    // Nothing here ends by a time-out: on a busy machine a short one ended
+    // requests the service was still answering.
+    online_test::ScopedTransportConfig config_{online_test::PatientTimeouts()};
     test_service::TestService service_;
 };
 
@@ -467,7 +469,7 @@ std::vector<PagedItem> SectionItems(const std::string& answer, const std::string
 // them, whichever way the client continues.
 TEST(TestServicePages, WalkWhatEachOrganizerHoldsInStampOrderAfterItsChanges)
 {
-    online_test::ScopedTransportConfig config(online_test::ShortTimeouts());
+    online_test::ScopedTransportConfig config(online_test::PatientTimeouts());
     test_service::TestService service;
     test_service::ServiceSet set(service);
     test_service::SeedDemoAccount(set, static_cast<int64_t>(std::time(nullptr)), "heslo-123");
