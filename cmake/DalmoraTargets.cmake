@@ -15,6 +15,15 @@ function(dalmora_library name)
         list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
     endforeach()
     add_library(${name} STATIC ${sources})
+    # A library file spent a third of its compile time in the standard
+    # headers: each library parses them once. Not in Release, where GCC 12
+    # reports code inlined from a precompiled standard header as the
+    # library's own (false -Warray-bounds alarms in std::string).
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_precompile_headers(${name} PRIVATE
+            <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory>
+            <mutex> <optional> <set> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+    endif()
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     # Used inside only: their headers do not reach the layers above.
