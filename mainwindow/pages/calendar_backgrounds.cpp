@@ -103,7 +103,8 @@ void TfrmMainDLMR1::CreateDynamicImage_CalendarOneDay(const char* name, int32_t 
         plat::TCanvas& canvas = image->Picture().Bitmap().Canvas();
         UseViewFont(canvas, kLabelColor);
         canvas.Brush.Style = plat::TBrushStyle::bsClear;
-        char label[8];
+        // Room for any int: at -O1 GCC cannot see that hour stays below 24.
+        char label[16];
         for (int32_t hour = 0; hour < 24; ++hour) {
             std::snprintf(label, sizeof label, "%02d:00", hour);
             canvas.TextOut(timeColumn - 33, 4 * q * hour + 4, label);

@@ -150,8 +150,9 @@ TEST(TNPIMCollections, AnItemNamingAnIdBeyond32BitsIsRefused)
                 const int32_t refusedBefore = RefusedAnswerItems();
                 EXPECT_EQ(row.add(pim, answer), -1);
                 EXPECT_EQ(RefusedAnswerItems(), refusedBefore + 1);
-                if (row.type != raftOrganizer)
+                if (row.type != raftOrganizer) {
                     EXPECT_EQ(account.set.QueueItem(row.type, row.id), -1) << "nothing stored";
+                }
             }
         }
         EXPECT_GT(references, 0) << row.name;
