@@ -96,7 +96,10 @@ protected:
         return folder + programName_;
     }
 
-    bool WaitForMainWindow(const testenv::Child& copy) { return testing_support::MainWindowRegistered(copy.Pid()); }
+    // Until the copy's loop answers: the utility gives each window only its
+    // own short time-out, which the rest of a loaded sanitizer build's start
+    // could outlast.
+    bool WaitForMainWindow(const testenv::Child& copy) { return testing_support::MainWindowAnswers(copy.Pid()); }
 
     // The users folder, which also holds the program's logs.
     std::string UsersFolder() const { return root_ + "home/.local/share/Dalmora/"; }
