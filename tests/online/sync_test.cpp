@@ -479,8 +479,7 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
         [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
     ASSERT_EQ(accounts_.Held(), 1);
     // The next run's time-out outlasts the test.
-    TNTransportConfig patient = ShortTimeouts();
-    patient.TotalTimeoutMs = 60000;
+    const TNTransportConfig patient = PatientTimeouts();
     SetTransportConfig(patient);
     const size_t before = accounts_.Requests().size();
     Restart(false);
@@ -530,8 +529,7 @@ TEST_F(SyncTest, ANewRecordNeverSentGoesUpRightAfterTheFirstDownloadOfTheNextRun
     const std::string text = "Nikdy neodesl\xE1no";
     const uint32_t fresh = NewRecord(501, text.c_str());
     PIM[0]->Save(false, false);
-    TNTransportConfig patient = ShortTimeouts();
-    patient.TotalTimeoutMs = 60000;
+    const TNTransportConfig patient = PatientTimeouts();
     SetTransportConfig(patient);
     const size_t before = accounts_.Requests().size();
     Restart(false);
@@ -622,8 +620,7 @@ TEST_P(LostUploadAnswerTest, TheRecordTakesTheServicesAuthorAndStamps)
     // Held until the test lets the service store it; the answer then comes
     // to a run about to be killed, or after the client stopped waiting. The
     // next run's time-out outlasts the test.
-    TNTransportConfig patient = ShortTimeouts();
-    patient.TotalTimeoutMs = 60000;
+    const TNTransportConfig patient = PatientTimeouts();
     if (row.killedBeforeSaved) {
         SetTransportConfig(patient);
         g.UploadAnswerCrashSeam = [](int32_t, uint32_t) { return true; };
@@ -713,8 +710,7 @@ TEST_F(LaterRunsTest, ARecordWhoseAttemptWasLostGoesUpOnceAfterShortRuns)
     ASSERT_TRUE(RunUntil(
         [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
     ASSERT_EQ(accounts_.RequestsNamed("upsync").size(), 1u);
-    TNTransportConfig patient = ShortTimeouts();
-    patient.TotalTimeoutMs = 60000;
+    const TNTransportConfig patient = PatientTimeouts();
     SetTransportConfig(patient);
 
     // Half a time-out after the attempt: the record still waits for it.
