@@ -66,7 +66,9 @@ std::string Get(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    // Only a hang's bound: the service may be answering the program's
+    // passes first on a loaded machine.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(testenv::kHangMs));
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
