@@ -24,7 +24,6 @@
 #include "platform/gui/image.h"
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
-#include "platform/gui/screen.h"
 #include "view/daybox_metrics.h"
 #include "view/hooks.h"
 #include "view/image_table.h"
@@ -301,10 +300,12 @@ std::string RecordHint(const TNPIMRecord& record)
 }
 
 // A home page background: white, a grid line and a time label at each row.
-plat::TImage* DrawHomeBackground(const char* name, int32_t height,
+// As wide as the day box, not the screen: a day of a large account makes it
+// thousands of pixels tall, and the box shows a copy of it.
+plat::TImage* DrawHomeBackground(const char* name, int32_t width, int32_t height,
                                  const std::vector<std::pair<int32_t, std::string>>& rows)
 {
-    plat::TImage* image = ImageTable.CreateBlankImage(name, plat::Screen::Width(), height, plat::clWhite);
+    plat::TImage* image = ImageTable.CreateBlankImage(name, width, height, plat::clWhite);
     if (image == nullptr)
         return nullptr;
     image->SetTransparent(true);
@@ -324,15 +325,15 @@ plat::TImage* DrawHomeBackground(const char* name, int32_t height,
 
 } // namespace
 
-plat::TImage* Daybox_CreateDynamicImage_ModeDynamic_Empty(const char* name, int32_t height)
+plat::TImage* Daybox_CreateDynamicImage_ModeDynamic_Empty(const char* name, int32_t width, int32_t height)
 {
     std::vector<std::pair<int32_t, std::string>> rows;
     for (int32_t hour = 0; hour < 24; ++hour)
         rows.emplace_back(hour * height / 24, Printf("%02d:00", hour));
-    return DrawHomeBackground(name, height, rows);
+    return DrawHomeBackground(name, width, height, rows);
 }
 
-plat::TImage* Daybox_CreateDynamicImage_ModeDynamic(const char* name, int32_t height,
+plat::TImage* Daybox_CreateDynamicImage_ModeDynamic(const char* name, int32_t width, int32_t height,
                                                     const TNDayboxDynamicLayout& layout)
 {
     std::vector<std::pair<int32_t, std::string>> rows;
@@ -340,7 +341,7 @@ plat::TImage* Daybox_CreateDynamicImage_ModeDynamic(const char* name, int32_t he
         if (segment.Anchor < 0)
             rows.emplace_back(segment.Top, Printf("%02d:%02d", segment.BeginHour, segment.BeginMinute));
     }
-    return DrawHomeBackground(name, height, rows);
+    return DrawHomeBackground(name, width, height, rows);
 }
 
 void TNView::Daybox_UpdateScrollbox_ModeDynamic(const TNDayboxDynamicLayout* layout, TNViewItem* daybox,
@@ -353,13 +354,14 @@ void TNView::Daybox_UpdateScrollbox_ModeDynamic(const TNDayboxDynamicLayout* lay
         if (frame == nullptr || panel == nullptr || picture == nullptr)
             return;
         const int32_t available = frame->Height();
+        const int32_t width = panel->Width();
         plat::TImage* background = nullptr;
         if (layout == nullptr || layout->Segments.empty()) {
             background = ImageTable.GetImage(kEmptyHomeBackground, true);
-            if (background == nullptr || background->Height() != available)
-                background = Daybox_CreateDynamicImage_ModeDynamic_Empty(kEmptyHomeBackground, available);
+            if (background == nullptr || background->Height() != available || background->Width() != width)
+                background = Daybox_CreateDynamicImage_ModeDynamic_Empty(kEmptyHomeBackground, width, available);
         } else {
-            background = Daybox_CreateDynamicImage_ModeDynamic(kHomeBackground,
+            background = Daybox_CreateDynamicImage_ModeDynamic(kHomeBackground, width,
                                                                std::max(layout->TotalHeight, available), *layout);
         }
         if (background == nullptr)

@@ -71,8 +71,8 @@ void Daybox_RecalcBeginsAndHeights_ModeMonth(TNDayboxDay& day, int32_t rowHeight
 TNDayboxDynamicLayout Daybox_RecalcBeginsAndHeights_ModeDynamic(TNDayboxDay& day, int32_t rowHeight, int32_t available,
                                                                 bool endsOnLastRow, float* minuteTops);
 
-// The home page's cached backgrounds, as wide as the screen: 24 equal hour
+// The home page's cached backgrounds, as wide as the day box: 24 equal hour
 // rows, or a row at each run's start.
-plat::TImage* Daybox_CreateDynamicImage_ModeDynamic_Empty(const char* name, int32_t height);
-plat::TImage* Daybox_CreateDynamicImage_ModeDynamic(const char* name, int32_t height,
+plat::TImage* Daybox_CreateDynamicImage_ModeDynamic_Empty(const char* name, int32_t width, int32_t height);
+plat::TImage* Daybox_CreateDynamicImage_ModeDynamic(const char* name, int32_t width, int32_t height,
                                                     const TNDayboxDynamicLayout& layout);
