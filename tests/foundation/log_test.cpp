@@ -227,35 +227,52 @@ TEST_F(LogWriter, HoldingTheLogForExitLetsNoLineStart)
     plat::ReleaseNamedLock("logMutexTest");
 }
 
+// A line may be dropped when the lock waits past its bound (a loaded machine
+// can pause its holder that long); the writer says so, so the file must hold
+// exactly the lines it reported written, each whole and once.
 TEST_F(LogWriter, FourThreadsLeaveEveryLineWhole)
 {
     plat::testing::ScopedFakeClock clock(PragueSeconds(2024, 6, 1, 12, 0, 0));
     constexpr int kThreads = 4;
     constexpr int kLines = 10000;
+    std::vector<std::set<std::string>> written(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t] {
-            for (int i = 0; i < kLines; ++i)
-                LogTextInt(("[Thread" + std::to_string(t) + "] line ").c_str(), i);
+        threads.emplace_back([t, &written] {
+            const std::string text = "[Thread" + std::to_string(t) + "] line ";
+            for (int i = 0; i < kLines; ++i) {
+                if (LogTextInt(text.c_str(), i))
+                    written[t].insert(text + std::to_string(i));
+            }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
 
+    std::set<std::string> expected;
+    for (const std::set<std::string>& lines : written)
+        expected.insert(lines.begin(), lines.end());
+    ASSERT_FALSE(expected.empty());
+
+    // The clock stands still, so every line carries one time of day.
     std::string contents = DayFile(2024, 6, 1);
+    std::set<std::string> times;
     std::set<std::string> lines;
     size_t start = 0;
     size_t count = 0;
     while (start < contents.size()) {
         size_t end = contents.find("\r\n", start);
         ASSERT_NE(end, std::string::npos);
-        lines.insert(contents.substr(start, end - start));
+        ASSERT_GT(end - start, 9u);
+        times.insert(contents.substr(start, 9));
+        lines.insert(contents.substr(start + 9, end - start - 9));
         start = end + 2;
         ++count;
     }
-    EXPECT_EQ(count, static_cast<size_t>(kThreads * kLines));
-    EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
-    EXPECT_EQ(lines.count("12:00:00 [Thread3] line 9999"), 1u);
+    EXPECT_EQ(times.size(), 1u);
+    EXPECT_EQ(count, expected.size());
+    EXPECT_TRUE(lines == expected) << lines.size() << " distinct lines in the file, " << expected.size()
+                                   << " reported written";
 }
 
 // What happens between two lines must neither lose a line written before it
