@@ -672,11 +672,35 @@ TEST_F(DayboxFillTest, AnEmptyHomeDayReusesItsBackground)
     ASSERT_NE(empty, nullptr);
     const int32_t frame = scroll_->Scrollbox.Get()->Height();
     EXPECT_EQ(empty->Height(), frame);
+    EXPECT_EQ(empty->Width(), daybox_->Panel.Get()->Width());
     EXPECT_EQ(daybox_->Panel.Get()->Height(), frame);
     g.someRecordChangedSoUpdateViews = 1;
     Fill();
     EXPECT_EQ(ImageTable.GetImage("bgCalendarOneDay_ModeDynamic_Empty", true), empty) << "same object";
     EXPECT_FLOAT_EQ(daybox_->MinuteTops[60], frame / 24.0f) << "24 equal hours";
+}
+
+// The background is as wide as the day box, not the screen (a day of a
+// large account makes it thousands of pixels tall), and follows the box
+// when it is resized.
+TEST_F(DayboxFillTest, AHomeDayBackgroundIsAsWideAsItsBox)
+{
+    BuildView(4, 6, 3, 2024, 1, 480);
+    const auto fillAt = [&](int32_t width, const char* image) {
+        SCOPED_TRACE(std::string(image) + " at " + std::to_string(width));
+        daybox_->Panel.Get()->SetWidth(width);
+        g.someRecordChangedSoUpdateViews = 1;
+        Fill();
+        const plat::TImage* background = ImageTable.GetImage(image, true);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->Width(), width);
+        EXPECT_EQ(background->Height(), daybox_->Panel.Get()->Height());
+    };
+    fillAt(755, "bgCalendarOneDay_ModeDynamic_Empty");
+    fillAt(420, "bgCalendarOneDay_ModeDynamic_Empty");
+    Event(1, "A", 6, 3, 2024, 8, 0, 60);
+    fillAt(420, "bgCalendarOneDay_ModeDynamic");
+    fillAt(755, "bgCalendarOneDay_ModeDynamic");
 }
 
 } // namespace
