@@ -430,6 +430,7 @@ bool TNUpdate::StahniSoubor(int32_t i)
                 break;
             if (attempt == Attempt::Progress)
                 pause = kFirstPauseMs;
+            LogTextInt("[TNUpdate::StahniSoubor] next attempt after ms: ", static_cast<int32_t>(pause));
             if (!Pause(pause))
                 break;
             if (attempt != Attempt::Progress)

@@ -293,8 +293,9 @@ TEST_P(EachEntryPoint, LeavesTheEditorAloneAndRunsNowOrOnceItHasClosed)
         Main().Activate();
         entry.fire(*this, editor);
         EXPECT_EQ(entry.ran(*this), !entry.waits) << "ran while the editor was open";
-        if (entry.waits)
+        if (entry.waits) {
             EXPECT_EQ(plat::Application::ActiveForm(), &editor) << "the editor did not come to the front";
+        }
     });
     EXPECT_TRUE(entry.ran(*this)) << "did not run once the editor had closed";
     EXPECT_EQ(Text(kAlertRecordID), "Vyzvednout balík");

@@ -3,6 +3,7 @@
 // "update.dat", the completion into a copy of the program folder and the
 // close.
 
+#include "tests/foundation/log_capture.h"
 #include "tests/online/online_world.h"
 #include "tests/service/update_service.h"
 #include "tests/support/files.h"
@@ -352,22 +353,29 @@ TEST_F(UpdateTest, FailedChunksAreRetriedAtTheSameOffsetWithGrowingPauses)
             seen.emplace_back(from, clock_.MonotonicMilliseconds());
     });
 
+    testing_support::LogCapture log;
     ASSERT_TRUE(CheckOnThread());
 
+    // The pause each attempt asked for, from the log; the clock shows that
+    // it was waited. What an attempt itself takes grows with the machine's
+    // load, so the gaps only have a lower bound.
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(seen.size(), 6u);
-    const int64_t expected[] = {1500, 1500, 3000, 6000};
-    for (size_t i = 1; i <= 4; ++i) {
-        EXPECT_EQ(seen[i].first, 250000u);
-        int64_t gap = seen[i].second - seen[i - 1].second;
-        EXPECT_GE(gap, expected[i - 1]) << "attempt " << i;
-        // Below a pause doubled twice: the clock runs four times as fast as
-        // real time, so a loaded machine (the thread sanitizer beside other
-        // runs) adds a second of the clock to a gap; a tighter bound only
-        // measures the machine.
-        EXPECT_LT(gap, 4 * expected[i - 1]) << "attempt " << i;
+    // Doubled after each failure; after the chunk that came through, the
+    // first pause again.
+    const int64_t expected[] = {1500, 1500, 3000, 6000, 1500};
+    std::string asked;
+    for (size_t i = 1; i <= 5; ++i) {
+        EXPECT_EQ(seen[i].first, i <= 4 ? 250000u : 500000u);
+        EXPECT_GE(seen[i].second - seen[i - 1].second, expected[i - 1]) << "attempt " << i;
+        asked += "[TNUpdate::StahniSoubor] next attempt after ms: " + std::to_string(expected[i - 1]) + "\r\n";
     }
-    EXPECT_EQ(seen[5].first, 500000u);
+    const std::string text = log.Text();
+    std::string pauses;
+    for (size_t at = text.find("[TNUpdate::StahniSoubor] next attempt"); at != std::string::npos;
+         at = text.find("[TNUpdate::StahniSoubor] next attempt", at + 1))
+        pauses += text.substr(at, text.find("\r\n", at) + 2 - at);
+    EXPECT_EQ(pauses, asked);
     EXPECT_EQ(windows.Notices, 3);
     EXPECT_EQ(ReadFile(Staged("data.bin")), DataBin());
 }
