@@ -309,8 +309,11 @@ void TNView::ResetFormColor()
     Guarded("[TNView::ResetFormColor]", [&] {
         FormColor = kFormColor;
         plat::TForm* mainForm = ViewMainHooks.MainForm != nullptr ? ViewMainHooks.MainForm() : nullptr;
+        // Controls made on the window take its colour: white here lasted
+        // until the next resize, and what an activation before it made
+        // kept white sides.
         if (mainForm != nullptr && mainForm->Visible())
-            mainForm->SetColor(plat::clWhite);
+            mainForm->SetColor(FormColor);
     });
 }
 

@@ -329,6 +329,10 @@ void TWinControl::ApplyVisibility()
 
 void TWinControl::VisibilityChanged()
 {
+    // A frozen control drops its own repaint: the parent paints the place
+    // it leaves.
+    if (!Visible() && Parent() != nullptr)
+        Parent()->Impl().InvalidateArea(BoundsRect());
     ApplyVisibility();
     TControl::VisibilityChanged();
 }

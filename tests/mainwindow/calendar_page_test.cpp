@@ -439,6 +439,21 @@ TEST_F(CalendarPage, TheFilterColumnsAuthorRowsStandOneBelowAnotherAndEachIsClic
     }
 }
 
+// An activation of the window between two resizes (a click, a closed menu)
+// leaves the rows of a column opened after it in the form's colour.
+TEST_F(CalendarPage, FilterRowsOpenedAfterAnActivationTakeTheFormsColour)
+{
+    AddAuthor(kUserID, "Autor", 1);
+    Open(3);
+    Main().FormActivate();
+    Main().pmnuCalendarFilter_ShowAsLeftColumnClick();
+    for (const char* name : {"btnCalendarFilterAuthors_SelectAll", "btnCalendarFilterAuthors77"}) {
+        TNViewItem* row = View.GetComponent(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->Panel.Get()->Color(), View.FormColor) << name;
+    }
+}
+
 // Each column of the week views names its own day.
 TEST_F(CalendarPage, WeekColumnsShowEachDaysOwnDateAndName)
 {
