@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -35,7 +36,8 @@ void RecordStatusText(int32_t item, const char* text)
     statusTexts.push_back(std::to_string(item) + ":" + text);
 }
 
-uint64_t fakeFreeBytes = 0;
+// Read by the pass's threads while a test changes it.
+std::atomic<uint64_t> fakeFreeBytes{0};
 bool FakeFreeSpace(const std::string&, uint64_t& bytes)
 {
     bytes = fakeFreeBytes;
@@ -56,6 +58,10 @@ protected:
         sync_.SeedPicture(43, jpeg_);
         statusTexts.clear();
         ViewHooks.SetStatusBarText = &RecordStatusText;
+        // Pictures are asked for only with 3 GiB free: plenty here, so that
+        // a nearly full disk of the machine decides nothing.
+        fakeFreeBytes = 100 * kGiB;
+        plat::SetFreeSpaceProvider(&FakeFreeSpace);
     }
     void TearDown() override
     {
@@ -207,7 +213,6 @@ TEST_F(PictureRequestTest, TooLittleFreeSpaceAsksForNothingUntilTheNextGoodCheck
 {
     SeedPictured(9001, 42);
     SignIn();
-    plat::SetFreeSpaceProvider(&FakeFreeSpace);
     fakeFreeBytes = 3 * kGiB - 1;
     g.Sync2GetOneRecordPictures(9001);
     Pump();
