@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 namespace real_program {
@@ -173,6 +174,14 @@ void RealProgram::SetUp()
 
 void RealProgram::TearDown()
 {
+    // What the program last did tells a failure seen only on a loaded
+    // machine apart; its folder goes with the fixture.
+    if (HasFailure()) {
+        const std::string log = ProgramLog();
+        constexpr size_t kTail = 12000;
+        std::cerr << "--- the program's log, last " << kTail << " characters ---\n"
+                  << log.substr(log.size() > kTail ? log.size() - kTail : 0) << "\n--- end of the log ---\n";
+    }
     service_.Signal(SIGTERM);
     int status = 0;
     service_.Wait(status, 2000);
