@@ -26,6 +26,8 @@
 #include "platform/gui/timer.h"
 #include "platform/testing/gui_harness.h"
 #include "tests/model/account_generator.h"
+#include "view/daybox_fill.h"
+#include "view/daybox_metrics.h"
 #include "view/image_table.h"
 #include "view/view.h"
 
@@ -121,27 +123,26 @@ int32_t Cards(const char* daybox)
     return count;
 }
 
-void BM_CreateDynamicImages(benchmark::State& state)
+// The hour rows' background a week or day view draws the first time it
+// shows, at the start row height and a screen of the given width.
+void BM_HourRowsBackground(benchmark::State& state)
 {
-    TfrmMainDLMR1& main = *Ready().window;
     plat::ScreenGeometry screen;
     screen.width = screen.desktopWidth = static_cast<int>(state.range(0));
     screen.height = screen.desktopHeight = static_cast<int>(state.range(0)) * 9 / 16;
     screen.workArea = {0, 0, screen.width, screen.height};
     plat::Screen::SetOverride(screen);
-    for (auto _ : state)
-        main.CreateDynamicImages();
+    const std::string name = "bgCalendarOneDay" + std::to_string(4 * DayboxMetrics().RowHeight);
     int64_t bytes = 0;
-    for (int32_t quarter : {10, 15, 20, 23, 30}) {
-        const std::string name = "bgCalendarOneDay" + std::to_string(4 * quarter);
-        if (plat::TImage* image = ImageTable.GetImage(name.c_str(), true))
-            bytes += int64_t{4} * image->Width() * image->Height();
+    for (auto _ : state) {
+        plat::TImage* image = Daybox_CreateHourRowsBackground(name.c_str(), DayboxMetrics().RowHeight);
+        bytes = image != nullptr ? int64_t{4} * image->Width() * image->Height() : 0;
     }
     state.counters["bytes_held"] = static_cast<double>(bytes);
     plat::Screen::ClearOverride();
-    main.CreateDynamicImages();
+    Daybox_CreateHourRowsBackground(name.c_str(), DayboxMetrics().RowHeight);
 }
-BENCHMARK(BM_CreateDynamicImages)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HourRowsBackground)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond);
 
 void BM_WeekToBuiltMonth(benchmark::State& state)
 {

@@ -188,7 +188,6 @@ TfrmMainDLMR1::TfrmMainDLMR1(plat::TComponent* owner, std::unique_ptr<TNPageServ
         // loaded before the log was open.
         LoadNamedImages();
         TNImageTable::TellPictureProblems();
-        CreateDynamicImages();
 
         // 15. and 16. The escape button off screen and the main components.
         btnESC->SetBounds(-100, -100, 0, 0);

@@ -863,8 +863,6 @@ public:
     TNViewItem* CalendarViewDaybox(int32_t view);
 
     // Day-box modes and the drawn backgrounds.
-    void CreateDynamicImages();
-    void CreateDynamicImage_CalendarOneDay(const char* name, int32_t quarterRowHeight);
     void CreateDynamicImage_CalendarMonth(const char* name, int32_t width, TNViewItem* daybox, int32_t height);
     void SetUpDayboxModeValues(int32_t mode, bool apply);
     void ResizeDayboxes();

@@ -10,9 +10,9 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/mouse.h"
 #include "platform/gui/panel.h"
+#include "view/daybox_fill.h"
 #include "view/daybox_metrics.h"
 #include "view/hooks.h"
-#include "view/image_table.h"
 #include "view/view.h"
 
 #include <algorithm>
@@ -63,8 +63,7 @@ void RebuildWeekBackground(TNViewItem& item, int32_t columns)
 {
     plat::TImage* picture = item.Images[1].Get();
     plat::TPanel* panel = item.Panel.Get();
-    const std::string name = "bgCalendarOneDay" + std::to_string(4 * DayboxMetrics().RowHeight);
-    plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
+    plat::TImage* cached = Daybox_HourRowsBackground();
     if (picture == nullptr || panel == nullptr || cached == nullptr || cached->Picture().Graphic() == nullptr)
         return;
     plat::TPicture background;

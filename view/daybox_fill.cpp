@@ -24,6 +24,7 @@
 #include "platform/gui/image.h"
 #include "platform/gui/label.h"
 #include "platform/gui/panel.h"
+#include "platform/gui/screen.h"
 #include "view/daybox_metrics.h"
 #include "view/hooks.h"
 #include "view/image_table.h"
@@ -324,6 +325,46 @@ plat::TImage* DrawHomeBackground(const char* name, int32_t width, int32_t height
 }
 
 } // namespace
+
+plat::TImage* Daybox_HourRowsBackground()
+{
+    const int32_t rowHeight = DayboxMetrics().RowHeight;
+    const std::string name = "bgCalendarOneDay" + std::to_string(4 * rowHeight);
+    plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
+    return cached != nullptr ? cached : Daybox_CreateHourRowsBackground(name.c_str(), rowHeight);
+}
+
+plat::TImage* Daybox_CreateHourRowsBackground(const char* name, int32_t rowHeight)
+{
+    return Guarded("[Daybox_CreateHourRowsBackground]", static_cast<plat::TImage*>(nullptr), [&]() -> plat::TImage* {
+        const int32_t timeColumn = DayboxMetrics().TimeColumnWidth;
+        const int32_t width = plat::Screen::Width();
+        plat::TImage* image = ImageTable.CreateBlankImage(name, width, 24 * 4 * rowHeight + 1, plat::clWhite);
+        if (image == nullptr)
+            return nullptr;
+        plat::TCanvas& canvas = image->Picture().Bitmap().Canvas();
+        canvas.Font.SetName(View.FontName);
+        canvas.Font.SetSize(View.FontSize);
+        canvas.Font.SetColor(kGridLabelColor);
+        canvas.Brush.Style = plat::TBrushStyle::bsClear;
+        // Room for any int: at -O1 GCC cannot see that hour stays below 24.
+        char label[16];
+        for (int32_t hour = 0; hour < 24; ++hour) {
+            std::snprintf(label, sizeof label, "%02d:00", hour);
+            canvas.TextOut(timeColumn - 33, 4 * rowHeight * hour + 4, label);
+        }
+        canvas.Pen.Color = kGridColor;
+        canvas.Pen.Width = 1;
+        canvas.MoveTo(timeColumn - 1, 0);
+        canvas.LineTo(timeColumn - 1, 96 * rowHeight);
+        // Hour lines across the whole row, quarter lines from the time column.
+        for (int32_t i = 1; i <= 96; ++i) {
+            canvas.MoveTo(i % 4 == 0 ? 0 : timeColumn - 1, i * rowHeight);
+            canvas.LineTo(width, i * rowHeight);
+        }
+        return image;
+    });
+}
 
 plat::TImage* Daybox_CreateDynamicImage_ModeDynamic_Empty(const char* name, int32_t width, int32_t height)
 {

@@ -71,6 +71,13 @@ void Daybox_RecalcBeginsAndHeights_ModeMonth(TNDayboxDay& day, int32_t rowHeight
 TNDayboxDynamicLayout Daybox_RecalcBeginsAndHeights_ModeDynamic(TNDayboxDay& day, int32_t rowHeight, int32_t available,
                                                                 bool endsOnLastRow, float* minuteTops);
 
+// The hour views' background at the current row height: 24 hours of four
+// quarter rows, as wide as the screen, the hour labels in the time column.
+// Drawn the first time a view shows that row height and kept in the image
+// table: each one is several megabytes, and most runs show one row height.
+plat::TImage* Daybox_HourRowsBackground();
+plat::TImage* Daybox_CreateHourRowsBackground(const char* name, int32_t rowHeight);
+
 // The home page's cached backgrounds, as wide as the day box: 24 equal hour
 // rows, or a row at each run's start.
 plat::TImage* Daybox_CreateDynamicImage_ModeDynamic_Empty(const char* name, int32_t width, int32_t height);

@@ -1,5 +1,6 @@
-// The day boxes' drawn backgrounds (hour rows and the month grid), the home
-// day box's size mode and the re-layout of the shown page after a resize.
+// The month view's drawn background (the hour rows' is the view's), the
+// home day box's size mode and the re-layout of the shown page after a
+// resize.
 
 #include "foundation/guard.h"
 #include "foundation/log.h"
@@ -15,7 +16,7 @@
 #include "platform/gui/image.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/panel.h"
-#include "platform/gui/screen.h"
+#include "view/daybox_fill.h"
 #include "view/daybox_metrics.h"
 #include "view/image_table.h"
 #include "view/view.h"
@@ -83,39 +84,6 @@ bool IsTodayDate(int32_t day, int32_t month, int32_t year)
 }
 
 } // namespace
-
-void TfrmMainDLMR1::CreateDynamicImages()
-{
-    Guarded("[TfrmMainDLMR1::CreateDynamicImages]", [&] {
-        for (int32_t quarter : {10, 15, 20, 23, 30})
-            CreateDynamicImage_CalendarOneDay(("bgCalendarOneDay" + std::to_string(4 * quarter)).c_str(), quarter);
-    });
-}
-
-void TfrmMainDLMR1::CreateDynamicImage_CalendarOneDay(const char* name, int32_t q)
-{
-    Guarded("[TfrmMainDLMR1::CreateDynamicImage_CalendarOneDay]", [&] {
-        const int32_t timeColumn = DayboxMetrics().TimeColumnWidth;
-        const int32_t width = plat::Screen::Width();
-        plat::TImage* image = ImageTable.CreateBlankImage(name, width, 24 * 4 * q + 1, plat::clWhite);
-        if (image == nullptr)
-            return;
-        plat::TCanvas& canvas = image->Picture().Bitmap().Canvas();
-        UseViewFont(canvas, kLabelColor);
-        canvas.Brush.Style = plat::TBrushStyle::bsClear;
-        // Room for any int: at -O1 GCC cannot see that hour stays below 24.
-        char label[16];
-        for (int32_t hour = 0; hour < 24; ++hour) {
-            std::snprintf(label, sizeof label, "%02d:00", hour);
-            canvas.TextOut(timeColumn - 33, 4 * q * hour + 4, label);
-        }
-        canvas.Pen.Color = kLineColor;
-        canvas.Pen.Width = 1;
-        Line(canvas, timeColumn - 1, 0, timeColumn - 1, 96 * q);
-        for (int32_t i = 1; i <= 96; ++i)
-            Line(canvas, i % 4 == 0 ? 0 : timeColumn - 1, i * q, width, i * q);
-    });
-}
 
 void TfrmMainDLMR1::CreateDynamicImage_CalendarMonth(const char* name, int32_t width, TNViewItem* daybox,
                                                      int32_t height)
@@ -226,8 +194,7 @@ void TfrmMainDLMR1::SetUpDayboxModeValues(int32_t mode, bool apply)
             return;
         daybox->daybox_mode = mode;
         if (mode >= 10 && mode <= 18) {
-            const std::string name = "bgCalendarOneDay" + std::to_string(4 * DayboxMetrics().RowHeight);
-            plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
+            plat::TImage* cached = Daybox_HourRowsBackground();
             plat::TImage* picture = daybox->Images[1].Get();
             if (cached != nullptr && picture != nullptr && cached->Picture().Graphic() != nullptr)
                 picture->Picture().Assign(cached->Picture());

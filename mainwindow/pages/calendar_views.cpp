@@ -13,8 +13,8 @@
 #include "platform/gui/image.h"
 #include "platform/gui/notebook.h"
 #include "platform/gui/panel.h"
+#include "view/daybox_fill.h"
 #include "view/daybox_metrics.h"
-#include "view/image_table.h"
 #include "view/view.h"
 
 #include <algorithm>
@@ -84,8 +84,7 @@ TNViewItem* AddBarButton(TNViewItem* bar, const std::string& name, const char* c
 
 void SetHourBackground(TNViewItem& daybox)
 {
-    const std::string name = "bgCalendarOneDay" + std::to_string(4 * DayboxMetrics().RowHeight);
-    plat::TImage* cached = ImageTable.GetImage(name.c_str(), true);
+    plat::TImage* cached = Daybox_HourRowsBackground();
     plat::TImage* picture = daybox.Images[1].Get();
     if (cached != nullptr && picture != nullptr && cached->Picture().Graphic() != nullptr)
         picture->Picture().Assign(cached->Picture());

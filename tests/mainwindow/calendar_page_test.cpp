@@ -7,6 +7,7 @@
 #include "foundation/common.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
+#include "mainwindow/pages/calendar_dates.h"
 #include "model/organizers.h"
 #include "model/pim.h"
 #include "online/global.h"
@@ -23,6 +24,8 @@
 #include "platform/gui/timer.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/gui_harness.h"
+#include "view/daybox_fill.h"
+#include "view/daybox_metrics.h"
 #include "view/hooks.h"
 #include "view/image_table.h"
 #include "view/view.h"
@@ -561,11 +564,35 @@ TEST_F(CalendarPage, DayboxModesSetTheSizesAndTheirMenuItem)
     EXPECT_EQ(::Setup.GetInt("homepageCalendarDayboxMode"), 12);
 }
 
+TEST_F(CalendarPage, OnlyTheShownRowHeightsHourBackgroundIsDrawnAndOnlyOnce)
+{
+    auto background = [](int32_t rowHeight) {
+        return ImageTable.GetImage(("bgCalendarOneDay" + std::to_string(4 * rowHeight)).c_str(), true);
+    };
+    Open(View_ByMonth);
+    PressViewBy("View_ByWeek");
+    ASSERT_EQ(Visible(), "--E-");
+    plat::TImage* drawn = background(DayboxMetrics().RowHeight);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->Width(), plat::Screen::Width());
+    for (int32_t rowHeight : {10, 15, 23, 30})
+        EXPECT_EQ(background(rowHeight), nullptr) << "row height " << rowHeight << " is not shown";
+    TNViewItem* daybox = View.GetComponent("scrollCalendar_WeekDaybox");
+    ASSERT_NE(daybox, nullptr);
+    plat::TCanvas& shown = daybox->Images[1].Get()->Picture().Bitmap().Canvas();
+    EXPECT_EQ(shown.Pixel(10, 4 * DayboxMetrics().RowHeight), 0xEBEBEBu) << "the hour line of 01:00";
+
+    PressViewBy("View_ByMonth");
+    PressViewBy("View_ByDay");
+    ASSERT_EQ(Visible(), "D---");
+    EXPECT_EQ(background(DayboxMetrics().RowHeight), drawn) << "drawn once";
+}
+
 TEST_F(CalendarPage, HourBackgroundHasItsLabelsAndLines)
 {
-    Main().CreateDynamicImage_CalendarOneDay("bgCalendarOneDayTest", 20);
-    plat::TImage* image = ImageTable.GetImage("bgCalendarOneDayTest", true);
+    plat::TImage* image = Daybox_CreateHourRowsBackground("bgCalendarOneDayTest", 20);
     ASSERT_NE(image, nullptr);
+    EXPECT_EQ(ImageTable.GetImage("bgCalendarOneDayTest", true), image) << "kept in the table";
     EXPECT_EQ(image->Width(), plat::Screen::Width());
     EXPECT_EQ(image->Height(), 1921);
     plat::TCanvas& canvas = image->Picture().Bitmap().Canvas();
