@@ -138,7 +138,9 @@ std::vector<ScreenWindow> VisibleWindowsOf(pid_t pid, const std::string& title)
 
 bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title, int ms)
 {
-    return WaitForNewWindowThat(pid, known, found, title, ms, [](const ScreenWindow&) { return true; });
+    return WaitForNewWindowThat(pid, known, found, title, ms, [](const ScreenWindow& window) {
+        return !plat::testing::WindowBypassesManager(window.id);
+    });
 }
 
 ScreenWindow LoginPageWindow(pid_t pid)

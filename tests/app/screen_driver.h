@@ -32,7 +32,10 @@ std::vector<ScreenWindow> VisibleWindowsOf(pid_t pid, const std::string& title =
 // Where the window shows on the screen; nothing once it is gone.
 std::optional<plat::TRect> WindowArea(uint64_t id);
 // Waits until a mapped window of the process that is not in `known` shows
-// with a title holding `title`; false after `ms`.
+// with a title holding `title`; false after `ms`. Only a window the window
+// manager may frame counts: the hint a hovered box shows ("Hodina") is a
+// window of its own, and on a loaded machine it can show before the picker
+// or dialog that the click opens.
 bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title = {},
                       int ms = testenv::kHangMs);
 // The same for a menu: a new window that bypasses the window manager. The
