@@ -1,12 +1,12 @@
 // The fuzz driver. It takes the libFuzzer-style flags that matter here and
 // the seed folders: every seed runs once, then mutated
-// seeds run until the time is up, all from one random seed, so a run can be
-// repeated. An input that takes longer than the time-out, or asks for one
+// seeds run until their count or the time is up, all from one random seed. A
+// run bounded by the count alone tries the same inputs on any machine. An input that takes longer than the time-out, or asks for one
 // allocation above the memory limit, or raises the peak resident memory by
 // more than that, is written to "crash-<n>" and ends the run with status 1.
 // A watchdog ends an input that never returns (an endless loop) the same way.
 //
-//   <target> [-max_total_time=S] [-seed=N] [-timeout=S] [-malloc_limit_mb=M] SEEDS...
+//   <target> [-runs=N] [-max_total_time=S] [-seed=N] [-timeout=S] [-malloc_limit_mb=M] SEEDS...
 
 #include "tests/fuzz/fuzz_target.h"
 
@@ -44,7 +44,10 @@ void* Allocate(size_t size)
 }
 
 struct Options {
-    int64_t Seconds = 10;
+    // The mutated inputs to run; -1 runs until the time is up.
+    int64_t Runs = -1;
+    // -1 runs until the count is reached; with neither, 10 s.
+    int64_t Seconds = -1;
     uint32_t Seed = 1;
     int64_t TimeoutSeconds = 1;
     std::vector<std::string> Folders;
@@ -56,7 +59,9 @@ Options ParseOptions(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         auto value = [&](const char* flag) { return std::atoll(argument.c_str() + std::string(flag).size()); };
-        if (argument.rfind("-max_total_time=", 0) == 0)
+        if (argument.rfind("-runs=", 0) == 0)
+            options.Runs = value("-runs=");
+        else if (argument.rfind("-max_total_time=", 0) == 0)
             options.Seconds = value("-max_total_time=");
         else if (argument.rfind("-seed=", 0) == 0)
             options.Seed = static_cast<uint32_t>(value("-seed="));
@@ -67,6 +72,8 @@ Options ParseOptions(int argc, char** argv)
         else if (argument[0] != '-')
             options.Folders.push_back(argument);
     }
+    if (options.Runs < 0 && options.Seconds < 0)
+        options.Seconds = 10;
     return options;
 }
 
@@ -268,9 +275,12 @@ int main(int argc, char** argv)
         if (!RunOne(seed, options, runs))
             return 1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.Seconds);
-    while (std::chrono::steady_clock::now() < end)
+    for (int64_t mutated = 0; options.Runs < 0 || mutated < options.Runs; ++mutated) {
+        if (options.Seconds >= 0 && std::chrono::steady_clock::now() >= end)
+            break;
         if (!RunOne(Mutate(seeds[random() % seeds.size()], random), options, runs))
             return 1;
+    }
     std::printf("fuzz: %lld runs from %zu seeds, seed %u, no fault\n", static_cast<long long>(runs), seeds.size(),
                 options.Seed);
     return 0;
