@@ -35,24 +35,60 @@ function(dalmora_library name)
     endif()
 endfunction()
 
-# Test files spend most of their compile time in GoogleTest's and the
-# standard library's headers: each test binary parses them once. Under the
-# sanitizers the tests' own code is not optimised, which halves its compile
-# time; the code under test keeps its optimisation.
-function(dalmora_test_compile_settings target)
-    target_precompile_headers(${target} PRIVATE
-        <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <filesystem> <functional>
-        <map> <memory> <mutex> <set> <string> <thread> <vector>)
+# The options every test file compiles with, in the test binaries and in the
+# holders of their precompiled headers, which must match them.
+function(dalmora_test_compile_options target)
     if(DALMORA_SANITIZE OR DALMORA_TSAN)
         target_compile_options(${target} PRIVATE -O0)
     endif()
+    # Included into a unit, a test file's fixtures look to the compiler like
+    # a header's classes deriving from file-local ones.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# The precompiled GoogleTest and standard headers of the test binaries of one
+# character set ("program" or "platform"), made once by an object library of
+# its own: a header made by a test binary would carry that binary's own macros
+# and be refused by the others.
+function(dalmora_test_pch_holder charset result)
+    set(holder dalmora_test_pch_${charset})
+    if(NOT TARGET ${holder})
+        set(source "${CMAKE_BINARY_DIR}/${holder}.cpp")
+        file(CONFIGURE OUTPUT "${source}" CONTENT "// Holds the test binaries' precompiled headers.\n")
+        add_library(${holder} OBJECT "${source}")
+        target_link_libraries(${holder} PRIVATE GTest::gtest)
+        target_precompile_headers(${holder} PRIVATE
+            <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <filesystem> <functional>
+            <map> <memory> <mutex> <set> <string> <thread> <vector>)
+        dalmora_test_compile_options(${holder})
+        if(charset STREQUAL "program")
+            dalmora_use_program_charset(${holder})
+        endif()
+    endif()
+    set(${result} ${holder} PARENT_SCOPE)
+endfunction()
+
+# dalmora_test_compile_settings(<target> [PLATFORM])
+# Test files spend most of their compile time in GoogleTest's and the
+# standard library's headers: they are parsed once for all test binaries of
+# one character set. Under the sanitizers the tests' own code is not
+# optimised, which halves its compile time; the code under test keeps its
+# optimisation.
+function(dalmora_test_compile_settings target)
+    cmake_parse_arguments(ARG "PLATFORM" "" "" ${ARGN})
+    set(charset program)
+    if(ARG_PLATFORM)
+        set(charset platform)
+    else()
+        dalmora_use_program_charset(${target})
+    endif()
+    dalmora_test_pch_holder(${charset} holder)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+    dalmora_test_compile_options(${target})
     # Test files compile eight to a unit: they share most of what they
     # instantiate, which took more time than their own code. The fixtures
     # beside them, shared between binaries, compile alone.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # Included into a unit, a test file's fixtures look to the compiler like
-    # a header's classes deriving from file-local ones.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
         if(NOT source MATCHES "_test\\.cpp$")
@@ -69,14 +105,15 @@ function(dalmora_test_binary folder)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
     set(target ${folder}_tests)
     add_executable(${target} ${sources} ${ARG_EXTRA_SOURCES})
-    dalmora_test_compile_settings(${target})
+    set(charset)
+    if(ARG_PLATFORM)
+        set(charset PLATFORM)
+    endif()
+    dalmora_test_compile_settings(${target} ${charset})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock dalmora_test_main)
     target_compile_definitions(${target} PRIVATE
         DALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data/"
         DALMORA_BINARY_DIR="${CMAKE_BINARY_DIR}/")
-    if(NOT ARG_PLATFORM)
-        dalmora_use_program_charset(${target})
-    endif()
     set(options)
     if(ARG_SHARDS)
         list(APPEND options SHARDS ${ARG_SHARDS})
