@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,47 @@ constexpr int32_t kSideLineWidth = 3;
 constexpr int32_t kLinkGap = 14;
 constexpr int32_t kMonthGroup = 4;
 constexpr int32_t kOrganizerIconSize = 48;
+
+// The bitmap cards are painted on, one a thread, kept from one paint to the
+// next. A card is painted as tall as it may grow and then cut to its height,
+// so a bitmap of its own for every paint allocated and filled about a
+// megabyte each time: no dearer than the text in a Release build, but under
+// AddressSanitizer fresh mapped memory each time, half of what the window
+// tests spent. A paint inside a paint gets a bitmap of its own.
+class CardPaintBitmap {
+public:
+    CardPaintBitmap()
+    {
+        if (!inUse_) {
+            inUse_ = true;
+            bitmap_ = &Kept();
+            bitmap_->ResetCanvas();
+        } else {
+            bitmap_ = &own_.emplace();
+        }
+    }
+    ~CardPaintBitmap()
+    {
+        if (!own_)
+            inUse_ = false;
+    }
+    CardPaintBitmap(const CardPaintBitmap&) = delete;
+    CardPaintBitmap& operator=(const CardPaintBitmap&) = delete;
+
+    plat::TBitmap& Bitmap() { return *bitmap_; }
+
+private:
+    static plat::TBitmap& Kept()
+    {
+        thread_local plat::TBitmap kept;
+        return kept;
+    }
+
+    static thread_local bool inUse_;
+    std::optional<plat::TBitmap> own_;
+    plat::TBitmap* bitmap_;
+};
+thread_local bool CardPaintBitmap::inUse_ = false;
 
 enum CardElement : uint8_t {
     elNone = 0,
@@ -571,7 +613,8 @@ int32_t TNView::PaintRecordImage(TNViewItem* item, TNPIMRecord* record, const ch
         const int32_t type = item->DisplayType;
         const bool month = item->IsDayboxMode(kMonthGroup);
 
-        plat::TBitmap bitmap;
+        CardPaintBitmap paintBitmap;
+        plat::TBitmap& bitmap = paintBitmap.Bitmap();
         plat::TCanvas& canvas = bitmap.Canvas();
         canvas.Font.SetName(FontName);
         canvas.Font.SetSize(FontSize);
@@ -596,6 +639,7 @@ int32_t TNView::PaintRecordImage(TNViewItem* item, TNPIMRecord* record, const ch
         plat::TColor background = 0, frame = 0, sideLine = 0, textColor = 0;
         item->GetRecordColors(static_cast<int8_t>(item->ColorCombination), &shifted, &background, &frame, &sideLine,
                               &textColor);
+        // The whole bitmap is filled: nothing of the last card shows.
         bitmap.SetSize(width, bitmapHeight);
         canvas.Brush.Style = plat::TBrushStyle::bsSolid;
         canvas.Brush.Color = background;
@@ -653,20 +697,22 @@ int32_t TNView::PaintRecordImage(TNViewItem* item, TNPIMRecord* record, const ch
 
         // 18 (auto height first: the side line runs the whole card).
         int32_t result = height;
-        if (item->AutoHeight != 0) {
+        if (item->AutoHeight != 0)
             result = 2 * item->ExtentLeft + item->ExtentBottom;
-            bitmap.SetHeight(result);
-        }
+        // The card's own pixels; the painting bitmap stays whole for the next.
+        plat::TBitmap card(bitmap);
+        card.SetHeight(result);
 
         // 17. The side line in the card's accent.
         if (HasSideLine(type)) {
-            canvas.Brush.Style = plat::TBrushStyle::bsSolid;
-            canvas.Brush.Color = sideLine;
-            canvas.FillRect(plat::Rect(0, 0, kSideLineWidth, bitmap.Height()));
+            plat::TCanvas& cardCanvas = card.Canvas();
+            cardCanvas.Brush.Style = plat::TBrushStyle::bsSolid;
+            cardCanvas.Brush.Color = sideLine;
+            cardCanvas.FillRect(plat::Rect(0, 0, kSideLineWidth, card.Height()));
         }
 
         picture->SetBounds(picture->Left(), picture->Top(), width, result);
-        picture->Picture().Assign(bitmap);
+        picture->Picture().Assign(card);
         if (plat::TLabel* overlay = item->CaptionLabel.Get())
             overlay->SetCursor(paint.cursor);
         return result;

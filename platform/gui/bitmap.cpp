@@ -85,4 +85,9 @@ TCanvas& TBitmap::Canvas()
     return *canvas_;
 }
 
+void TBitmap::ResetCanvas()
+{
+    canvas_.reset();
+}
+
 } // namespace plat

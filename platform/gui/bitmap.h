@@ -24,6 +24,9 @@ public:
     void Assign(const TGraphic& other);
 
     TCanvas& Canvas();
+    // The next Canvas() starts as a new bitmap's (pen, brush, font and pen
+    // position); the pixels stay.
+    void ResetCanvas();
 
 private:
     std::unique_ptr<TCanvas> canvas_;
