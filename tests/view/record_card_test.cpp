@@ -319,6 +319,41 @@ TEST_F(RecordCardTest, AutomaticHeightIsTwiceTheLeftPlusTheBottom)
     EXPECT_EQ(Paint(card, false, 10, 56 + 60 + 8), 2 * 10 + 8 + 2 * 15) << "a task row keeps two lines";
 }
 
+// Cards are painted one after another on one bitmap: none shows anything of
+// the one before, and a painted card keeps its pixels when the next is
+// painted.
+TEST_F(RecordCardTest, ACardShowsNothingOfTheCardPaintedBeforeIt)
+{
+    auto pixels = [](TNViewItem* card) {
+        plat::TBitmap copy;
+        copy.Assign(*card->Images[1].Get()->Picture().Graphic());
+        std::vector<plat::TColor> all;
+        for (int y = 0; y < copy.Height(); ++y)
+            for (int x = 0; x < copy.Width(); ++x)
+                all.push_back(copy.Canvas().Pixel(x, y));
+        return all;
+    };
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += i == 0 ? "word" : " word";
+    TNPIMRecord& tallRecord = NewRecord(5010, forty.c_str());
+    TNViewItem* tall = MakeCard("tall", tallRecord, 0, forty.c_str());
+    tall->AutoHeight = 1;
+    tall->SetRecordColorCombination(2, false, true);
+    TNPIMRecord& shortRecord = NewRecord(5011, "Krátký");
+    TNViewItem* small = MakeCard("small", shortRecord, 0, "Krátký");
+    small->SetRecordColorCombination(9, false, true);
+
+    Paint(small, false, 40, 300);
+    const std::vector<plat::TColor> smallAlone = pixels(small);
+    ASSERT_EQ(smallAlone.size(), 300u * 40u);
+    Paint(tall, false, 10, 300);
+    const std::vector<plat::TColor> tallPainted = pixels(tall);
+    Paint(small, false, 40, 300);
+    EXPECT_EQ(pixels(small), smallAlone) << "the short card after the tall one";
+    EXPECT_EQ(pixels(tall), tallPainted) << "the tall card after the short one was painted";
+}
+
 TEST_F(RecordCardTest, HoverFindsTheElementUnderTheMouse)
 {
     TNPIMRecord& record = NewRecord(5006, "Úkol", 1);
