@@ -1,9 +1,10 @@
 // The fuzz driver. It takes the libFuzzer-style flags that matter here and
-// the seed folders: every seed runs once, then mutated
-// seeds run until their count or the time is up, all from one random seed. A
-// run bounded by the count alone tries the same inputs on any machine. An input that takes longer than the time-out, or asks for one
-// allocation above the memory limit, or raises the peak resident memory by
-// more than that, is written to "crash-<n>" and ends the run with status 1.
+// the seed folders: every seed runs once, then mutated seeds run until their
+// count or the time is up, all from one random seed. A run bounded by the
+// count alone tries the same inputs on any machine. An input that takes
+// longer than the time-out, or asks for one allocation above the memory
+// limit, or raises the peak resident memory by more than that, is written to
+// "crash-<n>" and ends the run with status 1.
 // A watchdog ends an input that never returns (an endless loop) the same way.
 //
 //   <target> [-runs=N] [-max_total_time=S] [-seed=N] [-timeout=S] [-malloc_limit_mb=M] SEEDS...

@@ -77,6 +77,15 @@ int ChannelDistance(plat::TColor a, plat::TColor b)
     return most;
 }
 
+// Forty short words: more lines than any card keeps at a word a line.
+std::string FortyWords()
+{
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += i == 0 ? "word" : " word";
+    return forty;
+}
+
 class RecordCardTest : public ViewTest {
 protected:
     void SetUp() override
@@ -124,18 +133,20 @@ protected:
                                      hover, height, width);
     }
 
-    static plat::TColor Pixel(TNViewItem* card, int x, int y)
+    // The card's painted picture, as a bitmap of its own.
+    static plat::TBitmap PictureOf(TNViewItem* card)
     {
         plat::TBitmap copy;
         copy.Assign(*card->Images[1].Get()->Picture().Graphic());
-        return copy.Canvas().Pixel(x, y);
+        return copy;
     }
+
+    static plat::TColor Pixel(TNViewItem* card, int x, int y) { return PictureOf(card).Canvas().Pixel(x, y); }
 
     // Pixels of the rectangle within `tolerance` of the colour.
     static int CountNear(TNViewItem* card, const plat::TRect& rect, plat::TColor color, int tolerance = 40)
     {
-        plat::TBitmap copy;
-        copy.Assign(*card->Images[1].Get()->Picture().Graphic());
+        plat::TBitmap copy = PictureOf(card);
         int count = 0;
         for (int y = rect.Top; y < rect.Bottom && y < copy.Height(); ++y) {
             for (int x = rect.Left; x < rect.Right && x < copy.Width(); ++x)
@@ -167,9 +178,7 @@ TEST(WrapRecordText, CutsWordsIntoLines)
 {
     plat::TextMetrics::SetFixed(true);
     plat::TFont font;
-    std::string forty;
-    for (int i = 0; i < 40; ++i)
-        forty += i == 0 ? "word" : " word";
+    const std::string forty = FortyWords();
     const std::string wide = "aa " + std::string(16, 'v') + " bb";
     struct Case {
         std::string text;
@@ -304,9 +313,7 @@ TEST_F(RecordCardTest, DevelopmentIdOnlyOnTheDevelopmentServer)
 
 TEST_F(RecordCardTest, AutomaticHeightIsTwiceTheLeftPlusTheBottom)
 {
-    std::string forty;
-    for (int i = 0; i < 40; ++i)
-        forty += i == 0 ? "word" : " word";
+    const std::string forty = FortyWords();
     TNPIMRecord& record = NewRecord(5005, forty.c_str());
     TNViewItem* card = MakeCard("card", record, 0, forty.c_str());
     card->AutoHeight = 1;
@@ -325,17 +332,14 @@ TEST_F(RecordCardTest, AutomaticHeightIsTwiceTheLeftPlusTheBottom)
 TEST_F(RecordCardTest, ACardShowsNothingOfTheCardPaintedBeforeIt)
 {
     auto pixels = [](TNViewItem* card) {
-        plat::TBitmap copy;
-        copy.Assign(*card->Images[1].Get()->Picture().Graphic());
+        plat::TBitmap copy = PictureOf(card);
         std::vector<plat::TColor> all;
         for (int y = 0; y < copy.Height(); ++y)
             for (int x = 0; x < copy.Width(); ++x)
                 all.push_back(copy.Canvas().Pixel(x, y));
         return all;
     };
-    std::string forty;
-    for (int i = 0; i < 40; ++i)
-        forty += i == 0 ? "word" : " word";
+    const std::string forty = FortyWords();
     TNPIMRecord& tallRecord = NewRecord(5010, forty.c_str());
     TNViewItem* tall = MakeCard("tall", tallRecord, 0, forty.c_str());
     tall->AutoHeight = 1;
