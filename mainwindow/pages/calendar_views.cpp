@@ -183,8 +183,10 @@ void TfrmMainDLMR1::CreateCalendarView(int32_t view)
                 SetHourBackground(*daybox);
                 scrollbox->OnContentResize = HourContentHeight;
             }
+            // Only a view built now starts at today: one built earlier
+            // shows what the user opened since.
+            SetCalendarViewRange(view);
         }
-        SetCalendarViewRange(view);
         ResizeCalendarView(view, false);
     });
 }

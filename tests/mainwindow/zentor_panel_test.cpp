@@ -763,6 +763,29 @@ TEST_F(ZentorPanel, PeriodHandlersOpenTheirViewsAndStopTheReturnToToday)
     EXPECT_EQ(Main().calendarViewBy, 1);
 }
 
+// The views built in the background after a sign-in come a third of a second
+// apart: one built while the user already shows a week or a month elsewhere
+// keeps what the user opened.
+TEST_F(ZentorPanel, ViewsBuiltAfterTheSignInKeepTheWeekAndMonthTheUserOpened)
+{
+    Build();
+    Main().btnZentorInFiveWeeksClick();
+    Main().btnZentorNextMonthClick();
+    Main().signedIn = 1;
+    Main().timerCreateHiddenViews->SetTag(1);
+    Main().timerCreateHiddenViews->SetEnabled(true);
+    for (int tick = 0; tick < 9; ++tick)
+        timers_->Advance(Main().timerCreateHiddenViews->Interval());
+    ASSERT_FALSE(Main().timerCreateHiddenViews->Enabled()) << "every view was built";
+    EXPECT_TRUE(SameDate(Main().CalendarViewDaybox(3)->Times[0], At(2025, 4, 14)))
+        << Main().CalendarViewDaybox(3)->Times[0].ToAnsiString();
+    EXPECT_TRUE(SameDate(Main().CalendarViewDaybox(4)->Times[3], At(2025, 4, 1)))
+        << Main().CalendarViewDaybox(4)->Times[3].ToAnsiString();
+    // A view built only now starts at today's week.
+    EXPECT_TRUE(SameDate(Main().CalendarViewDaybox(2)->Times[0], At(2025, 3, 10)))
+        << Main().CalendarViewDaybox(2)->Times[0].ToAnsiString();
+}
+
 TEST_F(ZentorPanel, DayButtonOpensItsDayAtMidnight)
 {
     Build();
