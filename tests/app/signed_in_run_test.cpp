@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -19,7 +20,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr uint32_t kChangedRecord = 9001;
 constexpr const char* kChangedText = "Zmeneno jinde";
 constexpr const char* kChangedTextInQuery = "Zmeneno%20jinde";
-constexpr const char* kHeldRequest = "[TOnline::onlineSynchronise] Calling Sync2UsersOrganizers";
 
 // A file's identity and last change: an atomic rewrite changes the one or
 // the other (a freed inode number may come back). Zeros when missing.
@@ -137,13 +137,14 @@ TEST_F(SignedInRun, APassThatOutlastsTheClosingUtilityLosesNothingSaved)
     auto copy = StartSignedIn();
     ChangeOnTheServiceAndWaitForTheDownload();
     const Written before = WrittenNow();
-    // The service now holds every pass longer than the utility waits. The
-    // window's close hides it and starts a pass, which the exit then waits
-    // for (the utility's own close may start it as well).
-    const int passesBefore = Count(ProgramLog(), kHeldRequest);
-    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-users-organizers&kind=delay&ms=20000&times=always"), "done\n");
+    // The service now holds every pass until it stops. The window's close
+    // hides it and starts a pass, which the exit then waits for; a pass
+    // already under way when the hold was armed is held the same way, and
+    // the close's pass waits behind it.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-users-organizers&kind=delay&ms=-1&times=always"), "done\n");
     SendClose();
-    ASSERT_TRUE(WaitForLog(kHeldRequest, passesBefore + 1));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()) > 0; }))
+        << "no pass reached the held request";
 
     EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
     int status = -1;
