@@ -243,6 +243,16 @@ bool ParkPointer()
     return MovePointer(plat::Screen::Width() - 1, plat::Screen::Height() - 1);
 }
 
+void WaitOutADayChangeWithin(int seconds)
+{
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    const int untilMidnight = 24 * 3600 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    if (untilMidnight < seconds)
+        std::this_thread::sleep_for(std::chrono::seconds(untilMidnight + 2));
+}
+
 plat::TRect AreaIn(const ScreenWindow& window, const plat::TRect& area)
 {
     return plat::Rect(window.area.Left + area.Left, window.area.Top + area.Top, window.area.Left + area.Right,

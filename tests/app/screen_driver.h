@@ -75,6 +75,10 @@ bool ClickIn(const ScreenWindow& window, plat::TPoint at);
 // The pointer to the screen's far corner, where no hover changes what a
 // test looks at.
 bool ParkPointer();
+// Waits until the local day has changed when it would change within
+// `seconds`: at a new day the program's calendar returns to today, under a
+// test that steps through the weeks.
+void WaitOutADayChangeWithin(int seconds);
 // A region of the window, given from its top left corner, on the screen.
 plat::TRect AreaIn(const ScreenWindow& window, const plat::TRect& area);
 

@@ -24,6 +24,14 @@ constexpr plat::TPoint kMinute30{19, 214};
 
 class EditorTimeOnScreen : public RealProgramOnScreen {
 protected:
+    // The slot is found in the week after next, free of the demo dated
+    // from the service's start: both on one day.
+    void SetUp() override
+    {
+        WaitOutADayChangeWithin(120);
+        RealProgramOnScreen::SetUp();
+    }
+
     // A click on a setter's box; the picker that opens over the editor.
     static ::testing::AssertionResult OpenPicker(pid_t pid, const ScreenWindow& editor, plat::TPoint box,
                                                  ScreenWindow& picker)

@@ -32,6 +32,15 @@ constexpr double kMaxShare = 0.01;
 
 class InvitationOnScreen : public RealProgramOnScreen {
 protected:
+    // The event is reopened in the week it was made in, and the demo the
+    // slot is free of is dated from the service's start: all on one day. A
+    // minute of passes and screen checks at most, five under a heavy load.
+    void SetUp() override
+    {
+        WaitOutADayChangeWithin(300);
+        RealProgramOnScreen::SetUp();
+    }
+
     // The "Pozvaní" box as the user sees it, with the pointer out of the way.
     static ::testing::AssertionResult InvitedBoxShowsDana(const ScreenWindow& editor)
     {
