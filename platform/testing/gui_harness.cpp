@@ -200,7 +200,7 @@ void OffscreenGuiTest::UseFixedMetrics()
 
 bool WaitUntilExposed(const TForm& form)
 {
-    return QTest::qWaitForWindowExposed(form.Impl().widget, 5000);
+    return QTest::qWaitForWindowExposed(form.Impl().widget, kHangMs);
 }
 
 bool SaveScreenshot(const std::string& path)

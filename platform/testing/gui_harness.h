@@ -17,6 +17,11 @@ class TWinControl;
 
 namespace plat::testing {
 
+// The bound of a wait for what must come: a window shown, an answer from
+// another thread or process. It only catches a hang, so a loaded machine
+// under the sanitizers has seconds to spare.
+inline constexpr int kHangMs = 20000;
+
 // Starts the GUI layer on Qt's offscreen platform, once per process.
 void StartOffscreenGui();
 // The families the layer maps fonts to that are not installed, joined by

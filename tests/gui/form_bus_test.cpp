@@ -106,8 +106,9 @@ TEST_F(FormBusTest, FindsHiddenFormsAndOrdersDialogsByActivation)
     auto mains = FromOutside<std::vector<BusWindow>>([] { return ListBusWindows(kMainClass); });
     ASSERT_EQ(mains.size(), 1u) << "the hidden main form is registered";
     int64_t result = 0;
-    EXPECT_EQ(FromOutside<BusSendResult>(
-                  [&] { return SendBusMessage(mains[0], FormBus::kBusRestoreMessage, 0, 0, 5000, result); }),
+    EXPECT_EQ(FromOutside<BusSendResult>([&] {
+                  return SendBusMessage(mains[0], FormBus::kBusRestoreMessage, 0, 0, plat::testing::kHangMs, result);
+              }),
               BusSendResult::Answered);
     EXPECT_EQ(result, 4242);
 
@@ -135,7 +136,8 @@ TEST_F(FormBusTest, OnlyClosingAndRestoreMessagesPassFromOutside)
     main->ExportOnBus(kMainClass);
     const BusWindow window = ListBusWindows(kMainClass).at(0);
     int64_t result = -1;
-    EXPECT_EQ(FromOutside<BusSendResult>([&] { return SendBusMessage(window, 0x312, 101, 0, 5000, result); }),
+    EXPECT_EQ(FromOutside<BusSendResult>(
+                  [&] { return SendBusMessage(window, 0x312, 101, 0, plat::testing::kHangMs, result); }),
               BusSendResult::Answered);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(main->received.empty()) << "a refused message never reaches the hook";
@@ -143,7 +145,8 @@ TEST_F(FormBusTest, OnlyClosingAndRestoreMessagesPassFromOutside)
     EXPECT_NE(log_[0].find("786"), std::string::npos) << log_[0];
 
     for (uint32_t msg : {WM_QUERYENDSESSION, WM_ENDSESSION})
-        EXPECT_EQ(FromOutside<BusSendResult>([&] { return SendBusMessage(window, msg, 0, 0, 5000, result); }),
+        EXPECT_EQ(FromOutside<BusSendResult>(
+                      [&] { return SendBusMessage(window, msg, 0, 0, plat::testing::kHangMs, result); }),
                   BusSendResult::Answered);
     EXPECT_EQ(main->received, (std::vector<TMessageId>{WM_QUERYENDSESSION, WM_ENDSESSION}));
     main->Free();
@@ -174,8 +177,9 @@ TEST_F(FormBusTest, CloseReachesTheInnerOfNestedModalDialogs)
         }
         // The inner one is on top: the closing utility's order reaches it first.
         const BusWindow top = ListBusWindows(kDialogClass).at(0);
-        sent = std::async(std::launch::async,
-                          [top, &result] { return SendBusMessage(top, WM_CLOSE, 0, 0, 5000, result); });
+        sent = std::async(std::launch::async, [top, &result] {
+            return SendBusMessage(top, WM_CLOSE, 0, 0, plat::testing::kHangMs, result);
+        });
     };
     loop_->Post([&] {
         outer->ShowModal();

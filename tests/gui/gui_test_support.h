@@ -10,7 +10,7 @@ namespace plat::testing {
 
 // Lets the loop run until the condition holds; false after `ms`, by default
 // the bound of a hang only.
-inline bool RunUntil(const std::function<bool()>& done, int ms = 20000)
+inline bool RunUntil(const std::function<bool()>& done, int ms = kHangMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

@@ -230,7 +230,7 @@ TEST_F(DialogBridgeTest, ASecondCopyGetsOneFromTheOpenDialogAndFromTheMainWindow
             for (const char* windowClass : {kUniversalDialogClass, static_cast<const char*>(App.MainWindowClass)}) {
                 for (const plat::BusWindow& window : plat::ListBusWindows(windowClass)) {
                     int64_t result = 0;
-                    if (plat::SendBusMessage(window, kRestoreMainWindowMessage, 0, 0, 5000, result) ==
+                    if (plat::SendBusMessage(window, kRestoreMainWindowMessage, 0, 0, plat::testing::kHangMs, result) ==
                         plat::BusSendResult::Answered)
                         results.push_back(result);
                 }

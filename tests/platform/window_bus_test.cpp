@@ -30,6 +30,14 @@ using plat::BusSendResult;
 
 constexpr uint32_t kRestore = 1125;
 
+// Sends the restore message to every window of a class. A peer process or
+// loop thread may take seconds to answer on a loaded machine, so each send
+// waits up to the hang bound: an answer that must come never runs it out.
+std::vector<plat::BusDelivery> SendRestore(const std::string& className)
+{
+    return plat::SendToClass(className, kRestore, 0, 0, testenv::kHangMs);
+}
+
 // Runs a loop on its own thread for the lifetime of the object.
 class LoopThread {
 public:
@@ -108,8 +116,8 @@ TEST_F(WindowBus, DeliversMessagesBetweenProcessesTopmostFirst)
     std::vector<uint32_t> ids = StartPeer(peer, {"--main", "2", "--unidlg", "2", "--log", log});
     ASSERT_EQ(ids.size(), 5u);
 
-    std::vector<plat::BusDelivery> mains = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0);
-    std::vector<plat::BusDelivery> dialogs = plat::SendToClass("TfrmUnidlgDLMR1", kRestore, 0, 0);
+    std::vector<plat::BusDelivery> mains = SendRestore("TfrmMainDLMR1");
+    std::vector<plat::BusDelivery> dialogs = SendRestore("TfrmUnidlgDLMR1");
     ASSERT_EQ(mains.size(), 2u);
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(mains[0].window.window, ids[2]);
@@ -126,7 +134,7 @@ TEST_F(WindowBus, DeliversMessagesBetweenProcessesTopmostFirst)
 
     // Every bit of the parameters arrives.
     int64_t result = 0;
-    EXPECT_EQ(plat::SendBusMessage(mains[1].window, 0xFFFFFFFFu, UINT64_MAX, INT64_MIN, 5000, result),
+    EXPECT_EQ(plat::SendBusMessage(mains[1].window, 0xFFFFFFFFu, UINT64_MAX, INT64_MIN, testenv::kHangMs, result),
               BusSendResult::Answered);
     EXPECT_EQ(ReadLog(log), "2 TfrmMainDLMR1 1125 0 0\n"
                             "1 TfrmMainDLMR1 1125 0 0\n"
@@ -165,7 +173,7 @@ TEST_F(WindowBus, AnswersOnTheLoopThreadInStampOrder)
     {
         LoopThread running(loop);
         loopThread = running.Id();
-        deliveries = plat::SendToClass("TfrmMainDLMR1", 1, 2, -3);
+        deliveries = plat::SendToClass("TfrmMainDLMR1", 1, 2, -3, testenv::kHangMs);
         std::promise<void> unregistered;
         loop.Post([&] {
             server.UnregisterWindow(b);
@@ -173,7 +181,8 @@ TEST_F(WindowBus, AnswersOnTheLoopThreadInStampOrder)
         });
         unregistered.get_future().wait();
         int64_t result = 0;
-        EXPECT_EQ(plat::SendBusMessage(deliveries[2].window, 1, 2, -3, 5000, result), BusSendResult::NoWindow);
+        EXPECT_EQ(plat::SendBusMessage(deliveries[2].window, 1, 2, -3, testenv::kHangMs, result),
+                  BusSendResult::NoWindow);
     }
     ASSERT_EQ(deliveries.size(), 3u);
     EXPECT_EQ(deliveries[0].result, 100);
@@ -191,10 +200,8 @@ TEST_F(WindowBus, TimesOutOnAnUnansweredWindowAndGoesOn)
     std::vector<uint32_t> ids = StartPeer(peer, {"--main", "3", "--silent", "2", "--log", log});
     ASSERT_EQ(ids.size(), 4u);
 
-    // Only the silent window waits the time-out out. The others answer
-    // within the same one, so it is the wait for what must come: on a
-    // loaded machine an answer may take seconds.
-    std::vector<plat::BusDelivery> deliveries = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0, testenv::kHangMs);
+    // Only the silent window waits the time-out out.
+    std::vector<plat::BusDelivery> deliveries = SendRestore("TfrmMainDLMR1");
     EXPECT_EQ(Outcomes(deliveries),
               (std::vector<BusSendResult>{BusSendResult::Answered, BusSendResult::TimedOut, BusSendResult::Answered}));
     EXPECT_EQ(ReadLog(log), "3 TfrmMainDLMR1 1125 0 0\n"
@@ -216,7 +223,7 @@ TEST_F(WindowBus, SkipsAndRemovesRegistrationsOfDeadProcesses)
     ASSERT_EQ(plat::ListBusWindows("TfrmMainDLMR1").size(), 3u);
 
     // The dead process registered last, so its windows come first.
-    std::vector<plat::BusDelivery> deliveries = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0);
+    std::vector<plat::BusDelivery> deliveries = SendRestore("TfrmMainDLMR1");
     EXPECT_EQ(Outcomes(deliveries),
               (std::vector<BusSendResult>{BusSendResult::Gone, BusSendResult::Gone, BusSendResult::Answered}));
     std::vector<plat::BusWindow> left = plat::ListBusWindows("TfrmMainDLMR1");
@@ -366,12 +373,11 @@ TEST_F(WindowBus, DropsRequestsOfAnotherUid)
 
     // The server believes it runs as another user, so this process is foreign.
     plat::BusServer::SetPeerUidForTest(static_cast<long>(geteuid()) + 1);
-    std::vector<plat::BusDelivery> dropped = plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0, 2000);
+    std::vector<plat::BusDelivery> dropped = SendRestore("TfrmMainDLMR1");
     plat::BusServer::SetPeerUidForTest(-1);
     EXPECT_EQ(Outcomes(dropped), std::vector<BusSendResult>{BusSendResult::NoAnswer});
     EXPECT_EQ(calls.load(), 0);
-    EXPECT_EQ(Outcomes(plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0)),
-              std::vector<BusSendResult>{BusSendResult::Answered});
+    EXPECT_EQ(Outcomes(SendRestore("TfrmMainDLMR1")), std::vector<BusSendResult>{BusSendResult::Answered});
     EXPECT_EQ(calls.load(), 1);
 }
 
@@ -500,8 +506,7 @@ TEST_F(WindowBus, WorksWhenTheSocketPathIsTooLongForAnAddress)
 
     testenv::Child peer;
     ASSERT_EQ(StartPeer(peer, {"--main", "1"}).size(), 2u);
-    EXPECT_EQ(Outcomes(plat::SendToClass("TfrmMainDLMR1", kRestore, 0, 0)),
-              std::vector<BusSendResult>{BusSendResult::Answered});
+    EXPECT_EQ(Outcomes(SendRestore("TfrmMainDLMR1")), std::vector<BusSendResult>{BusSendResult::Answered});
 }
 
 } // namespace
