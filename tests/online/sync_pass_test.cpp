@@ -81,6 +81,9 @@ protected:
 
 TEST_F(PassTest, RearmFollowsTheWishThePageTheIntervalAndTheBackOff)
 {
+    // A back-off deadline is counted down on the program's clock: standing
+    // still, it leaves the timer exactly the time the row gives.
+    UseFakeClock();
     g.FastPassDelayMs = 250;
     struct Case {
         const char* name;
@@ -109,13 +112,7 @@ TEST_F(PassTest, RearmFollowsTheWishThePageTheIntervalAndTheBackOff)
         }
         g.RearmOnlineTimer();
         Pump();
-        int32_t arm = LastArm();
-        if (c.backOffInMs > 0 && c.expected == c.backOffInMs) {
-            EXPECT_LE(arm, c.expected);
-            EXPECT_GE(arm, c.expected - 100);
-        } else {
-            EXPECT_EQ(arm, c.expected);
-        }
+        EXPECT_EQ(LastArm(), c.expected);
     }
 }
 

@@ -260,8 +260,13 @@ TEST_F(DesktopX11Test, IdleSecondsGrowWithoutInputAndWakeRaisesNoError)
     ASSERT_TRUE(Shell("xdotool mousemove --sync 5 5"));
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_GE(UserIdle::Seconds(), 1u);
+    // The idle time counts from the move, not from before it: at most the
+    // whole seconds this thread took since it asked, however busy the machine.
+    const auto moving = std::chrono::steady_clock::now();
     ASSERT_TRUE(Shell("xdotool mousemove --sync 50 50"));
-    EXPECT_EQ(UserIdle::Seconds(), 0u);
+    const int64_t idle = UserIdle::Seconds();
+    EXPECT_LE(idle,
+              std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - moving).count());
     Monitor::Wake();
     EXPECT_TRUE(layerLog_.empty()) << layerLog_.front();
 }
