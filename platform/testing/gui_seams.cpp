@@ -2,6 +2,7 @@
 
 #include "platform/gui/font.h"
 #include "platform/gui/internal/timer_scheduler.h"
+#include "platform/testing/gui_harness.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,10 +109,9 @@ RealDialogDriver::RealDialogDriver() : impl_(std::make_unique<Impl>())
     impl_->sinceStart.start();
     impl_->poll.setInterval(5);
     QObject::connect(&impl_->poll, &QTimer::timeout, [this] {
-        constexpr qint64 kGiveUpMs = 5000;
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) {
-            if (impl_->sinceStart.elapsed() > kGiveUpMs)
+            if (impl_->sinceStart.elapsed() > kHangMs)
                 impl_->poll.stop();
             return;
         }
@@ -120,11 +120,10 @@ RealDialogDriver::RealDialogDriver() : impl_(std::make_unique<Impl>())
             impl_->sinceOpened.start();
             shown.push_back(Describe(*dialog));
         }
-        const qint64 open = impl_->sinceOpened.elapsed();
-        if (open > kGiveUpMs) {
+        if (impl_->sinceOpened.elapsed() > kHangMs) {
             timedOut = true;
             dialog->reject();
-        } else if (open >= holdMs) {
+        } else if (!ready || ready()) {
             Answer(*dialog);
         }
     });

@@ -74,11 +74,12 @@ public:
 };
 
 // Lets the real Qt dialogs open on the offscreen platform and answers them
-// through Qt's own API from a timer inside their modal loop, once a dialog
-// has been open `holdMs`: a message box by clicking the button captioned
+// through Qt's own API from a timer inside their modal loop, once `ready`
+// holds (at once when unset): a message box by clicking the button captioned
 // `press` (UTF-8; "" = the Esc key), the font dialog by picking `family` at
-// `pointSize` and accepting (with `accept`) or by cancelling. A dialog left
-// open 5 s is cancelled and `timedOut` set.
+// `pointSize` and accepting (with `accept`) or by cancelling. A dialog still
+// open after the hang bound is cancelled and `timedOut` set; the driver stops
+// when no dialog came within it.
 class RealDialogDriver {
 public:
     RealDialogDriver();
@@ -86,7 +87,7 @@ public:
     RealDialogDriver(const RealDialogDriver&) = delete;
     RealDialogDriver& operator=(const RealDialogDriver&) = delete;
 
-    int holdMs = 0;
+    std::function<bool()> ready;
     std::string press;
     bool accept = false;
     std::string family;

@@ -326,14 +326,14 @@ TEST_F(Dialogs, TheRealFontDialogRunsInANestedLoopAndGivesTheChoice)
         driver.accept = c.accept;
         driver.family = "Liberation Serif";
         driver.pointSize = 14;
-        driver.holdMs = 60;
+        // Answered only once the timer ticked twice in the dialog's loop.
+        driver.ready = [&] { return ticks >= 2; };
         EXPECT_EQ(FontDialog::Execute(font), c.accept);
-        EXPECT_FALSE(driver.timedOut);
+        EXPECT_FALSE(driver.timedOut) << "timers run while the dialog is open";
         ASSERT_EQ(driver.shown.size(), 1u);
         EXPECT_EQ(driver.shown[0].fontFamily, "Liberation Sans");
         EXPECT_EQ(driver.shown[0].fontPointSize, 9);
         EXPECT_EQ(driver.shown[0].title, testing::QtTranslation("QFontDialog", "Select Font"));
-        EXPECT_GE(ticks, 2) << "timers run while the dialog is open";
         EXPECT_EQ(font.Name(), c.changed ? "Liberation Serif" : "Liberation Sans");
         EXPECT_EQ(font.Size(), c.changed ? 14 : 9);
         EXPECT_EQ(changes, c.changed ? 1 : 0) << "one change notification for the whole choice";
