@@ -243,7 +243,7 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
     ASSERT_TRUE(script.Wait(status, 15000)) << "the script outlived dalmora1";
     EXPECT_TRUE(ExitedWithZero(status)) << status;
     for (const pid_t pid : started_)
-        EXPECT_TRUE(testenv::WaitUntil([&] { return !IsAlive(pid); }, 5000)) << "left running: " << CommandName(pid);
+        EXPECT_TRUE(testenv::WaitUntil([&] { return !IsAlive(pid); })) << "left running: " << CommandName(pid);
     EXPECT_FALSE(IsAlive(service));
     EXPECT_EQ(Get(controls), "") << "the printed service still answers";
 }
