@@ -55,7 +55,7 @@ protected:
     }
 
     // Waits until the wizard has shown the whole step.
-    bool StepShown(int step) { return WaitForLog(kStepShown + std::to_string(step), 1, 15000); }
+    bool StepShown(int step) { return WaitForLog(kStepShown + std::to_string(step), 1); }
 };
 
 TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
@@ -77,7 +77,7 @@ TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
     // 0. The user name: Continue once the service said it is free.
     ASSERT_TRUE(StepShown(0));
     ASSERT_TRUE(TypeText(kUserPath));
-    ASSERT_TRUE(WaitForLog(kAnsweredFree + std::string(kUserPath) + "\r\n", 1, 15000)) << "the name was not found free";
+    ASSERT_TRUE(WaitForLog(kAnsweredFree + std::string(kUserPath) + "\r\n", 1)) << "the name was not found free";
     ASSERT_TRUE(PressKeys("Return"));
     // 1. The password: Continue as soon as it passes the check.
     ASSERT_TRUE(StepShown(1));
@@ -86,7 +86,7 @@ TEST_F(NewAccountOnScreen, ANewUserMakesAnAccountSignsInAndNamesTheirCalendar)
     // 2. The address: once the service said it is free.
     ASSERT_TRUE(StepShown(2));
     ASSERT_TRUE(TypeText(kEmail));
-    ASSERT_TRUE(WaitForLog(kAnsweredFree + std::string(kEmail) + "\r\n", 1, 15000)) << "the address was not found free";
+    ASSERT_TRUE(WaitForLog(kAnsweredFree + std::string(kEmail) + "\r\n", 1)) << "the address was not found free";
     ASSERT_TRUE(PressKeys("Return"));
     // 3. The terms.
     ASSERT_TRUE(StepShown(3));

@@ -196,7 +196,7 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
 
     // The login page shows; a click into an edit gives it the keyboard.
     pid_t program = 0;
-    ASSERT_TRUE(testenv::WaitUntil([&] { return (program = NoteChildren(script, "dalmora1")) != 0; }, 10000));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return (program = NoteChildren(script, "dalmora1")) != 0; }, kScreenHangMs));
     ASSERT_TRUE(WaitForRunLog(kLoginPageShown, 30000)) << RunLog();
     const ScreenWindow page = LoginPageWindow(program);
     ASSERT_NE(page.id, 0u) << "no login page on the screen";
@@ -240,7 +240,7 @@ TEST_F(RunCommandOnScreen, TheDemoSignsInWithThePrintedLoginAndItsFirstAlertOpen
     // dalmora1 ends; the script ends with it and stops its service.
     ASSERT_EQ(kill(program, SIGTERM), 0);
     int status = -1;
-    ASSERT_TRUE(script.Wait(status, 15000)) << "the script outlived dalmora1";
+    ASSERT_TRUE(script.Wait(status, testenv::kHangMs)) << "the script outlived dalmora1";
     EXPECT_TRUE(ExitedWithZero(status)) << status;
     for (const pid_t pid : started_)
         EXPECT_TRUE(testenv::WaitUntil([&] { return !IsAlive(pid); })) << "left running: " << CommandName(pid);
