@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,9 +22,12 @@ namespace {
 
 template <typename T> using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
-// Polls the display until `done` holds; the bound only catches a manager
-// that never comes, with seconds to spare on a loaded machine.
-bool PollUntil(const std::function<bool()>& done, int ms = 20000)
+// The bound of a wait for the manager: it only catches one that never comes,
+// with seconds to spare on a loaded machine.
+constexpr int kManagerHangMs = 20000;
+
+// Polls the display until `done` holds.
+bool PollUntil(const std::function<bool()>& done, int ms = kManagerHangMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -101,15 +105,20 @@ WindowManagerOnDisplay::Outcome WindowManagerOnDisplay::Ensure()
     if (!PollUntil([&] { return HasWindowManager(); }))
         return Outcome::NeverManaged;
     // It announces itself before it manages what is mapped: a window mapped
-    // meanwhile stays unframed, so probes follow until one is.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const uint32_t probe = MapProbe();
-        const bool managing = PollUntil([&] { return Framed(probe); }, 500);
-        DestroyProbe(probe);
-        if (managing)
-            return Outcome::Ready;
+    // meanwhile stays unframed, so a new probe follows every half second
+    // until one of them is framed. A busy machine may frame each late.
+    std::vector<uint32_t> probes;
+    bool managing = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kManagerHangMs);
+    while (!managing && std::chrono::steady_clock::now() < deadline) {
+        probes.push_back(MapProbe());
+        managing = PollUntil(
+            [&] { return std::any_of(probes.begin(), probes.end(), [&](uint32_t probe) { return Framed(probe); }); },
+            500);
     }
-    return Outcome::NeverManaged;
+    for (const uint32_t probe : probes)
+        DestroyProbe(probe);
+    return managing ? Outcome::Ready : Outcome::NeverManaged;
 }
 
 const char* WindowManagerOnDisplay::Why(Outcome outcome)
