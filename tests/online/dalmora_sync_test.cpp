@@ -214,20 +214,21 @@ TEST_F(DalmoraSyncTest, SigtermEndsTheRunPromptlyWhileThreadsWaitOnStalledAnswer
     const std::string port = std::to_string(service_.Port());
     Write("pimsrv00.cfg", "WebProtocol:http\nWebDomain:127.0.0.1\nApiProtocol:http\nApiDomain:127.0.0.1:" + port +
                               "/index.php\nUpdateWebProtocol:http\nUpdateWebDomain:127.0.0.1:" + port + "\n");
-    // The answers come after a minute, as the tool's own time-out (--timeout
-    // 60) would end the wait.
-    constexpr int kHeldMs = 60000;
+    // The service holds the answers until it stops, and the tool's own
+    // time-out is an hour: a run that waited for either would never end
+    // within the test's wait, however busy the machine.
+    const std::string hourLong = " --timeout 3600";
     struct Case {
         const char* what;
         std::function<void()> arm;
         std::function<bool()> waiting;
     };
     const Case cases[] = {
-        {"the sign-in job", [&] { accounts_.ArmApiFault("login", test_service::ApiFault::Delay(kHeldMs)); },
+        {"the sign-in job", [&] { accounts_.ArmApiFault("login", test_service::ApiFault::Hold()); },
          [&] { return Received("ApiReq=login&"); }},
         {"a pass and the update thread",
          [&] {
-             accounts_.ArmApiFault("get-records", test_service::ApiFault::Delay(kHeldMs), test_service::kAlways);
+             accounts_.ArmApiFault("get-records", test_service::ApiFault::Hold(), test_service::kAlways);
              service_.ArmFault(test_service::UpdateService::kCheckPath, test_service::Fault::Stall(0));
          },
          [&] { return Received(test_service::UpdateService::kCheckPath) && Received("ApiReq=get%2Drecords&"); }},
@@ -239,20 +240,15 @@ TEST_F(DalmoraSyncTest, SigtermEndsTheRunPromptlyWhileThreadsWaitOnStalledAnswer
         accounts_.DisarmApiFaults();
         service_.DisarmFaults();
         c.arm();
-        pid_t child = Start("--server " + root_ + "/pimsrv00.cfg", "password.txt");
+        pid_t child = Start("--server " + root_ + "/pimsrv00.cfg" + hourLong, "password.txt");
         ASSERT_GT(child, 0);
         // The service has the requests: the threads wait on their answers.
         // The limits of these waits only stop a hung test.
         ASSERT_TRUE(WaitFor(c.waiting, 60000)) << ReadAll(root_ + "/out.txt") << Logs();
-        const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(child, SIGTERM), 0);
         int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 2 * kHeldMs));
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-        // A run that waited for the answers or its time-out would end after a
-        // minute: half of it rules that out.
-        EXPECT_LT(took.count(), kHeldMs / 2);
+        ASSERT_TRUE(WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 60000))
+            << "the run waited on its held answers";
         ASSERT_TRUE(WIFEXITED(status)) << ReadAll(root_ + "/out.txt");
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(root_ + "/out.txt");
         const std::string log = Logs();
