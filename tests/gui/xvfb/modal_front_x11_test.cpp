@@ -58,7 +58,9 @@ protected:
     bool ClickTheMainForm()
     {
         const TRect frame = display_->Frame(Id(*main_));
-        const std::string click = "xdotool mousemove --sync " + std::to_string(frame.Right - 30) + " " +
+        // No --sync: xdotool's move and click reach the server in order, and
+        // a sync move to where the pointer already is waits some 15 s.
+        const std::string click = "xdotool mousemove " + std::to_string(frame.Right - 30) + " " +
                                   std::to_string(frame.Bottom - 30) + " click 1";
         if (std::system(click.c_str()) != 0 || !display_->Settled())
             return false;
