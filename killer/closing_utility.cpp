@@ -69,12 +69,16 @@ TNClosingUtility::PairOutcome TNClosingUtility::SendClosingPair(const plat::BusW
     plat::BusSendResult outcome = plat::SendBusMessage(window, plat::kWmClose, 0, 0, settings_.SendTimeoutMs, result);
     if (outcome == plat::BusSendResult::Gone || outcome == plat::BusSendResult::NoWindow)
         return PairOutcome::Gone;
-    if (outcome == plat::BusSendResult::TimedOut)
+    if (outcome == plat::BusSendResult::TimedOut) {
+        ++timedOutSends_;
         return PairOutcome::Hung;
+    }
     // The window may have closed on WM_CLOSE already; then this finds it gone.
     outcome = plat::SendBusMessage(window, plat::kWmQueryEndSession, 0, 0, settings_.SendTimeoutMs, result);
-    if (outcome == plat::BusSendResult::TimedOut)
+    if (outcome == plat::BusSendResult::TimedOut) {
+        ++timedOutSends_;
         return PairOutcome::Hung;
+    }
     if (outcome == plat::BusSendResult::Answered && result != 0)
         endingPids_.insert(window.pid);
     return PairOutcome::Sent;

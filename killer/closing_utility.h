@@ -44,6 +44,11 @@ public:
     // could be walked, else 0.
     int KillProcessesByExeName();
 
+    // The sends of this object's runs that ended by their time-out, so that
+    // whoever runs it can tell a hung window from one that answered without
+    // timing the run.
+    int TimedOutSends() const { return timedOutSends_; }
+
 private:
     using WindowKey = std::pair<std::string, uint32_t>;
 
@@ -54,4 +59,5 @@ private:
     TNKillerSettings settings_;
     // Processes whose window answered WM_QUERYENDSESSION with "yes".
     std::set<int> endingPids_;
+    int timedOutSends_ = 0;
 };

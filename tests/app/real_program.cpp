@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/record_file_set.h"
 #include "foundation/users.h"
+#include "killer/closing_utility.h"
 #include "model/pim.h"
 #include "model/records.h"
 #include "platform/core/bus_client.h"
@@ -233,20 +234,19 @@ int RealProgram::RunClosingUtility()
 
 ::testing::AssertionResult RealProgram::ClosingUtilityEnds(testenv::Child& copy)
 {
-    const int utility = RunClosingUtility();
-    if (!ExitedWithZero(utility))
-        return ::testing::AssertionFailure() << "the closing utility ended with status " << utility;
+    TNKillerSettings settings;
+    settings.ExeName = programName_;
+    settings.SendTimeoutMs = testenv::kHangMs;
+    settings.EndingGraceMs = testenv::kHangMs;
+    TNClosingUtility utility(settings);
+    utility.Run();
     int status = -1;
     if (!copy.Wait(status))
         return ::testing::AssertionFailure() << "the program did not end";
     if (ExitedWithZero(status))
         return ::testing::AssertionSuccess();
-    const std::string log = ProgramLog();
-    const size_t close = log.rfind("[TfrmMainDLMR1] WM_CLOSE received.");
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && close != std::string::npos &&
-        log.find("[FormClose][END] <APP-END>", close) != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the program ended with status " << status;
+    return ::testing::AssertionFailure() << "the program ended with status " << status << "; "
+                                         << utility.TimedOutSends() << " sends to it timed out";
 }
 
 void RealProgram::SendClose()

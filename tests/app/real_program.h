@@ -85,14 +85,16 @@ protected:
     // everything the service holds and shown its home page; again on the
     // data an earlier run left, as a restart.
     std::unique_ptr<testenv::Child> StartSignedIn();
-    // Runs the closing utility, as an installer does, to its end; its wait
-    // status.
+    // Runs the built closing utility, as an installer does, to its end; its
+    // wait status. It gives the copy its own short time-outs: only for
+    // tests of that program itself.
     int RunClosingUtility();
-    // Runs the closing utility and waits for the copy it ends: a success
-    // when the copy ended by itself with 0, or when the utility ended it
-    // after its close had run to its end (the log's APP-END line after the
-    // close). The utility ends a process whose windows have gone, and a
-    // sanitizer build on a busy machine may still be in its exit check then.
+    // Ends the copy with the closing utility's steps run in this process,
+    // each wait bounded only to catch a hang, and waits for it: a success
+    // when the copy ended by itself with 0. A signed-in copy agrees to end,
+    // so the utility waits for it rather than killing it; a kill means it
+    // hung. On a busy machine a sanitizer build may take longer than the
+    // delivered utility's time-outs to answer or to finish its exit.
     ::testing::AssertionResult ClosingUtilityEnds(testenv::Child& copy);
     // The window's close, as its close button sends it.
     void SendClose();

@@ -1,5 +1,8 @@
 // The closing utility run inside the test against peer processes on the
 // window bus. Its pauses go through a fake clock, so 21 passes cost no time.
+// A peer that answers gets a time-out that only catches a hang: whether a
+// send waited shows in the utility's count of timed-out sends, not in how
+// long a run on a loaded machine took.
 #include "killer/closing_utility.h"
 #include "platform/core/bus_wire.h"
 #include "platform/core/own_processes.h"
@@ -20,7 +23,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 class ClosingUtility : public KillerFixture {
 protected:
-    TNKillerSettings Settings(int sendTimeoutMs = 2000) const
+    TNKillerSettings Settings(int sendTimeoutMs = testenv::kHangMs) const
     {
         TNKillerSettings settings;
         settings.ExeName = programName_;
@@ -67,11 +70,13 @@ TEST_F(ClosingUtility, AWindowThatDoesNotCloseIsSentToUntilItHangsOr21PassesAndI
         // Passes per window and whether each pass carries both messages.
         int passes;
         bool pairs;
+        int timedOutSends;
     };
     // A window that answers but stays gets the pair 21 times. One whose
     // process never answers lets its first send time out and is not sent to
     // again: its process is ended at once instead of after 21 waits.
-    const Case cases[] = {{"answers", "stay", 2000, 21, true}, {"never answers", "silent", 3000, 1, false}};
+    const Case cases[] = {{"answers", "stay", testenv::kHangMs, 21, true, 0},
+                          {"never answers", "silent", 3000, 1, false, 2}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         plat::RemoveFile(MessagesPath());
@@ -79,8 +84,9 @@ TEST_F(ClosingUtility, AWindowThatDoesNotCloseIsSentToUntilItHangsOr21PassesAndI
         auto copy = StartPeer(programName_, "C", {"TfrmMainDLMR1:" + behaviour, "TfrmUnidlgDLMR1:" + behaviour});
         size_t pausesBefore = clock_->Sleeps().size();
 
+        TNClosingUtility utility(Settings(row.sendTimeoutMs));
         auto start = SteadyClock::now();
-        TNClosingUtility(Settings(row.sendTimeoutMs)).Run();
+        utility.Run();
         int64_t elapsed = MillisecondsSince(start);
 
         std::vector<std::string> expected;
@@ -94,16 +100,11 @@ TEST_F(ClosingUtility, AWindowThatDoesNotCloseIsSentToUntilItHangsOr21PassesAndI
         EXPECT_EQ(Messages(), expected);
         EXPECT_EQ(clock_->Sleeps().size() - pausesBefore, 2u * row.passes);
         EXPECT_TRUE(WasKilled(*copy));
-        int sends = 2 * row.passes * (row.pairs ? 2 : 1);
-        if (row.pairs) {
-            // Answered sends never wait: 84 that waited the default 2 s would
-            // take 168 s. Half of that only catches such waits, far above
-            // what any load adds to the passes.
-            EXPECT_LT(elapsed, sends * TNKillerSettings().SendTimeoutMs / 2);
-        } else {
+        EXPECT_EQ(utility.TimedOutSends(), row.timedOutSends);
+        if (row.timedOutSends > 0) {
             // Each silent send waits the row's time-out, longer than the
             // default: sends that took the default would end sooner.
-            EXPECT_GE(elapsed, sends * row.sendTimeoutMs);
+            EXPECT_GE(elapsed, row.timedOutSends * row.sendTimeoutMs);
         }
     }
     EXPECT_EQ(clock_->Sleeps(), Pauses(44)) << "every pause is 250 ms";
@@ -117,14 +118,12 @@ TEST_F(ClosingUtility, AKilledCopysRegistrationCostsNoPassAndNoWait)
     ASSERT_TRUE(killed->Signal(SIGKILL));
     ASSERT_TRUE(WasKilled(*killed));
 
-    // A send to the killed copy's window would wait its time-out, made two
-    // minutes here: half of it rules that wait out and stays far above what
-    // any load adds to the one live pass and the kill.
-    const int sendTimeoutMs = 120000;
-    auto start = SteadyClock::now();
-    TNClosingUtility(Settings(sendTimeoutMs)).Run();
+    // A send to the killed copy's window would wait out its time-out and
+    // count as timed out; the live window answers well within its own.
+    TNClosingUtility utility(Settings());
+    utility.Run();
 
-    EXPECT_LT(MillisecondsSince(start), sendTimeoutMs / 2);
+    EXPECT_EQ(utility.TimedOutSends(), 0);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"A TfrmMainDLMR1#1 16", "A TfrmMainDLMR1#1 17"}));
     EXPECT_EQ(clock_->Sleeps(), Pauses(1)) << "only the live window's pass";
     for (const std::string& name : plat::bus::FolderEntries(plat::BusFolder(false))) {

@@ -75,12 +75,7 @@ protected:
         ASSERT_TRUE(OpenNewTaskEditor(pid_, editor_));
     }
     // The closing utility ends the program, which exits with 0.
-    void EndWithTheClosingUtility()
-    {
-        EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-        int status = -1;
-        ASSERT_TRUE(copy_->Wait(status));
-    }
+    void EndWithTheClosingUtility() { EXPECT_TRUE(ClosingUtilityEnds(*copy_)); }
     void ClickLinkAndWaitUntilTheAlertLeaves(const ScreenWindow& alert, plat::TPoint link)
     {
         ASSERT_TRUE(ClickAt(alert.area.Left + link.x, alert.area.Top + link.y));

@@ -153,10 +153,7 @@ TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
     ASSERT_TRUE(ClickAt(status.area.Left + 40, status.area.Top + 31));
     ASSERT_TRUE(WaitForLog("[FastSync] caller = pmnuRecordStatusFinishedClick", 1)) << "the task was not finished";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int exitStatus = -1;
-    ASSERT_TRUE(copy->Wait(exitStatus));
-    EXPECT_TRUE(ExitedWithZero(exitStatus)) << exitStatus;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 
     bool found = false;
     int32_t finished = -1;

@@ -118,9 +118,7 @@ TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythin
     EXPECT_GE(DownloadedSoFar() - downloadedAtStart, downloadedAtStart) << "not everything came down again";
     EXPECT_TRUE(std::filesystem::exists(RecordFile()));
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(StoredRecordText(ServiceRecordWithText(kTaskText)), kTaskText);
 }
 

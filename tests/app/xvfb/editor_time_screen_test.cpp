@@ -71,9 +71,7 @@ TEST_F(EditorTimeOnScreen, AnEventFromAWeekSlotGetsItsTimeFromThePicker)
     EXPECT_EQ(ServiceField(id, "TimeBegin").substr(0, 5), "14:30");
     EXPECT_EQ(ServiceField(id, "TimeEnd").substr(0, 5), "14:45");
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 } // namespace

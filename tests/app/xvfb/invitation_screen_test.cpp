@@ -116,9 +116,7 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
     ASSERT_TRUE(EditFromWeekSlot(pid, main, editor));
     EXPECT_TRUE(InvitedBoxShowsDana(editor)) << "the reopened event lost its invitation";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 } // namespace

@@ -67,9 +67,7 @@ TEST_F(SignedInOnScreen, TheStatusBarShowsTheConnection)
     EXPECT_TRUE(
         ScreenComesToMatchGolden(panel, DALMORA_TEST_DATA_DIR "connection_panel_online.png", kTolerance, kMaxShare));
     EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), 0);
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 } // namespace

@@ -67,9 +67,7 @@ TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFrontAndClose
     EXPECT_TRUE(WaitUntilUnmapped(pid, picker.id)) << "the picker stayed open after a click outside it";
     ASSERT_TRUE(manager.Settled());
     EXPECT_TRUE(manager.Above(id(editor), id(main))) << "the main window came over the editor";
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy_->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy_));
 }
 
 } // namespace

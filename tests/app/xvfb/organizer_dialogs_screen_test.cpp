@@ -104,9 +104,7 @@ TEST_F(OrganizerDialogsOnScreen, ACalendarCreatedFromTheMenuIsKeptUnderItsTitle)
     EXPECT_TRUE(ScreenComesToMatchGolden(AreaIn(main, kColumnHeads), DALMORA_TEST_DATA_DIR "pages_column_heads.png", 24,
                                          0.0005));
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     int found = 0;
     ReadStoredData([&](TNPIM& pim) {
         for (int32_t i = 0; i < pim.Organizers.Count; ++i) {

@@ -47,9 +47,7 @@ TEST_F(RecordEditorOnScreen, ATaskAddedByTheKeyboardReachesTheServiceAndTheDataF
     // One more pass: the service's id is in the data set by then.
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, 60000));
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     int found = 0;
     ReadStoredData([&](TNPIM& pim) {
         for (int32_t i = 0; i < pim.Records->Count; ++i) {

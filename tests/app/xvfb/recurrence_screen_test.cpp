@@ -86,9 +86,7 @@ TEST_F(RecurrenceOnScreen, ANewTaskRepeatsWeeklyOnMondayFiveTimes)
     EXPECT_NE(rule.find("\"RepeatWeeklyDay1\":1"), std::string::npos) << rule;
     EXPECT_NE(rule.find("\"RepeatWeeklyDay2\":0"), std::string::npos) << rule;
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
     bool found = false;
     ReadStoredData([&](TNPIM& pim) {
         for (int32_t i = 0; i < pim.Records->Count; ++i) {

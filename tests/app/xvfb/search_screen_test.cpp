@@ -85,9 +85,7 @@ TEST_F(SearchOnScreen, AMeetingSearchFillsTheListsAndAResultOpensTheSidePanel)
         return plat::testing::ProbeScreen(clientRight - 3, top + kFirstRowY + 200) != kWhite;
     })) << "Escape left the side panel open";
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 } // namespace

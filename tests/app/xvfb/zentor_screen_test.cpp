@@ -234,9 +234,7 @@ TEST_F(ZentorOnScreen, CalendarsTickedWeekMenuAndTheChoiceKept)
     })) << "\"Příští týden\" is not marked";
     EXPECT_TRUE(plat::testing::SaveScreenshot(DALMORA_GUI_OUTPUT_DIR "/zentor_next_week.png"));
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
-    int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 
     // The choice is in the settings file.
     TNUsers users;
