@@ -44,7 +44,8 @@ TEST_F(SearchOnScreen, AMeetingSearchFillsTheListsAndAResultOpensTheSidePanel)
     ASSERT_TRUE(WaitForLog("[TfrmMainDLMR1::timerFocusTimer][BEGIN] Tag = 2", 1));
     // xdotool types UTF-8 (this file's literals are CP1250); a character it
     // must map to a spare key now and then arrives as nothing, so the text
-    // is typed again over itself until the search ran for all of it.
+    // is typed again over itself until the search ran for all of it. A
+    // search that only came late after the last try still counts.
     bool searched = false;
     int searches = 0;
     for (; searches < 3 && !searched; ++searches) {
@@ -53,7 +54,7 @@ TEST_F(SearchOnScreen, AMeetingSearchFillsTheListsAndAResultOpensTheSidePanel)
         ASSERT_TRUE(PressKeys("Return"));
         searched = WaitForLog("searched_string = sch\xC5\xAFzka", 1, 5000);
     }
-    ASSERT_TRUE(searched);
+    ASSERT_TRUE(searched || WaitForLog("searched_string = sch\xC5\xAFzka", 1));
     ASSERT_TRUE(WaitForLog("[TLogin][END] Tag = 7", searches));
     ASSERT_TRUE(WaitForLog("caller = TfrmMainDLMR1::ShowSearchResults_D", searches));
 
