@@ -20,9 +20,14 @@ std::vector<std::string> PasswordForms(const std::string& cp1250);
 // The first of those forms that `text` holds; empty when none.
 std::string FindPasswordForm(const std::string& text, const std::string& cp1250);
 
-// Short time-outs, for a test that waits for a stalled or held request to
-// end at the client's time-out. Inline, so that the shell's and the dialog's
-// network tests share them without the rest of this support.
+// Short time-outs, only where the request under test is the only one that
+// can meet them: a single stalled call that nothing but its time-out ends,
+// or the soak, for which any request timing out is one more fault it
+// survives. Every other request of a test under them would have to beat
+// 1.5 s on a busy machine; a test that needs a held request to fail on the
+// client's side ends it through the service instead. Inline, so that the
+// shell's and the dialog's network tests share them without the rest of
+// this support.
 inline TNTransportConfig ShortTimeouts(const std::string& caFile = "")
 {
     TNTransportConfig config;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -30,7 +31,57 @@ namespace {
 
 using test_service::StoredItem;
 
-class SyncTest : public SyncWorld {};
+// The system's clocks moved on by shifts the test sets, while the sleeps
+// stay real: the wall clock alone for a later run of the program, or both
+// clocks for time passing within a run.
+class ShiftedClock final : public plat::Clock {
+public:
+    ShiftedClock() : system_(plat::CurrentClock()) { plat::SetClock(this); }
+    ~ShiftedClock() override { plat::SetClock(nullptr); }
+    ShiftedClock(const ShiftedClock&) = delete;
+    ShiftedClock& operator=(const ShiftedClock&) = delete;
+    void Shift(int64_t ms) { shift_ += ms; }
+    void Pass(int64_t ms)
+    {
+        shift_ += ms;
+        monotonicShift_ += ms;
+    }
+    int64_t UnixMilliseconds() override { return system_.UnixMilliseconds() + shift_.load(); }
+    int64_t MonotonicMilliseconds() override { return system_.MonotonicMilliseconds() + monotonicShift_.load(); }
+    int64_t SuspendedMilliseconds() override { return system_.SuspendedMilliseconds(); }
+    void SleepMilliseconds(int64_t ms) override { system_.SleepMilliseconds(ms); }
+
+private:
+    plat::Clock& system_;
+    std::atomic<int64_t> shift_{0};
+    std::atomic<int64_t> monotonicShift_{0};
+};
+
+// A lost answer holds its item's retry one time-out (the patient one) from
+// the attempt; the tests let that time pass at once instead of shortening
+// the time-out, which every other request of theirs would then have to beat.
+// The clock stays installed until the world's threads have ended.
+class SyncTest : public SyncWorld {
+protected:
+    // Runs until `done`, letting the time up to the program's next pass go
+    // by at once whenever nothing runs and an item waits to go up.
+    bool RunPassingHolds(const std::function<bool()>& done)
+    {
+        return RunUntil([&] {
+            if (done())
+                return true;
+            const int64_t dueIn = host_->OnlineTimerDueIn();
+            int32_t type = 0;
+            TNString scratch;
+            if (g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0 && dueIn > 0 &&
+                PIM[0]->GetDataToSync(&type, &scratch) != 0)
+                clock_.Pass(dueIn);
+            return false;
+        });
+    }
+
+    ShiftedClock clock_;
+};
 
 TEST_F(SyncTest, FirstDownloadPagesPerOrganizerAndCommits)
 {
@@ -230,13 +281,11 @@ TEST_F(SyncTest, AnAssignmentWhoseTagCanNeverGoUpIsWrittenOff)
 
 TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
 {
-    // The lost answer ends at the client's time-out: the short one here.
-    ScopedTransportConfig timeouts{ShortTimeouts()};
     SignIn();
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
     uint32_t fresh = NewRecord(501, "Ztracen\xE1 odpov\xEC\xEF");
     g.FastSync("test");
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(RunPassingHolds([&] {
         TNModelReadGuard lock;
         const TNPIMRecord* record = PIM[0]->Records->GetRecordByID(fresh);
         return record != nullptr && record->ID < kFirstLocalID && !record->PleaseSync;
@@ -459,15 +508,14 @@ std::vector<const TNPIMRecord*> RecordsWithText(const std::string& text)
     return found;
 }
 
-// The service holds a new record's upload past the client's time-out and
-// stores it only after the run ended and the next one began. Had the record
-// loaded again gone up before that, the service would have answered it as a
-// new record and the late upload would have made a second one: it waits one
-// time-out, and the copy a download brings meanwhile confirms it.
+// The service holds a new record's upload after the client stopped waiting
+// for it and stores it only after the run ended and the next one began. Had
+// the record loaded again gone up before that, the service would have
+// answered it as a new record and the late upload would have made a second
+// one: it waits one time-out, and the copy a download brings meanwhile
+// confirms it.
 TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
 {
-    // The lost answer ends at the client's time-out: the short one here.
-    ScopedTransportConfig timeouts{ShortTimeouts()};
     SignIn();
     const std::string text = "Pozd\xEC ulo\x9E"
                              "eno";
@@ -475,12 +523,11 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
     PIM[0]->Save(false, false);
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
     g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    accounts_.EndHeldClientSides();
     ASSERT_TRUE(RunUntil(
         [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
     ASSERT_EQ(accounts_.Held(), 1);
-    // The next run's time-out outlasts the test.
-    const TNTransportConfig patient = PatientTimeouts();
-    SetTransportConfig(patient);
     const size_t before = accounts_.Requests().size();
     Restart(false);
     ASSERT_FALSE(HasFatalFailure());
@@ -547,7 +594,7 @@ TEST_F(SyncTest, ANewRecordNeverSentGoesUpRightAfterTheFirstDownloadOfTheNextRun
 }
 
 // A new record's first upload gets no answer that reaches the data file: the
-// client is killed before it saves the answer, or its request times out
+// client is killed before it saves the answer, or stops waiting for it
 // while the service still stores it. After a restart the service's copy that
 // a download brings confirms the record, and that copy is the only carrier
 // of what the service alone sets (the author, the stamps): no later
@@ -566,8 +613,6 @@ void PrintTo(const LostAnswerCase& row, std::ostream* out)
 
 class LostUploadAnswerTest : public SyncWorld, public ::testing::WithParamInterface<LostAnswerCase> {
 protected:
-    // A held upload ends at the client's time-out: the short one here.
-    ScopedTransportConfig timeouts_{ShortTimeouts()};
     // A new event with an alert, on disk; its temporary id.
     uint32_t NewEvent(const char* text)
     {
@@ -618,17 +663,12 @@ TEST_P(LostUploadAnswerTest, TheRecordTakesTheServicesAuthorAndStamps)
                              "di";
     const uint32_t fresh = NewEvent(text.c_str());
     // Held until the test lets the service store it; the answer then comes
-    // to a run about to be killed, or after the client stopped waiting. The
-    // next run's time-out outlasts the test.
-    const TNTransportConfig patient = PatientTimeouts();
-    if (row.killedBeforeSaved) {
-        SetTransportConfig(patient);
+    // to a run about to be killed, or after the client stopped waiting.
+    if (row.killedBeforeSaved)
         g.UploadAnswerCrashSeam = [](int32_t, uint32_t) { return true; };
-    }
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
-    SetTransportConfig(patient);
     if (row.editedAfterUpload) {
         EditRecord(fresh, [](TNPIMRecord& r) { r.Importance = 10; });
         PIM[0]->Save(false, false);
@@ -637,6 +677,7 @@ TEST_P(LostUploadAnswerTest, TheRecordTakesTheServicesAuthorAndStamps)
         accounts_.ReleaseHeld();
         ASSERT_TRUE(RunUntil([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
     } else {
+        accounts_.EndHeldClientSides();
         ASSERT_TRUE(RunUntil(
             [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
         accounts_.ReleaseHeld();
@@ -672,24 +713,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, LostUploadAnswerTest,
                          [](const ::testing::TestParamInfo<LostAnswerCase>& info) {
                              return std::string(info.param.name);
                          });
-
-// The wall clock of the system moved on by a shift the test sets: a later
-// run of the program, while its monotonic clock and its sleeps stay real.
-class ShiftedClock final : public plat::Clock {
-public:
-    ShiftedClock() : system_(plat::CurrentClock()) { plat::SetClock(this); }
-    ~ShiftedClock() override { plat::SetClock(nullptr); }
-    ShiftedClock(const ShiftedClock&) = delete;
-    ShiftedClock& operator=(const ShiftedClock&) = delete;
-    void Shift(int64_t ms) { shift_ += ms; }
-    int64_t UnixMilliseconds() override { return system_.UnixMilliseconds() + shift_.load(); }
-    int64_t MonotonicMilliseconds() override { return system_.MonotonicMilliseconds(); }
-    void SleepMilliseconds(int64_t ms) override { system_.SleepMilliseconds(ms); }
-
-private:
-    plat::Clock& system_;
-    std::atomic<int64_t> shift_{0};
-};
 
 // The clock stays installed until the world's threads have ended.
 class LaterRunsTest : public SyncWorld {
@@ -892,9 +915,6 @@ INSTANTIATE_TEST_SUITE_P(Points, AnsweredUploadCrashTest, ::testing::Values(fals
 // overwrite it. Per collection: a record, a tag, a tag assignment.
 class CopyConfirmedIdTest : public SyncWorld, public ::testing::WithParamInterface<int32_t> {
 protected:
-    // A held upload ends at the client's time-out: the short one here.
-    ScopedTransportConfig timeouts_{ShortTimeouts()};
-
     void SetUp() override
     {
         SyncWorld::SetUp();
@@ -946,9 +966,9 @@ TEST_P(CopyConfirmedIdTest, ALaterNewItemLeavesTheItemItConfirmedAlone)
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
-    // The attempt then holds its retry one patient time-out, past the
-    // restart, and the runs after it wait past the test.
-    SetTransportConfig(PatientTimeouts());
+    // The client stops waiting; its attempt then holds the retry one
+    // time-out, past the restart, and the runs after it wait past the test.
+    accounts_.EndHeldClientSides();
     ASSERT_TRUE(RunUntil([&] { return g.SyncCounters.Failed[GetParam()].load() >= 1 && g.OnlineThreadRunning == 0; }));
     accounts_.ReleaseHeld();
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 0 && accounts_.InFlight() == 0; }));
@@ -987,8 +1007,6 @@ INSTANTIATE_TEST_SUITE_P(Collections, CopyConfirmedIdTest,
 // yet it confirms the tag, which never goes up a second time.
 TEST_F(SyncTest, ACopyDownloadedBeforeACrashConfirmsTheTagLoadedAgain)
 {
-    // The lost answer ends at the client's time-out: the short one here.
-    ScopedTransportConfig timeouts{ShortTimeouts()};
     SignIn();
     const std::string title = "Ztracen\xE1";
     ASSERT_NE(NewTag(501, title), 0u);
@@ -996,7 +1014,7 @@ TEST_F(SyncTest, ACopyDownloadedBeforeACrashConfirmsTheTagLoadedAgain)
     int answers = 0;
     g.UploadAnswerCrashSeam = [&](int32_t type, uint32_t) { return type == TNPIM::kUploadTags && ++answers == 1; };
     g.FastSync("test");
-    ASSERT_TRUE(RunUntil([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
+    ASSERT_TRUE(RunPassingHolds([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
     ASSERT_EQ(answers, 1);
     ASSERT_EQ(sync_.LiveCount(test_service::kTags), 1);
     const uint32_t serviceId = sync_.Items(test_service::kTags)[0].ID;
@@ -1375,8 +1393,6 @@ TEST_F(SyncTest, ChangesOfAnotherPartyArriveWithTheNextOrdinaryPass)
 // pending items, and the confirmation left two local items with one id.
 TEST_F(SyncTest, LostAnswersOfATagAndAnAssignmentLeaveOneItemEach)
 {
-    // The lost answer ends at the client's time-out: the short one here.
-    ScopedTransportConfig timeouts{ShortTimeouts()};
     uint32_t record = sync_.SeedRecord(501, "Z\xE1znam");
     SignIn();
     uint32_t tag = 0;
@@ -1399,6 +1415,12 @@ TEST_F(SyncTest, LostAnswersOfATagAndAnAssignmentLeaveOneItemEach)
     }
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose(), 2);
     g.FastSync("test");
+    ASSERT_TRUE(RunPassingHolds([] {
+        int32_t type = 0;
+        TNString scratch;
+        return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0 &&
+               PIM[0]->GetDataToSync(&type, &scratch) == 0;
+    }));
     ASSERT_TRUE(RunUntilIdle());
     TNModelReadGuard lock;
     auto countLive = [](const auto& items) {

@@ -294,7 +294,7 @@ Response AccountService::Handle(const Request& request)
     if (faulted) {
         switch (fault.Type) {
         case ApiFault::Kind::Delay:
-            Delay(fault.Milliseconds);
+            Delay(fault.Milliseconds, request.Connection);
             break;
         case ApiFault::Kind::CloseBeforeAnswer: {
             Response closed = answer("");
@@ -331,7 +331,7 @@ Response AccountService::Handle(const Request& request)
     return response;
 }
 
-void AccountService::Delay(int milliseconds)
+void AccountService::Delay(int milliseconds, int connection)
 {
     // In slices, so that stopping the service never waits for a long delay.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -341,15 +341,32 @@ void AccountService::Delay(int milliseconds)
         return;
     }
     const uint64_t release = releases_.load();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        heldConnections_.insert(connection);
+    }
     ++held_;
     while (!service_.Stopping() && releases_.load() == release)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     --held_;
+    std::lock_guard<std::mutex> guard(mutex_);
+    heldConnections_.erase(heldConnections_.find(connection));
 }
 
 void AccountService::ReleaseHeld()
 {
     ++releases_;
+}
+
+void AccountService::EndHeldClientSides()
+{
+    std::multiset<int> connections;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        connections = heldConnections_;
+    }
+    for (int connection : connections)
+        service_.ShutDownConnection(connection);
 }
 
 void AccountService::WhenAnswerWritten(std::function<void()> written)

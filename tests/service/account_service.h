@@ -134,6 +134,11 @@ public:
     int Held() const { return held_.load(); }
     // Lets every request held now go on to its normal answer.
     void ReleaseHeld();
+    // Closes the connections of the requests held now, as a client that
+    // stopped waiting does: the client sees its call fail at once, with no
+    // time-out to wait for, while the requests stay held until ReleaseHeld
+    // and then store as usual, their answers going nowhere.
+    void EndHeldClientSides();
     std::vector<ApiRequest> Requests() const;
     std::vector<ApiRequest> RequestsNamed(const std::string& name) const;
     // The NetBIOSName last sent with an issued installation id; empty when
@@ -202,10 +207,12 @@ private:
     std::atomic<int> inFlight_{0};
     std::atomic<int> mostInFlight_{0};
     std::atomic<int> held_{0};
+    // The connections of the requests held now, by number; under mutex_.
+    std::multiset<int> heldConnections_;
     std::atomic<uint64_t> releases_{0};
 
     bool TakeApiFault(const std::string& name, ApiFault& fault);
-    void Delay(int milliseconds);
+    void Delay(int milliseconds, int connection);
 };
 
 // "&", "<", ">" and '"' as entities.

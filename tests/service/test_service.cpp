@@ -102,6 +102,7 @@ void TestService::AcceptLoop()
         auto worker = std::make_unique<Worker>();
         Worker* slot = worker.get();
         slot->Descriptor = descriptor;
+        slot->Number = number;
         std::lock_guard<std::mutex> guard(mutex_);
         workers_.push_back(std::move(worker));
         slot->Thread = std::thread([this, slot, descriptor, number] {
@@ -120,6 +121,15 @@ void TestService::ReleaseDescriptor(Worker& worker)
     close(worker.Descriptor);
     worker.Descriptor = -1;
     worker.Done = true;
+}
+
+void TestService::ShutDownConnection(int number)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& worker : workers_) {
+        if (worker->Number == number && worker->Descriptor >= 0)
+            shutdown(worker->Descriptor, SHUT_RDWR);
+    }
 }
 
 // Joins finished connection threads; with `all`, every one.

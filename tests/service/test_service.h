@@ -81,6 +81,7 @@ private:
     struct Worker {
         std::thread Thread;
         int Descriptor = -1;
+        int Number = 0;
         std::atomic<bool> Done{false};
     };
 
@@ -96,6 +97,9 @@ private:
     void Record(std::vector<Violation> found);
     void LogProxy(ProxyLogEntry entry);
     void ReleaseDescriptor(Worker& worker);
+    // Shuts the socket of connection `number` down both ways, as a client
+    // that stopped waiting closes it; its thread goes on and ends as usual.
+    void ShutDownConnection(int number);
     bool Stopping() const { return stopping_.load(); }
     const Options& Settings() const { return options_; }
     TlsMaterial* Tls() const { return tls_.get(); }

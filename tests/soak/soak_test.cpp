@@ -62,8 +62,13 @@ protected:
     static constexpr int kChangesPerCatchUp = 8;
     static constexpr uint32_t kOrganizers[] = {501, 502};
 
-    // The faults armed at random include stalls, which only the client's
-    // time-out ends: the short one here, so that the run goes on.
+    // The faults armed at random include answers delayed past the client's
+    // time-out, which it ends, and lost answers, whose items wait one
+    // time-out before their retry: the short one here, so that the run goes
+    // on. A healthy request that outruns it on a busy machine is one more
+    // lost answer, which the run survives like the armed ones: what is
+    // checked is only that both sides end equal, after a last pass without
+    // faults and with patient time-outs.
     ScopedTransportConfig timeouts_{ShortTimeouts()};
 
     void SetUp() override
@@ -320,7 +325,10 @@ protected:
         // The last download may have met a fault (a request held past the
         // client's time-out fails it); what it missed comes with the next
         // pass, which the ordinary interval would bring later. One pass
-        // without faults, after every upload, brings it now.
+        // without faults, after every upload, brings it now; with every item
+        // up, no lost answer is waited on any more, and the patient time-outs
+        // keep a busy machine from failing that pass.
+        SetTransportConfig(PatientTimeouts());
         const size_t downloads = accounts_.RequestsNamed("get-records").size();
         g.FastSync("soak end");
         ASSERT_TRUE(RunUntil([&] { return accounts_.RequestsNamed("get-records").size() > downloads; }, 60000))
