@@ -2,6 +2,7 @@
 
 #include "platform/gui/control.h"
 #include "platform/gui/types.h"
+#include "platform/testing/hang_bound.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ class TWinControl;
 } // namespace plat
 
 namespace plat::testing {
-
-// The bound of a wait for what must come: a window shown, an answer from
-// another thread or process. It only catches a hang, so a loaded machine
-// under the sanitizers has seconds to spare.
-inline constexpr int kHangMs = 20000;
 
 // Starts the GUI layer on Qt's offscreen platform, once per process.
 void StartOffscreenGui();

@@ -1,5 +1,7 @@
 #include "platform/testing/window_manager.h"
 
+#include "platform/testing/hang_bound.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -22,12 +24,8 @@ namespace {
 
 template <typename T> using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
-// The bound of a wait for the manager: it only catches one that never comes,
-// with seconds to spare on a loaded machine.
-constexpr int kManagerHangMs = 20000;
-
 // Polls the display until `done` holds.
-bool PollUntil(const std::function<bool()>& done, int ms = kManagerHangMs)
+bool PollUntil(const std::function<bool()>& done, int ms = kHangMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -109,7 +107,7 @@ WindowManagerOnDisplay::Outcome WindowManagerOnDisplay::Ensure()
     // until one of them is framed. A busy machine may frame each late.
     std::vector<uint32_t> probes;
     bool managing = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kManagerHangMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
     while (!managing && std::chrono::steady_clock::now() < deadline) {
         probes.push_back(MapProbe());
         managing = PollUntil(

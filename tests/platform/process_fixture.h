@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/testing/hang_bound.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +85,8 @@ inline bool MakeFile(const std::string& path)
     return fd >= 0 && close(fd) == 0;
 }
 
-// The bound of a wait for what must come. It only catches a hang, so it
-// leaves a loaded machine under the sanitizers seconds to spare: a program's
-// start or end there has taken several.
-inline constexpr int kHangMs = 20000;
+// The bound of a wait for what must come, as the GUI tests have it.
+inline constexpr int kHangMs = plat::testing::kHangMs;
 
 // Waits until `done` holds or `ms` have passed; true when it holds.
 template <typename Condition> bool WaitUntil(Condition done, int ms = kHangMs)
