@@ -227,26 +227,27 @@ std::unique_ptr<testenv::Child> RealProgram::StartSignedIn()
     return copy;
 }
 
-int RealProgram::RunClosingUtility()
-{
-    return RunUtility(InstallUtility());
-}
-
-::testing::AssertionResult RealProgram::ClosingUtilityEnds(testenv::Child& copy)
+int RealProgram::RunClosingUtilitySteps(int endingGraceMs)
 {
     TNKillerSettings settings;
     settings.ExeName = programName_;
     settings.SendTimeoutMs = testenv::kHangMs;
-    settings.EndingGraceMs = testenv::kHangMs;
+    settings.EndingGraceMs = endingGraceMs;
     TNClosingUtility utility(settings);
     utility.Run();
+    return utility.TimedOutSends();
+}
+
+::testing::AssertionResult RealProgram::ClosingUtilityEnds(testenv::Child& copy)
+{
+    const int timedOut = RunClosingUtilitySteps(testenv::kHangMs);
     int status = -1;
     if (!copy.Wait(status))
         return ::testing::AssertionFailure() << "the program did not end";
     if (ExitedWithZero(status))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the program ended with status " << status << "; "
-                                         << utility.TimedOutSends() << " sends to it timed out";
+    return ::testing::AssertionFailure() << "the program ended with status " << status << "; " << timedOut
+                                         << " sends to it timed out";
 }
 
 void RealProgram::SendClose()

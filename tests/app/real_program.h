@@ -85,16 +85,15 @@ protected:
     // everything the service holds and shown its home page; again on the
     // data an earlier run left, as a restart.
     std::unique_ptr<testenv::Child> StartSignedIn();
-    // Runs the built closing utility, as an installer does, to its end; its
-    // wait status. It gives the copy its own short time-outs: only for
-    // tests of that program itself.
-    int RunClosingUtility();
-    // Ends the copy with the closing utility's steps run in this process,
-    // each wait bounded only to catch a hang, and waits for it: a success
-    // when the copy ended by itself with 0. A signed-in copy agrees to end,
-    // so the utility waits for it rather than killing it; a kill means it
-    // hung. On a busy machine a sanitizer build may take longer than the
-    // delivered utility's time-outs to answer or to finish its exit.
+    // Runs the closing utility's steps in this process against the running
+    // copies. Each send waits up to the hang bound: on a busy machine a
+    // sanitizer build may take longer than the delivered utility's 2 s to
+    // answer. The copies that agreed to end get `endingGraceMs` to finish
+    // before they are killed. The sends that timed out.
+    int RunClosingUtilitySteps(int endingGraceMs);
+    // Ends the copy with those steps, its grace bounded only to catch a hang,
+    // and waits for it: a success when the copy ended by itself with 0. A
+    // signed-in copy agrees to end, so a kill means it hung.
     ::testing::AssertionResult ClosingUtilityEnds(testenv::Child& copy);
     // The window's close, as its close button sends it.
     void SendClose();

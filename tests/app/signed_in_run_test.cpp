@@ -1,6 +1,7 @@
 // The delivered program, signed in automatically for a remembered account
 // against the test service on loopback, ended and shown from outside: by the
 // closing utility, by SIGTERM, by its window's close and by a second copy.
+#include "killer/closing_utility.h"
 #include "tests/app/real_program.h"
 
 #include <gtest/gtest.h>
@@ -67,27 +68,19 @@ protected:
     };
     Written WrittenNow() const { return {VersionOf(UsersListPath()), VersionOf(SettingsPath())}; }
 
-    // The end of a signed-in run: the close's END line, after it only the
-    // end of the process, the change in the data file and the settings and
-    // the user list written anew. Exit status 0, or SIGKILL after the END
-    // line: everything is saved by then, and the delivered utility ends a
-    // process whose windows have gone once its short grace is up, which a
-    // sanitizer build's teardown and exit check on a busy machine outlast.
+    // The end of a signed-in run: exit status 0 with the close's END line,
+    // after it only the end of the process, the change in the data file and
+    // the settings and the user list written anew.
     void ExpectAnOrderlyEnd(int status, const Written& before)
     {
         const std::string log = ProgramLog();
-        const bool endedItself = ExitedWithZero(status);
-        const bool killedAfterItsEnd =
-            WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && log.find(kEndLine) != std::string::npos;
-        EXPECT_TRUE(endedItself || killedAfterItsEnd) << status;
+        EXPECT_TRUE(ExitedWithZero(status)) << status;
         EXPECT_EQ(Count(log, kEndLine), 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
         EXPECT_NE(log.find("[g.OdhlasUzivatele][BEGIN] closing_application = 1"), std::string::npos);
         // After it only the window and the program's objects go.
         const std::vector<std::string> after = LinesAfterTheEnd();
-        if (endedItself) {
-            ASSERT_FALSE(after.empty());
-            EXPECT_NE(after.back().find(kLastLine), std::string::npos) << after.back();
-        }
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(after.back().find(kLastLine), std::string::npos) << after.back();
         for (const std::string& line : after) {
             const bool teardown =
                 line.find("Destroy]") != std::string::npos || line.find("[TNPIMRecords::Resize]") != std::string::npos;
@@ -100,9 +93,9 @@ protected:
         EXPECT_EQ(StoredRecordText(kChangedRecord), kChangedText);
     }
 
-    // The end when the delivered utility's passes and grace ran out while
-    // the close waited for a pass: killed with no END line, the pass still
-    // under way, and everything saved before that wait.
+    // The end when the utility's grace ran out while the close waited for a
+    // pass: killed with no END line, the pass still under way, and
+    // everything saved before that wait.
     void ExpectKilledWaitingForThePass(int status, const Written& before)
     {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the utility ended it: " << status;
@@ -147,22 +140,13 @@ TEST_F(SignedInRun, TheClosingUtilityEndsItWithEverythingSaved)
     auto copy = StartSignedIn();
     ChangeOnTheServiceAndWaitForTheDownload();
     const Written before = WrittenNow();
-    // The delivered utility gives each message 2 s to be answered: here
-    // they surround only the copy's own handling of its close (hiding, then
-    // saving), as it is idle and its loop has just answered.
-    ASSERT_TRUE(WaitForMainWindow(*copy));
 
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+    // The hide on WM_CLOSE starts a pass, which the close waits for once it
+    // has saved: the grace, bounded only to catch a hang, lets it end.
+    EXPECT_EQ(RunClosingUtilitySteps(testenv::kHangMs), 0);
     int status = -1;
     ASSERT_TRUE(copy->Wait(status));
-    // The hide on WM_CLOSE starts a pass, which the close waits for once it
-    // has saved. The utility gives that wait its 21 short passes and its
-    // grace; a loaded machine may stretch the pass past them, and the copy
-    // then ends as when the service holds the pass (the next test).
-    if (Count(ProgramLog(), kEndLine) == 0)
-        ExpectKilledWaitingForThePass(status, before);
-    else
-        ExpectAnOrderlyEnd(status, before);
+    ExpectAnOrderlyEnd(status, before);
 }
 
 TEST_F(SignedInRun, APassThatOutlastsTheClosingUtilityLosesNothingSaved)
@@ -178,13 +162,9 @@ TEST_F(SignedInRun, APassThatOutlastsTheClosingUtilityLosesNothingSaved)
     SendClose();
     ASSERT_TRUE(testenv::WaitUntil([&] { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()) > 0; }))
         << "no pass reached the held request";
-    // The utility's 2 s per message surround only the copy's answers to its
-    // close (hiding, saving before the wait), as the pass waits on the
-    // service and the loop has just answered; the pass outlasts its passes
-    // and grace whatever the time.
-    ASSERT_TRUE(WaitForMainWindow(*copy));
-
-    EXPECT_TRUE(ExitedWithZero(RunClosingUtility()));
+    // The copy answers the utility's messages however long they take; the
+    // held pass outlasts the utility's own grace whatever the time.
+    EXPECT_EQ(RunClosingUtilitySteps(TNKillerSettings().EndingGraceMs), 0);
     int status = -1;
     ASSERT_TRUE(copy->Wait(status));
     ExpectKilledWaitingForThePass(status, before);
