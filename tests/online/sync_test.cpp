@@ -705,14 +705,13 @@ TEST_P(LostUploadAnswerTest, TheRecordTakesTheServicesAuthorAndStamps)
     ExpectServiceValues(text, importance, "loaded again from its file");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LostUploadAnswerTest,
-                         ::testing::Values(LostAnswerCase{"KilledBeforeTheAnswerWasSaved", true, false},
-                                           LostAnswerCase{"TimedOutWhileTheServiceStoredIt", false, false},
-                                           LostAnswerCase{"KilledBeforeTheAnswerWasSavedAfterAnEdit", true, true},
-                                           LostAnswerCase{"TimedOutWhileTheServiceStoredItAfterAnEdit", false, true}),
-                         [](const ::testing::TestParamInfo<LostAnswerCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LostUploadAnswerTest,
+    ::testing::Values(LostAnswerCase{"KilledBeforeTheAnswerWasSaved", true, false},
+                      LostAnswerCase{"ClientGaveUpWhileTheServiceStoredIt", false, false},
+                      LostAnswerCase{"KilledBeforeTheAnswerWasSavedAfterAnEdit", true, true},
+                      LostAnswerCase{"ClientGaveUpWhileTheServiceStoredItAfterAnEdit", false, true}),
+    [](const ::testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
 
 // The clock stays installed until the world's threads have ended.
 class LaterRunsTest : public SyncWorld {
@@ -1373,12 +1372,14 @@ TEST_F(SyncTest, ChangesOfAnotherPartyArriveWithTheNextOrdinaryPass)
     ASSERT_TRUE(sync_.Change(test_service::kRecords, ids[0], {{"Text", "Jin\xFD text"}}));
     ASSERT_TRUE(sync_.Change(test_service::kRecords, ids[1], {{"Importance", "99"}}));
     ASSERT_TRUE(sync_.Tombstone(test_service::kRecords, ids[2]));
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            TNModelReadGuard lock;
-            return Record(ids[2]) != nullptr && Record(ids[2])->Deleted != 0;
-        },
-        5000));
+    // The timer waits the service's interval of a second for the next pass;
+    // nothing asked for one sooner.
+    ASSERT_FALSE(host_->OnlineTimerArms().empty());
+    EXPECT_EQ(host_->OnlineTimerArms().back(), 1000);
+    ASSERT_TRUE(RunUntil([&] {
+        TNModelReadGuard lock;
+        return Record(ids[2]) != nullptr && Record(ids[2])->Deleted != 0;
+    }));
     EXPECT_EQ(std::string(Record(ids[0])->Text.View()), "Jin\xFD text");
     EXPECT_EQ(Record(ids[1])->Importance, 99);
     // A pass that brought records alone still has the screen refreshed.

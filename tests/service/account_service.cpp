@@ -350,7 +350,7 @@ void AccountService::Delay(int milliseconds, int connection)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     --held_;
     std::lock_guard<std::mutex> guard(mutex_);
-    heldConnections_.erase(heldConnections_.find(connection));
+    heldConnections_.erase(connection);
 }
 
 void AccountService::ReleaseHeld()
@@ -360,7 +360,7 @@ void AccountService::ReleaseHeld()
 
 void AccountService::EndHeldClientSides()
 {
-    std::multiset<int> connections;
+    std::set<int> connections;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         connections = heldConnections_;

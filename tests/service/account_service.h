@@ -137,7 +137,9 @@ public:
     // Closes the connections of the requests held now, as a client that
     // stopped waiting does: the client sees its call fail at once, with no
     // time-out to wait for, while the requests stay held until ReleaseHeld
-    // and then store as usual, their answers going nowhere.
+    // and then store as usual, their answers going nowhere. Only for a
+    // request that came first on its connection: libcurl sends a request
+    // that met a closed kept-alive connection once more on a new one.
     void EndHeldClientSides();
     std::vector<ApiRequest> Requests() const;
     std::vector<ApiRequest> RequestsNamed(const std::string& name) const;
@@ -208,7 +210,7 @@ private:
     std::atomic<int> mostInFlight_{0};
     std::atomic<int> held_{0};
     // The connections of the requests held now, by number; under mutex_.
-    std::multiset<int> heldConnections_;
+    std::set<int> heldConnections_;
     std::atomic<uint64_t> releases_{0};
 
     bool TakeApiFault(const std::string& name, ApiFault& fault);
