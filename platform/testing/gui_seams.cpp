@@ -2,7 +2,7 @@
 
 #include "platform/gui/font.h"
 #include "platform/gui/internal/timer_scheduler.h"
-#include "platform/testing/gui_harness.h"
+#include "platform/testing/hang_bound.h"
 
 #include <QAbstractButton>
 #include <QApplication>

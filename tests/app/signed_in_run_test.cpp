@@ -86,11 +86,7 @@ protected:
                 line.find("Destroy]") != std::string::npos || line.find("[TNPIMRecords::Resize]") != std::string::npos;
             EXPECT_TRUE(teardown) << "logged after the END line: " << line;
         }
-        const Written written = WrittenNow();
-        EXPECT_FALSE(written.users == before.users) << "the user list was written";
-        EXPECT_FALSE(written.settings == before.settings) << "the settings were written";
-        EXPECT_NE(written.settings.inode, 0u);
-        EXPECT_EQ(StoredRecordText(kChangedRecord), kChangedText);
+        ExpectEverythingSaved(before);
     }
 
     // The end when the utility's grace ran out while the close waited for a
@@ -105,10 +101,17 @@ protected:
         const size_t lastPass = log.rfind(kPassBegin);
         EXPECT_TRUE(lastPass != std::string::npos && log.find(kPassEnd, lastPass) == std::string::npos)
             << "no pass was under way";
+        ExpectEverythingSaved(before);
+    }
 
+    // The user list and the settings written anew, the downloaded change in
+    // the data file.
+    void ExpectEverythingSaved(const Written& before)
+    {
         const Written written = WrittenNow();
         EXPECT_FALSE(written.users == before.users) << "the user list was written";
         EXPECT_FALSE(written.settings == before.settings) << "the settings were written";
+        EXPECT_NE(written.settings.inode, 0u);
         EXPECT_EQ(StoredRecordText(kChangedRecord), kChangedText);
     }
 };

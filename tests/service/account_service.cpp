@@ -345,12 +345,16 @@ void AccountService::Delay(int milliseconds, int connection)
         std::lock_guard<std::mutex> guard(mutex_);
         heldConnections_.insert(connection);
     }
-    ++held_;
     while (!service_.Stopping() && releases_.load() == release)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --held_;
     std::lock_guard<std::mutex> guard(mutex_);
     heldConnections_.erase(connection);
+}
+
+int AccountService::Held() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return static_cast<int>(heldConnections_.size());
 }
 
 void AccountService::ReleaseHeld()

@@ -131,7 +131,7 @@ public:
     int InFlight() const { return inFlight_.load(); }
     int MostInFlight() const { return mostInFlight_.load(); }
     // Requests held by a Hold fault now.
-    int Held() const { return held_.load(); }
+    int Held() const;
     // Lets every request held now go on to its normal answer.
     void ReleaseHeld();
     // Closes the connections of the requests held now, as a client that
@@ -208,7 +208,6 @@ private:
     std::map<std::string, std::vector<ArmedApiFault>> apiFaults_;
     std::atomic<int> inFlight_{0};
     std::atomic<int> mostInFlight_{0};
-    std::atomic<int> held_{0};
     // The connections of the requests held now, by number; under mutex_.
     std::set<int> heldConnections_;
     std::atomic<uint64_t> releases_{0};
