@@ -395,6 +395,8 @@ bool AccountService::TakeApiFault(const std::string& name, ApiFault& fault)
     std::lock_guard<std::mutex> guard(mutex_);
     auto found = apiFaults_.find(name);
     if (found == apiFaults_.end() || found->second.empty())
+        found = apiFaults_.find(kEveryRequest);
+    if (found == apiFaults_.end() || found->second.empty())
         return faultChooser_ && faultChooser_(name, fault);
     ArmedApiFault& armed = found->second.front();
     fault = armed.What;

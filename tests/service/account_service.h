@@ -107,6 +107,8 @@ struct ApiFault {
 class AccountService {
 public:
     static constexpr const char* kApiPath = "/index.php";
+    // The name of a fault that every request without one of its own meets.
+    static constexpr const char* kEveryRequest = "*";
 
     explicit AccountService(TestService& service);
 
@@ -168,6 +170,7 @@ public:
 
     // The next `times` requests of that name (or all, kAlways) meet the
     // fault. Faults of a name are taken in the order they were armed.
+    // `name` kEveryRequest reaches every request without a fault of its own.
     void ArmApiFault(const std::string& name, const ApiFault& fault, int times = 1);
     void DisarmApiFaults();
     // Asked for every request that meets no armed fault: true and a fault

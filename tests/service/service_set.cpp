@@ -376,6 +376,7 @@ const char* ControlsHelp()
            "  sync/items?type=                  the stored items of a type\n"
            "  sync/array-limit?value=           the page size of the downloads\n"
            "  api-fault?name=&kind=delay|close|commit-close|status|refuse|cut&ms=&status=&text=&after=&times=\n"
+           "                                    (name=* : every request without a fault of its own)\n"
            "  api-held                          the requests a delay of ms=-1 holds now\n"
            "  api-disarm                        disarms the request faults\n"
            "  fault?path=&kind=stall|reset|redirect|status|cut|slow&ms=&status=&location=&body=&after=&rate=&times=\n"
