@@ -1537,6 +1537,12 @@ int32_t TNRAFile::toSaveSavedCount() const
     return static_cast<int32_t>(savedCount_);
 }
 
+int32_t TNRAFile::toSaveUnsavedCount() const
+{
+    std::lock_guard<std::mutex> lock(toSaveMutex_);
+    return static_cast<int32_t>(toSave_.size() - savedCount_);
+}
+
 bool TNRAFile::get_toSave(int32_t tsp, TNRAFileToSave& item)
 {
     std::lock_guard<std::mutex> lock(toSaveMutex_);

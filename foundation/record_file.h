@@ -194,6 +194,8 @@ public:
     // Queue access for the save pass; each takes the queue lock.
     int32_t toSaveCount() const;
     int32_t toSaveSavedCount() const;
+    // Items queued and not written yet.
+    int32_t toSaveUnsavedCount() const;
     // Copies item tsp and remembers that the pass has seen its current state.
     bool get_toSave(int32_t tsp, TNRAFileToSave& item);
     bool set_toSavePosition(int32_t tsp, int32_t position);

@@ -561,6 +561,7 @@ void TfrmMainDLMR1::timerAfterOnlineLoginTimer()
             signedIn = 1;
             autoLoginPending = false;
             App.IsAutorun = 0;
+            timerSaveChanges->SetEnabled(true);
             RunOnlineNow();
         }
     });
@@ -724,6 +725,7 @@ void TfrmMainDLMR1::InstallLoginPageHooks()
             g.OnlineTimerTag = 999;
             form->timerOnline->SetEnabled(false);
             form->timerHodiny->SetEnabled(false);
+            form->timerSaveChanges->SetEnabled(false);
         }
     };
     PagesHooks.SetOrganizerToOpen = [](int32_t account, uint32_t organizerId) {

@@ -357,6 +357,9 @@ void TfrmMainDLMR1::CreateTimers()
     timerAutoLogin = MakeTimer(this, "timerAutoLogin", 1000);
     timerHodiny = MakeTimer(this, "timerHodiny", 1000);
     timerCloseApp = MakeTimer(this, "timerCloseApp", 250);
+    // While signed in: a change is on disk within a second of its commit.
+    timerSaveChanges = MakeTimer(this, "timerSaveChanges", 500);
+    timerSaveChanges->OnTimer = [](plat::TComponent*) { g.SaveQueuedChanges(); };
     timerEmergencyAppClose = MakeTimer(this, "timerEmergencyAppClose", 25);
     timerTasksAfterTagSelect = MakeTimer(this, "timerTasksAfterTagSelect", 1);
     timerTasksAfterTagSelect->OnTimer = [this](plat::TComponent*) { timerTasksAfterTagSelectTimer(); };

@@ -580,6 +580,9 @@ public:
     void RunLoginThreadNow(int32_t job);
     void mnuUserLogoutClick();
     void pmnuUserLogoutClick();
+    // Saves the data set's queued changes a few times a second, from the
+    // sign-in to the log-out.
+    plat::TTimer* timerSaveChanges = nullptr;
     void mnuChangeEmailClick(int32_t which);
     void mnuChangePasswordClick();
     void timerUpdateUITimer();

@@ -333,7 +333,13 @@ void TNPIM::SetRecordFileSlot(int32_t fid)
 bool TNPIM::Save(bool close_ra_file, bool reset_file)
 {
     bool written = Guarded("[TNPIM::Save][ALL]", false, [&] {
-        // 1. One save at a time, and none while a sync runs.
+        // 1. One save at a time, and none while a sync request applies an
+        // answer. The model lock comes first: a save on another thread waits
+        // for the pass's short hold of it instead of giving up, so what the
+        // user saved is written while the pass waits on the network. Only
+        // the thread that holds the request lock, or a save within a save,
+        // still finds the flags set here.
+        TNModelWriteGuard lock;
         if (SavingPimNow) {
             LogText("[TNPIM::Save][RETURN] SavingPimNow = true");
             return false;
@@ -346,7 +352,6 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
             return false;
         SavingPimNow = true;
         FlagReset saving{SavingPimNow};
-        TNModelWriteGuard lock;
         int32_t fid = RecordFileSlot();
 
         // 2. The set's record file must have its index.
@@ -384,6 +389,12 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
     });
     NotifySaveFinished();
     return written;
+}
+
+bool TNPIM::HasUnsavedChanges() const
+{
+    const int32_t fid = RecordFileSlot();
+    return raf.indexOk(fid) && raf.Items[static_cast<size_t>(fid)]->toSaveUnsavedCount() > 0;
 }
 
 bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)

@@ -110,6 +110,8 @@ public:
     // is on disk (or had nothing to write); false when the save was skipped
     // (another save or a download runs, no file, no user) or a write failed.
     bool Save(bool close_ra_file, bool reset_file);
+    // The set's save queue holds items not written yet.
+    bool HasUnsavedChanges() const;
     // Tests only: asked in a save after its written items are committed and
     // before its deletions (the old ids of confirmed items among them) are;
     // true ends the save there as a crash does, and no later save of this

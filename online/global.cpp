@@ -285,8 +285,9 @@ bool TNGlobal::ActiveUserExists()
 void TNGlobal::ReleaseRequestLockOfThread()
 {
     if (requestLock) {
-        requestLock.reset();
+        // Cleared first: a save waiting for the lock must not find it set.
         c.SyncIsRunning = 0;
+        requestLock.reset();
     }
 }
 

@@ -537,6 +537,14 @@ public:
     // The final switch the log-out hands to TNPIM::Save.
     std::atomic<bool> SaveFinalSwitch{false};
 
+    // ---- Saving what changed (change_saver.cpp).
+    // Saves the data set on a worker when its queue holds what is not on
+    // disk yet and no such save runs; called by the main window a few times
+    // a second. A pass holds the model lock only while it applies an answer,
+    // so a change reaches the record file while the pass waits on the
+    // network. Main thread.
+    void SaveQueuedChanges();
+
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
     void UpdateConnectionStatusText(int32_t state, uint8_t secure, uint8_t force);
@@ -646,6 +654,10 @@ private:
     std::atomic<int32_t> unsavedConfirmations_{0};
     // The last pass found a new item to upload and could not save it.
     std::atomic<bool> newItemUnsaved_{false};
+    // A worker of SaveQueuedChanges runs.
+    std::atomic<bool> queuedChangesSaving_{false};
+    // After a failed save, the next is not tried before this time.
+    std::atomic<int64_t> queuedChangesRetryAtMs_{0};
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,31 @@ constexpr uint32_t kChangedRecord = 9001;
 constexpr const char* kChangedText = "Zmeneno jinde";
 constexpr const char* kChangedTextInQuery = "Zmeneno%20jinde";
 constexpr const char* kPassBegin = "[TOnline][BEGIN]";
+constexpr const char* kRecordsDownloaded = "records downloaded = ";
+constexpr const char* kReallySaved = "[TNPIM::Save][FINISH] really_saved = ";
+
+// The numbers that follow `key` in the log, in order.
+std::vector<int> NumbersAfter(const std::string& log, const std::string& key)
+{
+    std::vector<int> numbers;
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + key.size()))
+        numbers.push_back(std::atoi(log.c_str() + at + key.size()));
+    return numbers;
+}
+
+int LastNumberAfter(const std::string& log, const std::string& key)
+{
+    const std::vector<int> numbers = NumbersAfter(log, key);
+    return numbers.empty() ? 0 : numbers.back();
+}
+
+int SumOfNumbersAfter(const std::string& log, const std::string& key)
+{
+    int sum = 0;
+    for (int number : NumbersAfter(log, key))
+        sum += number;
+    return sum;
+}
 
 // A file's identity and last change: an atomic rewrite changes the one or
 // the other (a freed inode number may come back). Zeros when missing.
@@ -45,6 +71,9 @@ FileVersion VersionOf(const std::string& path)
 
 class SignedInRun : public RealProgram {
 protected:
+    // The log of the copy StartSignedIn started last.
+    std::string CopyLog() const { return ProgramLog().substr(copyLogFrom_); }
+
     // Another party changes a record on the service; waits until a run of
     // the program has downloaded it and ended, and the screen updates it
     // queued are worked off: the copy is idle then.
@@ -115,6 +144,26 @@ protected:
         EXPECT_EQ(StoredRecordText(kChangedRecord), kChangedText);
     }
 };
+
+// A first download is written as it comes in: a copy killed once it is
+// shown starts again from its record file, without downloading it all again.
+TEST_F(SignedInRun, ACopyKilledAfterItsFirstDownloadStartsFromItsRecordFile)
+{
+    auto copy = StartSignedIn();
+    const int downloaded = LastNumberAfter(CopyLog(), kRecordsDownloaded);
+    ASSERT_GT(downloaded, 200) << "the demo account's records";
+    // Every item downloaded is written before the kill: the saves since the
+    // start wrote at least as many.
+    ASSERT_TRUE(testenv::WaitUntil([&] { return SumOfNumbersAfter(CopyLog(), kReallySaved) >= downloaded; }))
+        << "what came down is not on disk";
+    ASSERT_TRUE(copy->Signal(SIGKILL));
+    int status = -1;
+    ASSERT_TRUE(copy->Wait(status));
+
+    auto again = StartSignedIn();
+    EXPECT_LT(LastNumberAfter(CopyLog(), kRecordsDownloaded), downloaded / 10) << "everything came down again";
+    EXPECT_TRUE(ClosingUtilityEnds(*again));
+}
 
 TEST_F(SignedInRun, TheDemoAlertDueAMinuteAfterTheStartOpensItsWindowInTime)
 {
