@@ -57,6 +57,11 @@ int32_t TfrmMainDLMR1::UniDialog(const char* key, plat::TComponent* sender, int3
                                  int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8)
 {
     return Guarded("[TfrmMainDLMR1::UniDialog]", -1, [&]() -> int32_t {
+        // The account a dialog would show is going away.
+        if (loggingOut_) {
+            LogWrite("[TfrmMainDLMR1::UniDialog][RETURN] a log-out is under way: ", key, false);
+            return -1;
+        }
         plat::Screen::SetCursor(plat::crHourGlass);
         if (p6 < 0 || p6 >= App.PimServersCount)
             p6 = 0;
@@ -136,6 +141,10 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
 void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
+        if (loggingOut_) {
+            LogWrite("[TfrmMainDLMR1::RunOrKeepRequest][RETURN] a log-out is under way: ", key.c_str(), false);
+            return;
+        }
         if (!DialogsOpen() && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
             request();
             return;

@@ -661,11 +661,61 @@ void TfrmMainDLMR1::mnuChangePasswordClick()
 
 void TfrmMainDLMR1::mnuUserLogoutClick()
 {
+    LogOutThen(nullptr);
+}
+
+void TfrmMainDLMR1::LogOutThen(std::function<void()> then)
+{
     Guarded("[TfrmMainDLMR1::mnuUserLogoutClick]", [&] {
+        if (loggingOut_) {
+            LogText("[TfrmMainDLMR1::mnuUserLogoutClick][RETURN] a log-out is under way");
+            return;
+        }
         SetBorderIcons(BorderIcons() & ~plat::biMaximize);
-        if (g.OdhlasUzivatele(false))
-            ShowLoginForm();
+        afterLogOut_ = std::move(then);
+        if (!g.BeginLogOut(false)) {
+            FinishLogOut(true);
+            return;
+        }
+        loggingOut_ = true;
+        // Nothing to wait for ends the log-out at once.
+        timerLogOutTimer();
     });
+}
+
+void TfrmMainDLMR1::timerLogOutTimer()
+{
+    timerLogOut->SetEnabled(false);
+    Guarded("[TfrmMainDLMR1::timerLogOutTimer]", [&] {
+        // The exit logs the user out itself.
+        if (g.Close != 0) {
+            loggingOut_ = false;
+            afterLogOut_ = nullptr;
+            return;
+        }
+        const TNLogOutStep step = g.LogOutWait();
+        if (step != TNLogOutStep::Done) {
+            View.StatusBars[kStatusTextPanel].SetText(step == TNLogOutStep::SendingChanges
+                                                          ? "Odhlašuji: odesílám změny na server Dalmora..."
+                                                          : "Odhlašuji...",
+                                                      "");
+            timerLogOut->SetEnabled(true);
+            return;
+        }
+        loggingOut_ = false;
+        View.StatusBars[kStatusTextPanel].SetText("", "");
+        FinishLogOut(g.EndLogOut(false));
+    });
+}
+
+void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
+{
+    if (loggedOut)
+        ShowLoginForm();
+    std::function<void()> then = std::move(afterLogOut_);
+    afterLogOut_ = nullptr;
+    if (then)
+        then();
 }
 
 void TfrmMainDLMR1::pmnuUserLogoutClick()

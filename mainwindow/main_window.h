@@ -580,6 +580,14 @@ public:
     void RunLoginThreadNow(int32_t job);
     void mnuUserLogoutClick();
     void pmnuUserLogoutClick();
+    // The log-out in steps: the window paints and answers while it waits
+    // for pending changes to go up and for the workers to end; `then` runs
+    // once it is over. A log-out asked for while one is under way is
+    // dropped, and no dialog opens meanwhile.
+    void LogOutThen(std::function<void()> then);
+    bool LoggingOut() const { return loggingOut_; }
+    void timerLogOutTimer();
+    plat::TTimer* timerLogOut = nullptr;
     // Saves the data set's queued changes a few times a second, from the
     // sign-in to the log-out.
     plat::TTimer* timerSaveChanges = nullptr;
@@ -1378,6 +1386,9 @@ private:
     // Runs the toast's click, or keeps it by the record it showed.
     void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
+    bool loggingOut_ = false;
+    std::function<void()> afterLogOut_;
+    void FinishLogOut(bool loggedOut);
     void BringTopDialogToFront();
     // Arms the kept requests' turn once nothing holds them back.
     void ResumeKeptRequests();

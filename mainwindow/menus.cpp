@@ -534,17 +534,22 @@ void TfrmMainDLMR1::mnuHelpResetDataFileClick()
         MessageBoxShown = 0;
         if (answer != plat::IDYES)
             return;
+        // A log-out under way meanwhile takes the data set as it is.
+        if (loggingOut_)
+            return;
         g.ResetDataFileAtLogout = 1;
         g.DataFileKeptAtReset = 0;
-        mnuUserLogoutClick();
-        if (g.DataFileKeptAtReset.exchange(0) == 0)
-            return;
-        MessageBoxShown = 1;
-        plat::MessageBox("Datový soubor nebyl resetován: obsahuje změny, které se zatím nepodařilo odeslat na server "
-                         "Dalmora.\n\nZměny zůstávají uloženy v tomto počítači a odešlou se po Vašem příštím "
-                         "přihlášení. Poté můžete reset datového souboru zopakovat.",
-                         "Resetovat datový soubor", plat::MB_ICONWARNING);
-        MessageBoxShown = 0;
+        LogOutThen([] {
+            if (g.DataFileKeptAtReset.exchange(0) == 0)
+                return;
+            MessageBoxShown = 1;
+            plat::MessageBox(
+                "Datový soubor nebyl resetován: obsahuje změny, které se zatím nepodařilo odeslat na server "
+                "Dalmora.\n\nZměny zůstávají uloženy v tomto počítači a odešlou se po Vašem příštím "
+                "přihlášení. Poté můžete reset datového souboru zopakovat.",
+                "Resetovat datový soubor", plat::MB_ICONWARNING);
+            MessageBoxShown = 0;
+        });
     });
 }
 

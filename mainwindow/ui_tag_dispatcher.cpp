@@ -104,10 +104,7 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
     case __uiOnlineButLoginFailed:
         SetTrayIcon(App.TrayIconOffline);
         g.UpdateConnectionStatusText(1, 1, 0);
-        LogOutForTheService([this] {
-            if (g.OdhlasUzivatele(false))
-                ShowLoginForm();
-        });
+        LogOutForTheService([this] { mnuUserLogoutClick(); });
         break;
     case __uiOfflineOrDownloadError:
         SetTrayIcon(App.TrayIconOffline);

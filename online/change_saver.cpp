@@ -37,7 +37,8 @@ private:
 void TNGlobal::SaveQueuedChanges()
 {
     Guarded("[TNGlobal::SaveQueuedChanges]", [&] {
-        if (Close != 0 || UserLoginStatus != 1)
+        // The log-out saves the data sets itself, and closes their files.
+        if (Close != 0 || LogOutUnderWay != 0 || UserLoginStatus != 1)
             return;
         TNPIM* pim = PIM[0];
         if (pim == nullptr || pim->LoadingPimNow || !pim->HasUnsavedChanges())

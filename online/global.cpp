@@ -20,6 +20,7 @@
 #include "platform/core/thread.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -33,6 +34,14 @@ constexpr int32_t kWaitPolls = 600;
 thread_local std::unique_ptr<TNModelWriteGuard> requestLock;
 // The sign-in generation of this thread's last post.
 thread_local uint32_t postGeneration = 0;
+// The sign-in this thread's requests serve (TNSignInScope); unset, each
+// request serves the one current when it is posted.
+thread_local std::optional<uint32_t> servedGeneration;
+
+uint32_t GenerationServed()
+{
+    return servedGeneration.value_or(g.SignInGeneration.load());
+}
 
 // Polls for the model lock every 25 ms, logging through `waiting` at each
 // poll, up to 600 polls; then calls `timedOut` and waits for it.
@@ -167,16 +176,33 @@ bool TNGlobal::PostToApi(const TNString& body, TNDownload& download, const TNCan
     return PostToApiAt(0, body, download, cancel);
 }
 
+TNSignInScope::TNSignInScope()
+{
+    servedGeneration = g.SignInGeneration.load();
+}
+
+TNSignInScope::~TNSignInScope()
+{
+    servedGeneration.reset();
+}
+
 TNCancelCheck TNGlobal::SignInEndedCheck() const
 {
-    uint32_t generation = SignInGeneration;
+    uint32_t generation = GenerationServed();
     return [generation] { return g.SignInGeneration != generation; };
 }
 
 bool TNGlobal::PostToApiAt(int32_t position, const TNString& body, TNDownload& download, const TNCancelCheck& cancel)
 {
+    // A worker whose sign-in a log-out has ended sends nothing more: its
+    // next requests would each wait on the network while the log-out waits
+    // for the worker.
+    if (GenerationServed() != SignInGeneration) {
+        LogText("[g.PostToApi][NOT_SENT] the sign-in of this request has ended");
+        return false;
+    }
     // A request of a sign-in the log-out has ended is cut off.
-    postGeneration = SignInGeneration;
+    postGeneration = GenerationServed();
     TNCancelCheck check = cancel ? cancel : SignInEndedCheck();
     bool answered = download.Post(App.ApiUrl[position], body.Text != nullptr ? body.Text : "", false, check);
     if (!answered && SignInGeneration != postGeneration)

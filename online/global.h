@@ -107,6 +107,27 @@ private:
     uint32_t generation_ = 0;
 };
 
+// Binds the requests of this thread to the sign-in current when it was
+// made: once a log-out ends that sign-in, a request on the way is cut off and
+// no new one is sent. The pass holds one for its whole run.
+class TNSignInScope {
+public:
+    TNSignInScope();
+    ~TNSignInScope();
+    TNSignInScope(const TNSignInScope&) = delete;
+    TNSignInScope& operator=(const TNSignInScope&) = delete;
+};
+
+// What a log-out in steps waits for (TNGlobal::LogOutWait).
+enum class TNLogOutStep {
+    // Changes are pending and can still go up.
+    SendingChanges,
+    // The sign-in has ended; its workers are ending.
+    EndingWork,
+    // Nothing left to wait for: EndLogOut may run.
+    Done,
+};
+
 // Holds the model lock for a job of the user interface; see
 // TNGlobal::WaitUntilSyncJobIsDone.
 class TNUiJobLock {
@@ -521,7 +542,18 @@ public:
     // Raised by the log-out. A request notes it when it starts and applies
     // its answer only while it is unchanged (TNSyncLock::Stale).
     std::atomic<uint32_t> SignInGeneration{0};
+    // The whole log-out at once: the exit's, and callers without a window.
     bool OdhlasUzivatele(bool closing_application);
+    // The same log-out in steps, for a window that must go on painting and
+    // answering meanwhile: BeginLogOut, then LogOutWait on every turn until
+    // it answers Done, then EndLogOut. BeginLogOut is false on the login
+    // page, where there is nothing to log out. Main thread.
+    bool BeginLogOut(bool closing_application);
+    TNLogOutStep LogOutWait();
+    bool EndLogOut(bool closing_application);
+    // From BeginLogOut to EndLogOut: no download page follows, and only the
+    // log-out saves the data sets.
+    std::atomic<uint8_t> LogOutUnderWay{0};
     // What the closing log-out saves (the edited note, the settings, the user
     // list, the data sets), saved while the exit still waits for the online
     // thread: whoever ends the program may not wait as long as the pass.
@@ -658,6 +690,15 @@ private:
     std::atomic<bool> queuedChangesSaving_{false};
     // After a failed save, the next is not tried before this time.
     std::atomic<int64_t> queuedChangesRetryAtMs_{0};
+    // The log-out in steps (main thread): until when it waits for pending
+    // changes, whether it has ended the sign-in, and until when it waits for
+    // the workers then.
+    int64_t logOutSendUntilMs_ = 0;
+    bool logOutCutOff_ = false;
+    int64_t logOutWorkersUntilMs_ = 0;
+    // LogOutWait's steps.
+    bool PendingChangesCanGoUp();
+    void CutOffSignIn();
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

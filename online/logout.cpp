@@ -31,8 +31,11 @@ namespace {
 
 constexpr int64_t kPollMs = 25;
 constexpr int32_t kPolls = 400;
-// 25 s, as long as the exit waits for a pass.
-constexpr int32_t kSendPolls = 1000;
+// Pending changes may take this long to go up: with the rest of the log-out,
+// the user learns of a reset that kept the data file within 25 s.
+constexpr int64_t kSendForMs = 20000;
+// As long as WaitForWorkers.
+constexpr int64_t kWorkersEndForMs = kPolls * kPollMs;
 
 // The log-out runs on the main thread: the window entries are called at
 // once, in the order of its steps, not posted.
@@ -84,25 +87,6 @@ void WaitForSave(TNPIM& pim)
     }
 }
 
-// What is pending goes up before the log-out, while the sign-in holds:
-// afterwards it would wait for this user's next sign-in on this computer.
-// The wait is bounded as the exit's wait for a pass; offline or refused
-// (backing off), it stays in the data file.
-void SendPendingFirst(TNGlobal& global)
-{
-    for (int32_t poll = 0; poll < kSendPolls; ++poll) {
-        if (global.Close != 0 || global.Online == 0 || global.UserLoginStatus != 1)
-            return;
-        if (global.OnlineThreadRunning == 0) {
-            if (!global.UploadPendingNow())
-                return;
-            global.OnlineTimerFired();
-        }
-        plat::SleepMilliseconds(kPollMs);
-    }
-    LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
-}
-
 // Changes the service does not have yet, whether or not they are backing off.
 bool UnsentChanges()
 {
@@ -145,6 +129,15 @@ void TNGlobal::SaveBeforeClosingWait()
 
 bool TNGlobal::OdhlasUzivatele(bool closing_application)
 {
+    if (!BeginLogOut(closing_application))
+        return true;
+    while (!closing_application && LogOutWait() != TNLogOutStep::Done)
+        plat::SleepMilliseconds(kPollMs);
+    return EndLogOut(closing_application);
+}
+
+bool TNGlobal::BeginLogOut(bool closing_application)
+{
     return Guarded("[TNGlobal::OdhlasUzivatele]", false, [&] {
         // 1.-2. The windows learn of the log-out; the hot keys go.
         LogTextInt("[g.OdhlasUzivatele][BEGIN] closing_application = ", closing_application ? 1 : 0);
@@ -152,21 +145,76 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
         CallWindow(MainWindowHooks.UnregisterAllHotkeys);
         CallWindow(MainWindowHooks.DropKeptRequests);
         if (WindowState.IsActivePage("Login")) {
+            // Nobody is signed in: a reset asked for has nothing to reset,
+            // and must not wait for the next sign-in's log-out.
+            ResetDataFileAtLogout = 0;
             LogWrite("[g.OdhlasUzivatele][END] frmMainDLMR1->gDesk->ActivePage = ", "Login", false);
-            return true;
+            return false;
         }
+        LogOutUnderWay = 1;
         // 3. An open note is saved first.
         LogText("[g.OdhlasUzivatele] BEFORE SaveEditedNote");
         CallWindow(PagesHooks.SaveEditedNote, 2);
         LogText("[g.OdhlasUzivatele] AFTER SaveEditedNote");
-        if (!closing_application)
-            SendPendingFirst(*this);
+        logOutCutOff_ = false;
+        logOutSendUntilMs_ = plat::MonotonicMilliseconds() + kSendForMs;
+        return true;
+    });
+}
 
-        // 4. No answer of this sign-in is applied from now on; requests still
-        // on the network are cut off by their cancel check.
-        CallWindow(SessionHooks.StopClockAndOnlineTimers);
-        ++SignInGeneration;
-        WaitForWorkers();
+// What is pending goes up before the log-out, while the sign-in holds:
+// afterwards it would wait for this user's next sign-in on this computer.
+// Offline or refused (backing off), it stays in the data file; a running
+// download is not waited for.
+bool TNGlobal::PendingChangesCanGoUp()
+{
+    if (Close != 0 || Online == 0 || UserLoginStatus != 1 || !UploadPendingNow())
+        return false;
+    if (plat::MonotonicMilliseconds() >= logOutSendUntilMs_) {
+        LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
+        return false;
+    }
+    if (OnlineThreadRunning == 0)
+        OnlineTimerFired();
+    return true;
+}
+
+// 4. No answer of this sign-in is applied from now on; requests still on the
+// network are cut off by their cancel check, and its workers send no more.
+void TNGlobal::CutOffSignIn()
+{
+    CallWindow(SessionHooks.StopClockAndOnlineTimers);
+    ++SignInGeneration;
+    logOutCutOff_ = true;
+    logOutWorkersUntilMs_ = plat::MonotonicMilliseconds() + kWorkersEndForMs;
+}
+
+TNLogOutStep TNGlobal::LogOutWait()
+{
+    return Guarded("[TNGlobal::LogOutWait]", TNLogOutStep::Done, [&] {
+        if (!logOutCutOff_) {
+            if (PendingChangesCanGoUp())
+                return TNLogOutStep::SendingChanges;
+            CutOffSignIn();
+        }
+        if (g.OnlineThreadRunning == 0 && !AccountWorkersRunning())
+            return TNLogOutStep::Done;
+        if (plat::MonotonicMilliseconds() < logOutWorkersUntilMs_)
+            return TNLogOutStep::EndingWork;
+        LogText("[g.OdhlasUzivatele][ERROR] The online thread or a job still runs; going on");
+        return TNLogOutStep::Done;
+    });
+}
+
+bool TNGlobal::EndLogOut(bool closing_application)
+{
+    return Guarded("[TNGlobal::OdhlasUzivatele]", false, [&] {
+        // 4. The log-out in steps has ended the sign-in and waited already.
+        if (!logOutCutOff_) {
+            CutOffSignIn();
+            WaitForWorkers();
+        }
+        logOutCutOff_ = false;
 
         // 5.-6. Under the job lock: the alert windows close.
         {
@@ -282,6 +330,7 @@ bool TNGlobal::OdhlasUzivatele(bool closing_application)
             c.LogCounter = plat::UnixSeconds();
         }
         SaveFinalSwitch = false;
+        LogOutUnderWay = 0;
         CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
         return true;
     });

@@ -122,6 +122,7 @@ void TOnline::Execute()
     // While uploads drain with no pause between passes, the next pass runs
     // on this thread: it keeps its connection to the service, and no thread
     // is started per item.
+    const TNSignInScope servedSignIn;
     const uint32_t generation = g.SignInGeneration;
     bool last = false;
     bool continued = false;
@@ -199,7 +200,7 @@ bool TOnline::NextPageAtOnce(uint32_t generation) const
     // fast-pass delay, and the main thread's turn to start a pass, per page.
     // Only while pages bring items, so a wish that every pass renews never
     // spins here.
-    return pageTaken_ && g.NewSyncWanted != 0 && StillSignedIn(generation);
+    return pageTaken_ && g.NewSyncWanted != 0 && g.LogOutUnderWay == 0 && StillSignedIn(generation);
 }
 
 void TOnline::RunSteps()
@@ -233,8 +234,9 @@ void TOnline::RunSteps()
     onlineShowNotificationWindows(now);
     Calling("onlineSynchronise");
     shownDataChanged_ = onlineSynchronise(now);
-    // A confirmed upload ends the pass; the next one follows at once.
-    if (uploadedId_ != 0)
+    // A confirmed upload ends the pass; the next one follows at once. While
+    // a log-out waits, a pass only uploads.
+    if (uploadedId_ != 0 || g.LogOutUnderWay != 0)
         return;
     Calling("Sync2GetActualUserProfilePicture");
     g.Sync2GetActualUserProfilePicture(false);
@@ -289,6 +291,8 @@ bool TOnline::onlineSynchronise(int64_t now)
         // Confirmed: no downloads in this pass, the next one uploads on.
         uploadedId_ = sent;
         result = true;
+    } else if (g.LogOutUnderWay != 0) {
+        LogText("[TOnline::onlineSynchronise] a log-out waits: no download");
     } else {
         quiet_.reset();
         bool organizersChanged = false;

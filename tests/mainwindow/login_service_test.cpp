@@ -7,7 +7,10 @@
 #include "foundation/setup.h"
 #include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
+#include "model/record.h"
+#include "model/records.h"
 #include "online/global.h"
 #include "online/hooks.h"
 #include "online/transport.h"
@@ -25,6 +28,7 @@
 #include "tests/service/account_actions.h"
 #include "tests/service/account_service.h"
 #include "tests/service/one_shot_routes.h"
+#include "tests/service/service_types.h"
 #include "tests/service/sync_service.h"
 #include "tests/service/test_service.h"
 #include "view/view.h"
@@ -166,6 +170,63 @@ protected:
         Main().edit9Pass->SetText(password);
     }
 
+    // Alice, remembered, signs in by herself; her record is in.
+    void SignInWithRecord(const char* text)
+    {
+        sync_.SeedRecord(501, text);
+        RememberAccount(kAliceLogin, kAlicePassword, true, true, kAliceID);
+        StartRun();
+        ASSERT_TRUE(RunUntil([&] { return Main().signedIn == 1 && RecordPosition(text) >= 0; }));
+    }
+
+    static int32_t RecordPosition(const std::string& text)
+    {
+        TNModelReadGuard lock;
+        const TNPIMRecords& records = *PIM[0]->Records;
+        for (int32_t i = 0; i < records.Count; ++i)
+            if (records.Items[i]->Text.View() == text)
+                return i;
+        return -1;
+    }
+
+    // The user's edit of a record's text, committed as the editor does.
+    void CommitText(const std::string& from, const char* to)
+    {
+        const int32_t pos = RecordPosition(from);
+        ASSERT_GE(pos, 0);
+        TNPIMRecord* record = nullptr;
+        {
+            TNModelWriteGuard lock;
+            record = PIM[0]->Records->Items[pos];
+            record->Text.Set(to);
+        }
+        Main().ChangedRecordSaveSequence(0, record, pos);
+    }
+
+    // Every request from now on waits at the service, and a pass is
+    // asked for: it waits on the network until the requests are released.
+    void HoldEveryRequestInAPass()
+    {
+        accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Hold(),
+                              test_service::kAlways);
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil([&] { return accounts_.Held() >= 1; }));
+    }
+
+    void ReleaseTheService()
+    {
+        accounts_.DisarmApiFaults();
+        accounts_.ReleaseHeld();
+    }
+
+    bool OnService(const std::string& text) const
+    {
+        for (const test_service::StoredItem& item : sync_.Items(test_service::kRecords))
+            if (item.Deleted == 0 && item.Field("Text") == text)
+                return true;
+        return false;
+    }
+
     test_service::TestService service_;
     test_service::AccountService accounts_;
     test_service::SyncService sync_;
@@ -215,10 +276,74 @@ TEST_F(LoginServiceTest, AliceSignsInThroughThePage)
     ASSERT_TRUE(settings.Load(remembered, std::string(Dirs.UsersSetupFile.View())));
     EXPECT_EQ(std::string(settings.GetString("SmsUcet_Username").View()), kAliceLogin);
 
-    // The log-out returns to the page.
+    // The log-out returns to the page, once a pass under way has ended.
     Main().mnuUserLogoutClick();
-    EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
+    ASSERT_TRUE(RunUntil([&] { return Main().gDesk->ActivePage() == "Login"; }));
     EXPECT_EQ(Main().signedIn.load(), 0);
+}
+
+// What the user commits reaches the record file while a pass waits on a
+// silent service: the pass holds the data set only while it applies an
+// answer.
+TEST_F(LoginServiceTest, ACommittedChangeIsOnDiskWhileAPassWaitsOnTheService)
+{
+    SignInWithRecord("Porada");
+    HoldEveryRequestInAPass();
+    CommitText("Porada", "Porada v pondeli");
+    ASSERT_TRUE(PIM[0]->HasUnsavedChanges());
+    // The save timer's turns, until the queue is written.
+    ASSERT_TRUE(RunUntil([&] { return !PIM[0]->HasUnsavedChanges(); }));
+    EXPECT_GE(accounts_.Held(), 1) << "the pass still waits";
+    EXPECT_EQ(g.OnlineThreadRunning.load(), 1);
+    ReleaseTheService();
+}
+
+// With nothing pending, a log-out ends a pass that waits on the network at
+// once: it neither waits for the pass nor for more of the download.
+TEST_F(LoginServiceTest, ALogOutWithNothingPendingEndsAWaitingPassAtOnce)
+{
+    SignInWithRecord("Porada");
+    ASSERT_TRUE(RunUntil([&] { return !g.UploadPendingNow(); }));
+    HoldEveryRequestInAPass();
+    const size_t requestsBefore = accounts_.Requests().size();
+    Main().mnuUserLogoutClick();
+    ASSERT_TRUE(RunUntil([&] { return Main().gDesk->ActivePage() == "Login"; }));
+    EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(LogCount("did not go up in time"), 0);
+    EXPECT_EQ(LogCount("[g.PostToApi][DROPPED]"), 1) << "the waiting request was cut off";
+    EXPECT_EQ(LogCount("The online thread or a job still runs"), 0);
+    EXPECT_EQ(accounts_.Requests().size(), requestsBefore) << "no request after the log-out began";
+    ReleaseTheService();
+}
+
+// While a log-out waits for a pending change to go up, the window goes on
+// answering: the status bar says why, a second log-out and a dialog are
+// turned away, and the log-out ends once the change is on the service.
+TEST_F(LoginServiceTest, ALogOutWaitsForAPendingChangeWithoutHoldingTheWindow)
+{
+    SignInWithRecord("Porada");
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold(), test_service::kAlways);
+    CommitText("Porada", "Porada ve stredu");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    View.StatusBarInitialised = 0;
+    ASSERT_TRUE(View.InitMainStatusBar());
+
+    Main().mnuUserLogoutClick();
+    EXPECT_TRUE(Main().LoggingOut());
+    EXPECT_EQ(View.StatusBars[TfrmMainDLMR1::kStatusTextPanel].Label()->Caption(),
+              "Odhlašuji: odesílám změny na server Dalmora...");
+    Main().mnuUserLogoutClick();
+    EXPECT_EQ(Main().UniDialog("EditRecord", nullptr, 0, 0, 0, 0, 0, 0, 0, 0), -1);
+    EXPECT_EQ(Main().DialogDepth(), 0);
+    EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Homepage");
+
+    ReleaseTheService();
+    ASSERT_TRUE(RunUntil([&] { return Main().gDesk->ActivePage() == "Login"; }));
+    EXPECT_FALSE(Main().LoggingOut());
+    EXPECT_TRUE(OnService("Porada ve stredu"));
+    EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(LogCount("did not go up in time"), 0);
 }
 
 TEST_F(LoginServiceTest, AHiddenStartSignsInByItselfAppliesTheSettingsAndStaysHidden)

@@ -2,13 +2,16 @@
 // soubor..." answered "Ano" right after a task was saved. The task reaches
 // the service before the record file goes with the log-out, and the next
 // sign-in through the login page downloads everything again into a new
-// record file.
+// record file. With the task's upload held, the window answers while the
+// log-out waits, and the file stays.
 #include "model/pim.h"
 #include "model/records.h"
+#include "platform/core/bus_client.h"
 #include "tests/app/screen_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -21,6 +24,10 @@ using namespace real_program;
 constexpr const char* kTaskText = "Vyzvednout vysvedceni";
 constexpr const char* kLastPage = ", next page at once = 0";
 constexpr const char* kRefused = "<resno>-1</resno>";
+constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_application = 0";
+constexpr const char* kSendingRanOut = "The pending changes did not go up in time";
+// A message no window acts on: only whether the main thread answers counts.
+constexpr uint32_t kNoOperation = 0;
 
 class DataResetOnScreen : public RealProgramOnScreen {
 protected:
@@ -36,6 +43,38 @@ protected:
         for (auto match = std::sregex_iterator(log.begin(), log.end(), taken); match != std::sregex_iterator(); ++match)
             last = std::stoi((*match)[1]);
         return last;
+    }
+
+    // "Nápověda", "Resetovat datový soubor...": the question it asks.
+    ::testing::AssertionResult AskForTheReset(pid_t pid, ScreenWindow& question)
+    {
+        std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+        ScreenWindow menu;
+        if (!PressKeys("alt+v") || !WaitForNewMenu(pid, known, menu))
+            return ::testing::AssertionFailure() << "Alt+V opened no menu";
+        // Third from its end whichever of its web entries show.
+        known = IdsOf(VisibleWindowsOf(pid));
+        for (int up = 0; up < 3; ++up) {
+            if (!PressKeys("Up"))
+                return ::testing::AssertionFailure() << "the menu took no keys";
+        }
+        if (!PressKeys("Return") || !WaitForNewWindow(pid, known, question, "Resetovat"))
+            return ::testing::AssertionFailure() << "the reset asked nothing";
+        if (!FocusWindow(question.id))
+            return ::testing::AssertionFailure() << "the question took no focus";
+        return ::testing::AssertionSuccess();
+    }
+
+    // A new task saved through the editor, until the editor has closed.
+    ::testing::AssertionResult SaveNewTask(pid_t pid, const char* text)
+    {
+        ScreenWindow editor;
+        if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
+            return ::testing::AssertionFailure() << "no editor took the task";
+        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+        if (!PressKeys("Return"))
+            return ::testing::AssertionFailure() << "the editor took no Return";
+        return EditorClosesAfterItsSave(pid, known, editor);
     }
 
     // Signs in as Alice through the login page, once its window shows,
@@ -82,26 +121,11 @@ TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythin
     const int downloadedAtStart = DownloadedSoFar();
     ASSERT_GT(downloadedAtStart, 0);
 
-    ScreenWindow editor;
-    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
-    ASSERT_TRUE(TypeText(kTaskText));
-    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(PressKeys("Return"));
-    ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
+    ASSERT_TRUE(SaveNewTask(pid, kTaskText));
 
-    // At once, before a pass can take the task up: the help menu's reset,
-    // third from its end whichever of its web entries show, and "Ano".
-    known = IdsOf(VisibleWindowsOf(pid));
-    ScreenWindow menu;
-    ASSERT_TRUE(PressKeys("alt+v"));
-    ASSERT_TRUE(WaitForNewMenu(pid, known, menu)) << "Alt+V opened no menu";
-    known = IdsOf(VisibleWindowsOf(pid));
-    for (int up = 0; up < 3; ++up)
-        ASSERT_TRUE(PressKeys("Up"));
-    ASSERT_TRUE(PressKeys("Return"));
+    // At once, before a pass can take the task up: the reset, and "Ano".
     ScreenWindow question;
-    ASSERT_TRUE(WaitForNewWindow(pid, known, question, "Resetovat")) << "the reset asked nothing";
-    ASSERT_TRUE(FocusWindow(question.id));
+    ASSERT_TRUE(AskForTheReset(pid, question));
     const int loginPages = Count(ProgramLog(), kLoginPageShown);
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "no log-out after Ano";
@@ -120,6 +144,47 @@ TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythin
 
     EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(StoredRecordText(ServiceRecordWithText(kTaskText)), kTaskText);
+}
+
+// The service holds the upload of a task saved just before the reset: after
+// "Ano" the window goes on answering while the log-out waits for the task to
+// go up; when the wait runs out the record file is kept and the user told.
+TEST_F(DataResetOnScreen, WithTheUploadHeldTheWindowAnswersAndTheUserIsToldTheFileStays)
+{
+    auto copy = StartSignedIn();
+    const pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
+    ASSERT_TRUE(SaveNewTask(pid, kTaskText));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()) > 0; }))
+        << "the task never went out";
+
+    ScreenWindow question;
+    ASSERT_TRUE(AskForTheReset(pid, question));
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    const int logOuts = Count(ProgramLog(), kLogOutBegins);
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(WaitForLog(kLogOutBegins, logOuts + 1)) << "no log-out after Ano";
+
+    // The main window answers while the log-out waits.
+    plat::BusWindow main;
+    for (const plat::BusWindow& window : plat::ListBusWindows("TfrmMainDLMR1"))
+        main = window.pid == pid ? window : main;
+    ASSERT_EQ(main.pid, pid);
+    int64_t result = 0;
+    ASSERT_EQ(plat::SendBusMessage(main, kNoOperation, 0, 0, testenv::kHangMs, result), plat::BusSendResult::Answered);
+    EXPECT_EQ(Count(ProgramLog(), kSendingRanOut), 0) << "answered only once the wait was over";
+
+    // The wait runs out; the file stays, and the user is told so.
+    ScreenWindow told;
+    ASSERT_TRUE(WaitForNewWindow(pid, known, told, "Resetovat", kScreenHangMs)) << "the user was told nothing";
+    EXPECT_EQ(Count(ProgramLog(), kSendingRanOut), 1);
+    EXPECT_EQ(Count(ProgramLog(), "The data file is kept"), 1);
+    EXPECT_TRUE(std::filesystem::exists(RecordFile()));
+    ASSERT_TRUE(FocusWindow(told.id));
+    ASSERT_TRUE(PressKeys("Return"));
+    EXPECT_TRUE(WaitUntilUnmapped(pid, told.id));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 } // namespace
