@@ -284,9 +284,9 @@ public:
     // What waited for the dialogs, and the dialog openings armed for the
     // signed-in user, go at a log-out: none of it runs for nobody.
     void DropKeptRequests();
-    // A log-out the service causes waits for no dialog: the open ones are
-    // closed as at the end of the desktop session, and it runs once the last
-    // has gone.
+    // A log-out the service causes waits for no dialog: the open message
+    // boxes and dialogs are closed as at the end of the desktop session,
+    // and it runs once the last has gone.
     void LogOutForTheService(std::function<void()> logOut);
     void timerKeptRequestsTimer();
     plat::TTimer* timerKeptRequests = nullptr;

@@ -551,6 +551,15 @@ const ServiceLogOut kServiceLogOuts[] = {
          t.Main().DispatchUiTag(__uiDeactivatedUser, 0);
      },
      {"Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n"}},
+    // The question closes first, unanswered: its "Ano" deletes nothing.
+    {"SignInRefusedBesideAQuestion",
+     [](OutsideRequests& t) {
+         t.answers_->answers.push_back(plat::IDYES);
+         t.answers_->during = [&t] { t.Main().DispatchUiTag(__uiOnlineButLoginFailed, 0); };
+         EXPECT_FALSE(t.Main().DeleteRecordById(kAlertRecordID, true, &t.Main(), 0)) << "the question's Ano deleted";
+         t.answers_->during = nullptr;
+     },
+     {}},
 };
 
 TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
@@ -576,6 +585,28 @@ TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
     EXPECT_EQ(boxes, way.boxes);
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
+// A question of the main window alone holds that log-out as a dialog does:
+// the question closes first, unanswered, and the log-out comes once it has
+// gone, not under it.
+TEST_F(OutsideRequests, AServiceLogOutClosesAQuestionFirst)
+{
+    Main().signedIn = 1;
+    bool loggedOutUnderTheQuestion = true;
+    answers_->answers.push_back(plat::IDYES);
+    answers_->during = [&] {
+        Main().DispatchUiTag(__uiOnlineButLoginFailed, 0);
+        loggedOutUnderTheQuestion = Logged("[g.OdhlasUzivatele][BEGIN]") != 0;
+    };
+    EXPECT_FALSE(Main().DeleteRecordById(kEditedID, true, &Main(), 0)) << "the question's Ano deleted";
+    answers_->during = nullptr;
+    EXPECT_FALSE(loggedOutUnderTheQuestion);
+    for (int turn = 0; turn < 10; ++turn)
+        timers_->Advance(1);
+    EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
 
