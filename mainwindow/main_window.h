@@ -563,6 +563,9 @@ public:
     // The status-message panel of the main status bar (the seventh).
     static constexpr int32_t kStatusTextPanel = 6;
     void ShowLoginForm();
+    // The login page shows: nobody is signed in. A request of the tray, a
+    // hot key or the toast then only brings the window to the front.
+    bool SignedOut() const;
     void edit9LoginChange();
     void edit9PassChange();
     void EnableLoginButton();
@@ -621,7 +624,9 @@ private:
     void RemoveLoginPageHooks();
     void ShowInfoText(const char* text);
     void SetTrayIcon(int32_t index);
-    void UpdateLogoutCaptions();
+    // The log-out items name the signed-in user; the login page offers
+    // none.
+    void UpdateLogoutCaptions(bool offered);
     void DeactivatedUser();
     // The last name handed to the name test.
     std::string lastTestedLogin_;
