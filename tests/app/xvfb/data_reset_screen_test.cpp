@@ -20,7 +20,6 @@ using namespace real_program;
 
 constexpr const char* kTaskText = "Vyzvednout vysvedceni";
 constexpr const char* kLastPage = ", next page at once = 0";
-constexpr const char* kRefused = "<resno>-1</resno>";
 
 class DataResetOnScreen : public RealProgramOnScreen {
 protected:
@@ -36,38 +35,6 @@ protected:
         for (auto match = std::sregex_iterator(log.begin(), log.end(), taken); match != std::sregex_iterator(); ++match)
             last = std::stoi((*match)[1]);
         return last;
-    }
-
-    // Signs in as Alice through the login page, once its window shows,
-    // until the home page shows.
-    ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid)
-    {
-        const ScreenWindow page = LoginPageWindow(pid);
-        if (page.id == 0 || !FocusWindow(page.id))
-            return ::testing::AssertionFailure() << "no login page to focus";
-        if (!ClickIn(page, kLoginEdit) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
-            return ::testing::AssertionFailure() << "the login field took no keys";
-        // On a loaded machine a letter typed just after the click into the
-        // password field can be lost, and the service refuses the password:
-        // typed again then, as a user would.
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            const int homePages = Count(ProgramLog(), kHomePage);
-            const int refusals = Count(ProgramLog(), kRefused);
-            if (!ClickIn(page, kPasswordEdit) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) ||
-                !PressKeys("Return"))
-                return ::testing::AssertionFailure() << "the password field took no keys";
-            if (!testenv::WaitUntil(
-                    [&] {
-                        const std::string log = ProgramLog();
-                        return Count(log, kHomePage) > homePages || Count(log, kRefused) > refusals;
-                    },
-                    kScreenHangMs))
-                return ::testing::AssertionFailure() << "the sign-in got no answer";
-            if (Count(ProgramLog(), kHomePage) > homePages)
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the service refused the password three times\n"
-                                             << ProgramLog().substr(ProgramLog().rfind(kLoginPageShown));
     }
 };
 
