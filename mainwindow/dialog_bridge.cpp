@@ -203,7 +203,7 @@ void TfrmMainDLMR1::DropKeptRequests()
 
 void TfrmMainDLMR1::LogOutForTheService(std::function<void()> logOut)
 {
-    if (dialogDepth_ == 0) {
+    if (!DialogsOpen()) {
         logOut();
         return;
     }
@@ -211,6 +211,9 @@ void TfrmMainDLMR1::LogOutForTheService(std::function<void()> logOut)
     DropKeptRequests();
     keptRequests_.push_back({"service log out", std::move(logOut)});
     LogText("[TfrmMainDLMR1::LogOutForTheService] closing the dialogs first");
+    // A question's loop runs over the dialogs' own: it goes first, and what
+    // asked it learns no "Ano" that would act on the leaving user's data.
+    plat::CloseMessageBoxes();
     for (int32_t slot = std::min(dialogDepth_, kUniDialogSlots) - 1; slot >= 0; --slot) {
         if (TNUniDialogForm* dialog = frmUnidlgDLMR1[slot])
             dialog->Perform(plat::WM_CLOSE, 0, 0);

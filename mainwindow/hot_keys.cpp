@@ -193,6 +193,8 @@ plat::LRESULT TfrmMainDLMR1::HotKey(plat::WPARAM id)
         case kAddSomethingNewKey:
             RunOrKeepRequest("add something new", [this] {
                 ShowApplication("TfrmMainDLMR1::HotKey", plat::Application::kShowNormal);
+                if (SignedOut())
+                    return;
                 timerAddSomethingNew->SetTag(0);
                 timerAddSomethingNew->SetEnabled(true);
             });
@@ -210,7 +212,8 @@ plat::LRESULT TfrmMainDLMR1::HotKey(plat::WPARAM id)
 
 bool TfrmMainDLMR1::HomepageTakesKey() const
 {
-    if (focusedSearchField_ || controlActive != kHomepage)
+    // The home page a log-out left keeps its day for the next sign-in.
+    if (focusedSearchField_ || controlActive != kHomepage || SignedOut())
         return false;
     // Typing in the note editor or a list, the key moves the caret. An
     // editor its page hid keeps nothing: after a sign-in the login page's

@@ -272,6 +272,7 @@ void TfrmMainDLMR1::ShowLoginForm()
         PlaceLoginTitles();
         ShowOrHideWindowPartsForLogin();
         gDesk->SetActivePage("Login");
+        UpdateLogoutCaptions(false);
         SetMenu(nullptr);
         SetWindowState(plat::TWindowState::wsNormal);
         SetBorderStyle(plat::TFormBorderStyle::bsSingle);
@@ -355,6 +356,11 @@ void TfrmMainDLMR1::ShowLoginForm()
         timerOnline->SetEnabled(true);
         LogText("[TfrmMainDLMR1::ShowLoginForm][END]");
     });
+}
+
+bool TfrmMainDLMR1::SignedOut() const
+{
+    return gDesk->ActivePage() == "Login";
 }
 
 void TfrmMainDLMR1::FillRememberedAccounts(bool& autoSignIn, bool& passwordRemembered)
@@ -559,6 +565,7 @@ void TfrmMainDLMR1::timerAfterOnlineLoginTimer()
             Setup.Load(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
             AktivujNastaveni();
             signedIn = 1;
+            UpdateLogoutCaptions(true);
             autoLoginPending = false;
             App.IsAutorun = 0;
             timerSaveChanges->SetEnabled(true);

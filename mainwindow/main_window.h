@@ -284,9 +284,9 @@ public:
     // What waited for the dialogs, and the dialog openings armed for the
     // signed-in user, go at a log-out: none of it runs for nobody.
     void DropKeptRequests();
-    // A log-out the service causes waits for no dialog: the open ones are
-    // closed as at the end of the desktop session, and it runs once the last
-    // has gone.
+    // A log-out the service causes waits for no dialog: the open message
+    // boxes and dialogs are closed as at the end of the desktop session,
+    // and it runs once the last has gone.
     void LogOutForTheService(std::function<void()> logOut);
     void timerKeptRequestsTimer();
     plat::TTimer* timerKeptRequests = nullptr;
@@ -563,6 +563,9 @@ public:
     // The status-message panel of the main status bar (the seventh).
     static constexpr int32_t kStatusTextPanel = 6;
     void ShowLoginForm();
+    // The login page shows: nobody is signed in. A request of the tray, a
+    // hot key or the toast then only brings the window to the front.
+    bool SignedOut() const;
     void edit9LoginChange();
     void edit9PassChange();
     void EnableLoginButton();
@@ -632,7 +635,9 @@ private:
     void RemoveLoginPageHooks();
     void ShowInfoText(const char* text);
     void SetTrayIcon(int32_t index);
-    void UpdateLogoutCaptions();
+    // The log-out items name the signed-in user; the login page offers
+    // none.
+    void UpdateLogoutCaptions(bool offered);
     void DeactivatedUser();
     // The last name handed to the name test.
     std::string lastTestedLogin_;

@@ -302,7 +302,8 @@ void TfrmMainDLMR1::CreateTrayMenu()
     AddMenuItem(this, tray, "pmnuSystrayAddSomethingNew", "Přidat něco nového do kalendáře...", [this] {
         RunOrKeepRequest("add something new", [this] {
             ShowFromTray("TfrmMainDLMR1::pmnuSystrayAddSomethingNewClick");
-            timerAddSomethingNew->SetEnabled(true);
+            if (!SignedOut())
+                timerAddSomethingNew->SetEnabled(true);
         });
     });
     AddMenuItem(this, tray, "pmnuOpenDalmora", "Otevřít web Dalmora", [] {
@@ -313,7 +314,8 @@ void TfrmMainDLMR1::CreateTrayMenu()
         AddMenuItem(this, tray, period.name, period.caption, [this, period] {
             RunOrKeepRequest(period.name, [this, period] {
                 ShowFromTray(period.caller);
-                pages_->RunCommand(period.command);
+                if (!SignedOut())
+                    pages_->RunCommand(period.command);
             });
         });
     }

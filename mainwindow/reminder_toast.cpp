@@ -347,7 +347,8 @@ void TfrmMainDLMR1::KeepToastRecord(ToastRecord record)
     RunOrKeepRequest("toast record " + std::to_string(record.Account) + ":" + std::to_string(record.ID),
                      [this, record] {
                          ShowApplication("TfrmMainDLMR1::frmHintLabelButtonClick", plat::Application::kShowNormal);
-                         OpenToastRecordSoon(record.Account, record.ID);
+                         if (!SignedOut())
+                             OpenToastRecordSoon(record.Account, record.ID);
                      });
 }
 

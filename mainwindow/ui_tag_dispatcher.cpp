@@ -118,7 +118,8 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         g.UpdateConnectionStatusText(1, 1, 0);
         View.StatusBars[kStatusTextPanel].SetText("", "");
         g.UpdateStatusBarVersion(false);
-        UpdateLogoutCaptions();
+        // A pass of the login page answers so too, with nobody to log out.
+        UpdateLogoutCaptions(!SignedOut());
         if (g.StartPageWanted.exchange(0) != 0 && Setup.GetBool("SettingsStartupDalmoraCz"))
             g.StartOpenWebPageLoggedIn(TNString(""));
         UpdateMainMenuItems();
@@ -287,12 +288,13 @@ void TfrmMainDLMR1::SetTrayIcon(int32_t index)
     trayIcon->SetIconIndex(index);
 }
 
-void TfrmMainDLMR1::UpdateLogoutCaptions()
+void TfrmMainDLMR1::UpdateLogoutCaptions(bool offered)
 {
     std::string caption = "Odhlásit uživatele";
     TNUser user;
-    if (Uzivatele.GetActiveUser(&user))
+    if (offered && Uzivatele.GetActiveUser(&user))
         caption += " " + std::string(user.Login.View());
     mnuUserLogout->SetCaption(caption);
     pmnuUserLogout->SetCaption(caption);
+    pmnuUserLogout->SetVisible(offered);
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -50,20 +51,32 @@ TFontStyles StyleOf(const QFont& font)
     return style;
 }
 
-int openMessageBoxes = 0;
+// A box waiting for its answer: the Qt box once it shows, and whether the
+// program closed it.
+struct OpenBox {
+    QMessageBox* box = nullptr;
+    bool closed = false;
+};
+std::vector<OpenBox*> openBoxes;
 std::function<void()> messageBoxesClosed;
 
 // Counts the box from its first line to its answer, whoever answers it.
 class OpenBoxScope {
 public:
-    OpenBoxScope() { ++openMessageBoxes; }
+    OpenBoxScope() { openBoxes.push_back(&box_); }
     ~OpenBoxScope()
     {
-        if (--openMessageBoxes == 0 && messageBoxesClosed)
+        openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box_));
+        if (openBoxes.empty() && messageBoxesClosed)
             messageBoxesClosed();
     }
     OpenBoxScope(const OpenBoxScope&) = delete;
     OpenBoxScope& operator=(const OpenBoxScope&) = delete;
+
+    OpenBox& Box() { return box_; }
+
+private:
+    OpenBox box_;
 };
 
 // The window a box blocks: the modal one on top (a form's modal loop, another
@@ -83,7 +96,16 @@ QWidget* BlockedWidget()
 
 int OpenMessageBoxes()
 {
-    return openMessageBoxes;
+    return static_cast<int>(openBoxes.size());
+}
+
+void CloseMessageBoxes()
+{
+    for (OpenBox* box : openBoxes) {
+        box->closed = true;
+        if (box->box != nullptr)
+            box->box->reject();
+    }
 }
 
 void SetMessageBoxesClosedHandler(std::function<void()> handler)
@@ -96,13 +118,16 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
     RequireMainThread("MessageBox", "MessageBox");
     DispatchScope scope;
     const bool yesNo = (flags & 0x0F) == MB_YESNO;
-    const OpenBoxScope open;
-    if (Seams().messageBoxResponder)
-        return Seams().messageBoxResponder(MessageBoxRecord{text, caption, flags});
+    const int unanswered = yesNo ? IDNO : IDOK;
+    OpenBoxScope open;
+    if (Seams().messageBoxResponder) {
+        const int answer = Seams().messageBoxResponder(MessageBoxRecord{text, caption, flags});
+        return open.Box().closed ? unanswered : answer;
+    }
     if (NobodyToAsk()) {
         LayerLog("[MessageBox] No user on the offscreen platform, answered " + std::string(yesNo ? "IDNO" : "IDOK") +
                  ": " + caption);
-        return yesNo ? IDNO : IDOK;
+        return unanswered;
     }
     // A parent makes the box transient for the window it blocks, so that a
     // click on that window never raises it over the box; window-modal leaves
@@ -112,6 +137,7 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
     if (blocked != nullptr)
         box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::PlainText);
+    open.Box().box = &box;
     if (!yesNo) {
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.exec();
@@ -122,7 +148,7 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes ? IDYES : IDNO;
+    return !open.Box().closed && box.clickedButton() == yes ? IDYES : IDNO;
 }
 
 bool FontDialog::Execute(TFont& font)

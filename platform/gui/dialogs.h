@@ -32,6 +32,9 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
 // How many message boxes wait for their answer now, counting a nested one:
 // work kept for after the open dialogs counts these too.
 int OpenMessageBoxes();
+// Closes every open message box, as its own escape would: each answers as
+// one nobody answered (IDOK, or IDNO for Yes/No), whatever is clicked after.
+void CloseMessageBoxes();
 // Runs on the main thread each time the last open message box has been
 // answered; nullptr for none.
 void SetMessageBoxesClosedHandler(std::function<void()> handler);

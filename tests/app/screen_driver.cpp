@@ -26,6 +26,11 @@ constexpr plat::TPoint kInTwoWeeksButton{307, 347};
 constexpr plat::TPoint kWeekSlot{475, 600};
 constexpr int kWeekDayWidth = 114;
 constexpr plat::TPoint kEditorSaveButton{975, 641};
+// Where the caption under the home page's big day number lies in the main
+// window's client area (1240 x 984 on the test's screen).
+constexpr plat::TRect kHomeDayCaption{380, 120, 420, 160};
+// The service's refusal of a sign-in.
+constexpr const char* kRefused = "<resno>-1</resno>";
 
 // A slot no demo record covers in the week after next: the demo's records
 // lie within a week of its start, but for a weekly training two days after
@@ -306,6 +311,17 @@ std::string SettledScreenPng(const plat::TRect& area, int ms)
     return matches;
 }
 
+bool HomeDayCaptionShows(const ScreenWindow& main, plat::TColor color)
+{
+    for (int y = kHomeDayCaption.Top; y < kHomeDayCaption.Bottom; y += 2) {
+        for (int x = kHomeDayCaption.Left; x < kHomeDayCaption.Right; x += 2) {
+            if (plat::testing::ProbeScreen(main.area.Left + x, main.area.Top + y) == color)
+                return true;
+        }
+    }
+    return false;
+}
+
 void RealProgramOnScreen::SetUp()
 {
     const char* display = std::getenv("DISPLAY");
@@ -389,6 +405,35 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     if (!ClickIn(editor, kEditorSaveButton))
         return ::testing::AssertionFailure() << "no click on Uložit";
     return EditorClosesAfterItsSave(pid, known, editor);
+}
+
+::testing::AssertionResult RealProgramOnScreen::SignInOnTheLoginPage(pid_t pid)
+{
+    const ScreenWindow page = LoginPageWindow(pid);
+    if (page.id == 0 || !FocusWindow(page.id))
+        return ::testing::AssertionFailure() << "no login page to focus";
+    if (!ClickIn(page, kLoginEdit) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
+        return ::testing::AssertionFailure() << "the login field took no keys";
+    // On a loaded machine a letter typed just after the click into the
+    // password field can be lost, and the service refuses the password:
+    // typed again then, as a user would.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const int homePages = Count(ProgramLog(), kHomePage);
+        const int refusals = Count(ProgramLog(), kRefused);
+        if (!ClickIn(page, kPasswordEdit) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) || !PressKeys("Return"))
+            return ::testing::AssertionFailure() << "the password field took no keys";
+        if (!testenv::WaitUntil(
+                [&] {
+                    const std::string log = ProgramLog();
+                    return Count(log, kHomePage) > homePages || Count(log, kRefused) > refusals;
+                },
+                kScreenHangMs))
+            return ::testing::AssertionFailure() << "the sign-in got no answer";
+        if (Count(ProgramLog(), kHomePage) > homePages)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the service refused the password three times\n"
+                                         << ProgramLog().substr(ProgramLog().rfind(kLoginPageShown));
 }
 
 } // namespace real_program

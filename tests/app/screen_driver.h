@@ -82,6 +82,14 @@ void WaitOutADayChangeWithin(int seconds);
 // A region of the window, given from its top left corner, on the screen.
 plat::TRect AreaIn(const ScreenWindow& window, const plat::TRect& area);
 
+// The colours of the caption under the home page's big day number: today's
+// " DNES " and the coming days'.
+constexpr plat::TColor kHomeToday = 0x77CA90;
+constexpr plat::TColor kHomeComingDays = 0xDDC681;
+// Whether that caption shows in the colour in the signed-in main window
+// (somewhere in its place: the text's width varies with the day).
+bool HomeDayCaptionShows(const ScreenWindow& main, plat::TColor color);
+
 // The region as PNG bytes once two grabs in a row agree (the window has
 // painted); the last grab when they never agree within `ms`.
 std::string SettledScreenPng(const plat::TRect& area, int ms = 5000);
@@ -120,6 +128,9 @@ protected:
     // The editor's "Uložit" (with the warning a save into an unticked
     // calendar gives accepted), until the editor has closed.
     ::testing::AssertionResult SaveEditor(pid_t pid, const ScreenWindow& editor);
+    // Signs in as Alice through the login page, once its window shows,
+    // until the home page shows.
+    ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid);
 };
 
 } // namespace real_program

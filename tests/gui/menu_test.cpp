@@ -369,6 +369,28 @@ TEST_F(Dialogs, TheRealMessageBoxShowsPlainTextAndAnswersByItsButtons)
     }
 }
 
+// A box the program closes answers as one nobody answered, though "Ano" is
+// clicked after: the real box and the scripted one alike.
+TEST_F(Dialogs, AMessageBoxTheProgramClosesAnswersAsUnanswered)
+{
+    {
+        testing::RealDialogDriver driver;
+        driver.press = "Ano";
+        driver.ready = [] {
+            CloseMessageBoxes();
+            return true;
+        };
+        EXPECT_EQ(MessageBox("Smazat?", "Otázka", MB_YESNO | MB_ICONQUESTION), IDNO);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(driver.shown.size(), 1u);
+    }
+    testing::MessageBoxResponder responder;
+    responder.answers = {IDYES};
+    responder.during = [] { CloseMessageBoxes(); };
+    EXPECT_EQ(MessageBox("Smazat?", "Otázka", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(OpenMessageBoxes(), 0);
+}
+
 TEST_F(Dialogs, QtsOwnTextsAreCzech)
 {
     // The calendar pop-up and the font dialog use Qt's own texts.

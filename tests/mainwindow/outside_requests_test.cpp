@@ -52,6 +52,10 @@ constexpr uint32_t kAlertID = 70;
 constexpr const char* kTyped = "Porada týmu s dodavatelem";
 constexpr plat::WPARAM kAddSomethingNewKey = 105;
 constexpr plat::WPARAM kMainWindowKey = 101;
+constexpr plat::WPARAM kNotepadKey = 106;
+constexpr plat::WPARAM kLeftKey = 107;
+constexpr plat::WPARAM kRightKey = 108;
+constexpr plat::WPARAM kHomeKey = 109;
 
 class OutsideRequests : public PagesTest {
 public:
@@ -91,6 +95,7 @@ public:
             if (dialog->Visible())
                 dialog->Close();
         });
+        SignIn();
         Main().trayIcon->ShowApplication();
         ShowAlert();
         ShowToast();
@@ -191,6 +196,9 @@ public:
         Main().EditRecord(Main().GetRecordWithPos(0, kEditedID, pos), 0, 0, nullptr, 0, 0);
         EXPECT_EQ(Main().DialogDepth(), 0);
         EXPECT_EQ(Text(kEditedID), kTyped);
+        // Read before the kept requests run: a kept log-out takes the data
+        // away.
+        alertTextAtClose = Text(kAlertRecordID);
         // A kept request may arm a timer of its own, due a turn later.
         for (int turn = 0; turn < 10; ++turn)
             timers_->Advance(1);
@@ -219,6 +227,8 @@ public:
     std::vector<std::string> opened;
     std::vector<std::string> boxes;
     std::vector<TNPostponeJob> postponed;
+    // The alert's record once the editor had closed.
+    std::string alertTextAtClose;
     std::unique_ptr<plat::testing::ScopedModalScript> script_;
     // Made after the shell's own, so that it answers.
     std::unique_ptr<plat::testing::MessageBoxResponder> answers_;
@@ -298,7 +308,7 @@ TEST_P(EachEntryPoint, LeavesTheEditorAloneAndRunsNowOrOnceItHasClosed)
         }
     });
     EXPECT_TRUE(entry.ran(*this)) << "did not run once the editor had closed";
-    EXPECT_EQ(Text(kAlertRecordID), "Vyzvednout balík");
+    EXPECT_EQ(alertTextAtClose, "Vyzvednout balík");
     EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
@@ -528,6 +538,69 @@ TEST_F(OutsideRequests, ALogOutDropsWhatWasKeptForTheUser)
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
 
+// Signed out, what the tray, the hot keys and the toast ask for a user only
+// brings the login page to the front: nothing opens over it, no page runs,
+// and the home page keeps its day for the next sign-in. Left, Right and Home
+// come only while the window is in front, and go on to the login page.
+struct SignedOutRequest {
+    const char* name;
+    bool fronts;
+    std::function<void(OutsideRequests&)> fire;
+};
+plat::LRESULT PressHotKey(OutsideRequests& t, plat::WPARAM id)
+{
+    return t.Main().Perform(plat::WM_HOTKEY, id, 0);
+}
+
+const SignedOutRequest kSignedOutRequests[] = {
+    {"TrayOpen", true, [](auto& t) { t.ClickTray("pmnuShowApplication"); }},
+    {"TrayAddSomethingNew", true, [](auto& t) { t.ClickTray("pmnuSystrayAddSomethingNew"); }},
+    {"TrayToday", true, [](auto& t) { t.ClickTray("pmnuSystrayToday"); }},
+    {"TrayTomorrow", true, [](auto& t) { t.ClickTray("pmnuSystrayTomorrow"); }},
+    {"TrayThisWeek", true, [](auto& t) { t.ClickTray("pmnuSystrayThisWeek"); }},
+    {"TrayNextWeek", true, [](auto& t) { t.ClickTray("pmnuSystrayNextWeek"); }},
+    {"TrayThisMonth", true, [](auto& t) { t.ClickTray("pmnuSystrayThisMonth"); }},
+    {"TrayNextMonth", true, [](auto& t) { t.ClickTray("pmnuSystrayNextMonth"); }},
+    {"TrayIconClick", true, [](auto& t) { t.Main().trayIconMouseDown(plat::TMouseButton::mbLeft); }},
+    {"ToastText", true, [](auto& t) { t.Main().frmHint->lblText->Click(); }},
+    {"HotKeyMainWindow", true, [](auto& t) { EXPECT_EQ(PressHotKey(t, kMainWindowKey), 1); }},
+    {"HotKeyAddSomethingNew", true, [](auto& t) { EXPECT_EQ(PressHotKey(t, kAddSomethingNewKey), 1); }},
+    {"HotKeyNotepad", true, [](auto& t) { EXPECT_EQ(PressHotKey(t, kNotepadKey), 1); }},
+    {"HotKeyLeft", false, [](auto& t) { EXPECT_EQ(PressHotKey(t, kLeftKey), 0) << "the key did not go on"; }},
+    {"HotKeyRight", false, [](auto& t) { EXPECT_EQ(PressHotKey(t, kRightKey), 0) << "the key did not go on"; }},
+    {"HotKeyHome", false, [](auto& t) { EXPECT_EQ(PressHotKey(t, kHomeKey), 0) << "the key did not go on"; }},
+};
+
+TEST_F(OutsideRequests, SignedOutTheRequestsForAUserOnlyShowTheLoginPage)
+{
+    Main().signedIn = 1;
+    Main().btnTodayTodayClick();
+    const std::string today = Main().calendarShownDay.ToYmdAnsiString();
+    Main().mnuUserLogoutClick();
+    ASSERT_EQ(Main().gDesk->ActivePage(), "Login");
+    EXPECT_EQ(Main().pmnuUserLogout->Caption(), "Odhlásit uživatele");
+    EXPECT_FALSE(Main().pmnuUserLogout->Visible()) << "a log-out offered for nobody";
+    for (const SignedOutRequest& request : kSignedOutRequests) {
+        SCOPED_TRACE(request.name);
+        if (request.fronts)
+            Main().trayIcon->HideApplication();
+        else
+            Main().Activate();
+        Watched().Calls.clear();
+        request.fire(*this);
+        for (int turn = 0; turn < 10; ++turn)
+            timers_->Advance(1);
+        EXPECT_TRUE(opened.empty()) << opened.front() << " opened over the login page";
+        EXPECT_TRUE(Watched().Calls.empty()) << Watched().Calls.front() << " ran for nobody";
+        EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
+        EXPECT_EQ(Main().calendarShownDay.ToYmdAnsiString(), today);
+        EXPECT_TRUE(Main().Visible());
+        EXPECT_EQ(plat::Application::ActiveForm(), &Main());
+        opened.clear();
+    }
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
 // A log-out the service causes beside an open editor closes the editor
 // first and then logs out: what was kept does not run, nothing stays over
 // the login page.
@@ -551,6 +624,15 @@ const ServiceLogOut kServiceLogOuts[] = {
          t.Main().DispatchUiTag(__uiDeactivatedUser, 0);
      },
      {"Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n"}},
+    // The question closes first, unanswered: its "Ano" deletes nothing.
+    {"SignInRefusedBesideAQuestion",
+     [](OutsideRequests& t) {
+         t.answers_->answers.push_back(plat::IDYES);
+         t.answers_->during = [&t] { t.Main().DispatchUiTag(__uiOnlineButLoginFailed, 0); };
+         EXPECT_FALSE(t.Main().DeleteRecordById(kAlertRecordID, true, &t.Main(), 0)) << "the question's Ano deleted";
+         t.answers_->during = nullptr;
+     },
+     {}},
 };
 
 TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
@@ -576,6 +658,28 @@ TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
     EXPECT_EQ(boxes, way.boxes);
+    EXPECT_EQ(Main().KeptRequestCount(), 0u);
+}
+
+// A question of the main window alone holds that log-out as a dialog does:
+// the question closes first, unanswered, and the log-out comes once it has
+// gone, not under it.
+TEST_F(OutsideRequests, AServiceLogOutClosesAQuestionFirst)
+{
+    Main().signedIn = 1;
+    bool loggedOutUnderTheQuestion = true;
+    answers_->answers.push_back(plat::IDYES);
+    answers_->during = [&] {
+        Main().DispatchUiTag(__uiOnlineButLoginFailed, 0);
+        loggedOutUnderTheQuestion = Logged("[g.OdhlasUzivatele][BEGIN]") != 0;
+    };
+    EXPECT_FALSE(Main().DeleteRecordById(kEditedID, true, &Main(), 0)) << "the question's Ano deleted";
+    answers_->during = nullptr;
+    EXPECT_FALSE(loggedOutUnderTheQuestion);
+    for (int turn = 0; turn < 10; ++turn)
+        timers_->Advance(1);
+    EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
+    EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
 

@@ -206,6 +206,8 @@ TEST_F(ReminderToast, WithoutARecordNothingShows)
 
 TEST_F(ReminderToast, HelpExplainsAndTheTextOpensTheRecord)
 {
+    // The toast reminds a signed-in user.
+    SignIn();
     UseRecord("Zaplatit nájem");
     Start();
     Hint().lblHelp->Click();

@@ -23,7 +23,6 @@ using namespace real_program;
 
 constexpr const char* kTaskText = "Vyzvednout vysvedceni";
 constexpr const char* kLastPage = ", next page at once = 0";
-constexpr const char* kRefused = "<resno>-1</resno>";
 constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_application = 0";
 constexpr const char* kSendingRanOut = "The pending changes did not go up in time";
 // A message no window acts on: only whether the main thread answers counts.
@@ -75,38 +74,6 @@ protected:
         if (!PressKeys("Return"))
             return ::testing::AssertionFailure() << "the editor took no Return";
         return EditorClosesAfterItsSave(pid, known, editor);
-    }
-
-    // Signs in as Alice through the login page, once its window shows,
-    // until the home page shows.
-    ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid)
-    {
-        const ScreenWindow page = LoginPageWindow(pid);
-        if (page.id == 0 || !FocusWindow(page.id))
-            return ::testing::AssertionFailure() << "no login page to focus";
-        if (!ClickIn(page, kLoginEdit) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
-            return ::testing::AssertionFailure() << "the login field took no keys";
-        // On a loaded machine a letter typed just after the click into the
-        // password field can be lost, and the service refuses the password:
-        // typed again then, as a user would.
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            const int homePages = Count(ProgramLog(), kHomePage);
-            const int refusals = Count(ProgramLog(), kRefused);
-            if (!ClickIn(page, kPasswordEdit) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) ||
-                !PressKeys("Return"))
-                return ::testing::AssertionFailure() << "the password field took no keys";
-            if (!testenv::WaitUntil(
-                    [&] {
-                        const std::string log = ProgramLog();
-                        return Count(log, kHomePage) > homePages || Count(log, kRefused) > refusals;
-                    },
-                    kScreenHangMs))
-                return ::testing::AssertionFailure() << "the sign-in got no answer";
-            if (Count(ProgramLog(), kHomePage) > homePages)
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the service refused the password three times\n"
-                                             << ProgramLog().substr(ProgramLog().rfind(kLoginPageShown));
     }
 };
 

@@ -26,16 +26,13 @@ namespace {
 using namespace real_program;
 
 // Places in the main window's client area (1240 x 984 on the test's screen):
-// the big day number's caption, the calendar column's Next button and a
-// line down its body, the pinned note's title and its editor.
-constexpr plat::TRect kDayCaption{380, 120, 420, 160};
+// the calendar column's Next button and a line down its body, the pinned
+// note's title and its editor.
 constexpr plat::TPoint kNextButton{705, 122};
 constexpr plat::TRect kColumnBody{600, 170, 601, 940};
 constexpr plat::TPoint kNoteTitle{935, 758};
 constexpr plat::TPoint kNoteEditor{1006, 855};
 
-constexpr plat::TColor kToday = 0x77CA90;
-constexpr plat::TColor kComingDays = 0xDDC681;
 constexpr const char* kCalendarShown = "[ORGANIZER][SELECTED] OrganizerID = 501";
 constexpr const char* kTyped = " doplnit mleko";
 
@@ -45,18 +42,6 @@ protected:
     {
         ASSERT_TRUE(ClickIn(main, at));
         ASSERT_TRUE(ParkPointer());
-    }
-    // Whether the caption under the big day number shows in that colour
-    // (somewhere in its place: the text's width varies with the day).
-    bool CaptionShows(const ScreenWindow& main, plat::TColor color)
-    {
-        for (int y = kDayCaption.Top; y < kDayCaption.Bottom; y += 2) {
-            for (int x = kDayCaption.Left; x < kDayCaption.Right; x += 2) {
-                if (plat::testing::ProbeScreen(main.area.Left + x, main.area.Top + y) == color)
-                    return true;
-            }
-        }
-        return false;
     }
     int Logged(const std::string& line) { return Count(ProgramLog(), line); }
     // Whether the calendar column's body shows a card: down its middle, a
@@ -95,7 +80,7 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     ASSERT_NE(main.id, 0u);
     // A program busy with its first pass paints late: the checks look again
     // until they hold or time runs out.
-    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }))
+    EXPECT_TRUE(testenv::WaitUntil([&] { return HomeDayCaptionShows(main, kHomeToday); }))
         << "no \" DNES \" in green under today's number";
     // The overview panel ticks the demo's calendar, so today's event shows.
     EXPECT_NE(ProgramLog().find(kCalendarShown), std::string::npos) << "the demo's calendar is not ticked";
@@ -108,9 +93,9 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     EXPECT_EQ(Logged("[StepHomepageDay] caller = btnTodayNextClick"), 2);
-    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kComingDays); }))
+    EXPECT_TRUE(testenv::WaitUntil([&] { return HomeDayCaptionShows(main, kHomeComingDays); }))
         << "the day after tomorrow is not marked";
-    EXPECT_FALSE(CaptionShows(main, kToday));
+    EXPECT_FALSE(HomeDayCaptionShows(main, kHomeToday));
     // The first note of the note menu, pinned, then edited in the home memo.
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(copy->Pid()));
     ASSERT_TRUE(ClickAt(main.area.Left + kNoteTitle.x, main.area.Top + kNoteTitle.y));
@@ -124,7 +109,7 @@ TEST_F(HomeOnScreen, TheDayStepsAndComesBackAndAPinnedNoteEditedInPlaceIsStored)
     // back to it, here from the closed menu.
     ASSERT_TRUE(PressKeys("Home"));
     ASSERT_TRUE(WaitForLog("[StepHomepageDay] caller = btnTodayTodayClick", 1)) << "the Home key did not go to today";
-    EXPECT_TRUE(testenv::WaitUntil([&] { return CaptionShows(main, kToday); }));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return HomeDayCaptionShows(main, kHomeToday); }));
 
     Click(main, kNoteEditor);
     ASSERT_TRUE(PressKeys("ctrl+End"));
