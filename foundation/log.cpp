@@ -12,6 +12,7 @@
 #include "platform/core/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -46,6 +47,8 @@ LogSettings& Settings()
     static LogSettings settings;
     return settings;
 }
+
+std::atomic<int64_t> linesDroppedAtLock{0};
 
 // Set while this thread writes a line: a log call from inside the writer
 // (its own exception handler) returns at once. Other threads wait for the
@@ -167,8 +170,9 @@ bool WriteLine(const char* text, const char* value, bool toWindow)
         return false;
     }
 
-    // 3. The run's log lock; after its bound the line is dropped silently.
+    // 3. The run's log lock; after its bound the line is dropped and counted.
     if (!plat::AcquireNamedLock(mutexName, kLockAttempts, kLockPauseMs)) {
+        linesDroppedAtLock.fetch_add(1);
         writingLine = false;
         return false;
     }
@@ -289,6 +293,11 @@ bool SetLogMutexName(const char* name)
     } catch (...) {
         return false;
     }
+}
+
+int64_t LogLinesDroppedAtLock()
+{
+    return linesDroppedAtLock.load();
 }
 
 void LogPlatformLine(const std::string& line)

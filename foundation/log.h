@@ -23,6 +23,9 @@ bool LogAnswer(const char* text, std::string_view answer);
 bool SetLogDir(const char* path);
 bool SetLogMutexName(const char* name);
 bool ExceptionHandler(const char* caller, uint32_t code, uint32_t info);
+// Lines dropped since the process started because the run's log lock stayed
+// held past its bound (a loaded machine can pause its holder that long).
+int64_t LogLinesDroppedAtLock();
 
 // The platform layer's log sink: its UTF-8 lines go to the day's log; before
 // the log folder is known, or with logging off, to standard error.

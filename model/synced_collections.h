@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <variant>
 
 // The download counters of one collection, or of one organizer's share of
 // records, tags or tag assignments.
@@ -23,6 +24,17 @@ struct TNDownloadCounters {
 template <class Collection> TNDownloadCounters CountersOf(Collection& items)
 {
     return {items.LastRequestTime, items.NewestChanged, items.Offset, items.Received};
+}
+
+// A collection whose items go up, as its row reaches it to hand it the
+// service's confirmations; the records' is null while there are none.
+using TNUploadedItems =
+    std::variant<TNPIMRecords*, TNPIMTags*, TNPIMAlerts*, TNPIMTagsAssign*, TNPIMContacts*, TNPIMContactsRequests*,
+                 TNPIMGroups*, TNPIMGroupsAssign*, TNPIMNotifications*, TNPIMSharing*, TNPIMEventTypes*>;
+
+template <auto Member> TNUploadedItems UploadedItemsOf(TNPIM& pim)
+{
+    return &(pim.*Member);
 }
 
 // How a collection's downloads are kept: organizers by their own request,
@@ -45,17 +57,20 @@ struct TNSyncedCollection {
     int32_t (*Add)(TNPIM& pim, TNString& item);
     TNDownloadCounters (*Counters)(TNPIM& pim);
     TNDownloadCounters (*OrganizerCounters)(TNPIMOrganizer& organizer);
-    // The log's name of the collection and the offer of its next pending
-    // item (its id, 0 when none); none for organizers, which go up by their
-    // own requests.
+    // The log's name of the collection, the offer of its next pending item
+    // (its id, 0 when none) and the collection that takes the service's
+    // confirmation of it; none for organizers, which go up by their own
+    // requests.
     const char* UploadName;
     uint32_t (*Offer)(TNPIM& pim, TNString* text, const TNUploadSkip& skip);
+    TNUploadedItems (*Uploaded)(TNPIM& pim);
 };
 
 // In the order a block's sections are read.
 inline constexpr TNSyncedCollection kSyncedCollections[] = {
     {"Organizers", 10, nullptr, nullptr, TNKeeping::Own, true,
-     [](TNPIM& pim, TNString& item) { return pim.Organizers.Add(&item, false); }, nullptr, nullptr, nullptr, nullptr},
+     [](TNPIM& pim, TNString& item) { return pim.Organizers.Add(&item, false); }, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
     {"Records", TNPIM::kUploadRecords, "tR", "bR", TNKeeping::ByOrganizer, true,
      [](TNPIM& pim, TNString& item) { return pim.Records->Add(&item); }, nullptr,
      [](TNPIMOrganizer& o) -> TNDownloadCounters {
@@ -64,54 +79,63 @@ inline constexpr TNSyncedCollection kSyncedCollections[] = {
      "pimRecords",
      [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) {
          return pim.Records ? pim.Records->GetDataToSync(out, skip) : 0u;
-     }},
+     },
+     [](TNPIM& pim) -> TNUploadedItems { return pim.Records.get(); }},
     {"Tags", TNPIM::kUploadTags, "tT", "bT", TNKeeping::ByOrganizer, true,
      [](TNPIM& pim, TNString& item) { return pim.Tags.Add(&item); }, nullptr,
      [](TNPIMOrganizer& o) -> TNDownloadCounters {
          return {o.tagsLastRequestTime, o.tagsNewestChanged, o.tagsOffset, o.tagsReceived};
      },
-     "pimTags", [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Tags.GetDataToSync(out, skip); }},
+     "pimTags", [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Tags.GetDataToSync(out, skip); },
+     UploadedItemsOf<&TNPIM::Tags>},
     {"Alerts", TNPIM::kUploadAlerts, "tA", "bA", TNKeeping::Paged, true,
      [](TNPIM& pim, TNString& item) { return pim.Alerts.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.Alerts); }, nullptr, "pimAlerts",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Alerts.GetDataToSync(out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Alerts.GetDataToSync(out, skip); },
+     UploadedItemsOf<&TNPIM::Alerts>},
     {"TagsAssign", TNPIM::kUploadTagsAssign, "tTA", "bTA", TNKeeping::ByOrganizer, true,
      [](TNPIM& pim, TNString& item) { return pim.TagsAssign.Add(&item); }, nullptr,
      [](TNPIMOrganizer& o) -> TNDownloadCounters {
          return {o.tagsAssignLastRequestTime, o.tagsAssignNewestChanged, o.tagsAssignOffset, o.tagsAssignReceived};
      },
      "pimTagsAssign",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.TagsAssign.GetDataToSync(out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.TagsAssign.GetDataToSync(out, skip); },
+     UploadedItemsOf<&TNPIM::TagsAssign>},
     {"Contacts", TNPIM::kUploadContacts, "tC", "bC", TNKeeping::Paged, false,
      [](TNPIM& pim, TNString& item) { return pim.Contacts.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.Contacts); }, nullptr, "pimContacts",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Contacts.GetDataToSync(*out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Contacts.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::Contacts>},
     {"ContactsRequests", TNPIM::kUploadContactsRequests, "tCR", "bCR", TNKeeping::Paged, false,
      [](TNPIM& pim, TNString& item) { return pim.ContactsRequests.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.ContactsRequests); }, nullptr, "pimContactsRequests",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) {
-         return pim.ContactsRequests.GetDataToSync(*out, skip);
-     }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.ContactsRequests.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::ContactsRequests>},
     {"ContactsGroups", TNPIM::kUploadGroups, "tCG", "bCG", TNKeeping::Paged, false,
      [](TNPIM& pim, TNString& item) { return pim.Groups.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.Groups); }, nullptr, "pimGroups",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Groups.GetDataToSync(*out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Groups.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::Groups>},
     {"ContactsGroupsAssign", TNPIM::kUploadGroupsAssign, "tCGA", "bCGA", TNKeeping::Paged, false,
      [](TNPIM& pim, TNString& item) { return pim.GroupsAssign.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.GroupsAssign); }, nullptr, "pimGroupsAssign",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.GroupsAssign.GetDataToSync(*out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.GroupsAssign.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::GroupsAssign>},
     {"Notifications", TNPIM::kUploadNotifications, "tN", "bN", TNKeeping::Paged, false,
      [](TNPIM& pim, TNString& item) { return pim.Notifications.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.Notifications); }, nullptr, "pimNotifications",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Notifications.GetDataToSync(*out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Notifications.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::Notifications>},
     {"Sharing", TNPIM::kUploadSharing, "tS", nullptr, TNKeeping::Whole, false,
      [](TNPIM& pim, TNString& item) { return pim.Sharing.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.Sharing); }, nullptr, "pimSharing",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Sharing.GetDataToSync(*out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.Sharing.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::Sharing>},
     {"EventTypes", TNPIM::kUploadEventTypes, "tET", "bET", TNKeeping::Paged, false,
      [](TNPIM& pim, TNString& item) { return pim.EventTypes.Add(&item); },
      [](TNPIM& pim) { return CountersOf(pim.EventTypes); }, nullptr, "pimEventTypes",
-     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.EventTypes.GetDataToSync(*out, skip); }},
+     [](TNPIM& pim, TNString* out, const TNUploadSkip& skip) { return pim.EventTypes.GetDataToSync(*out, skip); },
+     UploadedItemsOf<&TNPIM::EventTypes>},
 };
 inline constexpr size_t kSyncedCount = std::size(kSyncedCollections);
 

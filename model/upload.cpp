@@ -8,6 +8,7 @@
 #include "model/synced_collections.h"
 
 #include <cstdio>
+#include <variant>
 
 bool IsAcceptableNewID(uint32_t newID)
 {
@@ -66,49 +67,23 @@ uint32_t TNPIM::GetDataToSync(int32_t* upload_sync_type, TNString* text,
 
 namespace {
 
-// Calls fn with the collection of the upload code; false for an unknown
-// code, or the records' when there are none.
+// Calls fn with the collection of the upload code, as its row of the table
+// reaches it; false for an unknown code, or the records' when there are none.
 template <class Fn> bool WithItemsOf(TNPIM& pim, int32_t type, Fn&& fn)
 {
-    switch (type) {
-    case TNPIM::kUploadRecords:
-        if (pim.Records == nullptr)
-            return false;
-        fn(*pim.Records);
-        return true;
-    case TNPIM::kUploadTagsAssign:
-        fn(pim.TagsAssign);
-        return true;
-    case TNPIM::kUploadTags:
-        fn(pim.Tags);
-        return true;
-    case TNPIM::kUploadAlerts:
-        fn(pim.Alerts);
-        return true;
-    case TNPIM::kUploadGroups:
-        fn(pim.Groups);
-        return true;
-    case TNPIM::kUploadGroupsAssign:
-        fn(pim.GroupsAssign);
-        return true;
-    case TNPIM::kUploadContacts:
-        fn(pim.Contacts);
-        return true;
-    case TNPIM::kUploadNotifications:
-        fn(pim.Notifications);
-        return true;
-    case TNPIM::kUploadContactsRequests:
-        fn(pim.ContactsRequests);
-        return true;
-    case TNPIM::kUploadSharing:
-        fn(pim.Sharing);
-        return true;
-    case TNPIM::kUploadEventTypes:
-        fn(pim.EventTypes);
-        return true;
-    default:
-        return false;
+    for (const TNSyncedCollection& synced : kSyncedCollections) {
+        if (synced.Code != type || synced.Uploaded == nullptr)
+            continue;
+        return std::visit(
+            [&](auto* items) {
+                if (items == nullptr)
+                    return false;
+                fn(*items);
+                return true;
+            },
+            synced.Uploaded(pim));
     }
+    return false;
 }
 
 } // namespace

@@ -180,6 +180,7 @@ TEST_F(LogWriter, MidnightStartsTheNextDaysFileWithTheSameSuffix)
 
 TEST_F(LogWriter, NothingIsWrittenWhenOffOrNotSetUp)
 {
+    const int64_t droppedBefore = LogLinesDroppedAtLock();
     App.WriteLog = 0;
     EXPECT_FALSE(LogWrite("a", "b", false));
     EXPECT_FALSE(LogText("a"));
@@ -192,15 +193,19 @@ TEST_F(LogWriter, NothingIsWrittenWhenOffOrNotSetUp)
     EXPECT_FALSE(SetLogDir(nullptr));
     EXPECT_FALSE(SetLogMutexName(nullptr));
     EXPECT_TRUE(folder_.Entries().empty());
+    EXPECT_EQ(LogLinesDroppedAtLock(), droppedBefore) << "no line of these met the lock";
 }
 
 TEST_F(LogWriter, LineIsDroppedWhileAnotherHoldsTheLockTooLong)
 {
     std::thread holder([] { ASSERT_TRUE(plat::TryCreateNamedLock("logMutexTest")); });
     holder.join();
+    const int64_t droppedBefore = LogLinesDroppedAtLock();
     EXPECT_FALSE(LogText("dropped"));
+    EXPECT_EQ(LogLinesDroppedAtLock(), droppedBefore + 1);
     plat::ReleaseNamedLock("logMutexTest");
     EXPECT_TRUE(LogText("kept"));
+    EXPECT_EQ(LogLinesDroppedAtLock(), droppedBefore + 1);
     EXPECT_EQ(folder_.Entries().size(), 1u);
 }
 
@@ -228,13 +233,14 @@ TEST_F(LogWriter, HoldingTheLogForExitLetsNoLineStart)
 }
 
 // A line may be dropped when the lock waits past its bound (a loaded machine
-// can pause its holder that long); the writer says so, so the file must hold
-// exactly the lines it reported written, each whole and once.
+// can pause its holder that long); the writer says so and counts it. Every
+// line asked is either in the file, whole and once, or counted so.
 TEST_F(LogWriter, FourThreadsLeaveEveryLineWhole)
 {
     plat::testing::ScopedFakeClock clock(PragueSeconds(2024, 6, 1, 12, 0, 0));
     constexpr int kThreads = 4;
     constexpr int kLines = 10000;
+    const int64_t droppedBefore = LogLinesDroppedAtLock();
     std::vector<std::set<std::string>> written(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -253,6 +259,9 @@ TEST_F(LogWriter, FourThreadsLeaveEveryLineWhole)
     for (const std::set<std::string>& lines : written)
         expected.insert(lines.begin(), lines.end());
     ASSERT_FALSE(expected.empty());
+    const int64_t dropped = LogLinesDroppedAtLock() - droppedBefore;
+    EXPECT_EQ(static_cast<int64_t>(expected.size()) + dropped, int64_t{kThreads} * kLines)
+        << expected.size() << " lines reported written, " << dropped << " dropped at the lock";
 
     // The clock stands still, so every line carries one time of day.
     std::string contents = DayFile(2024, 6, 1);

@@ -1,5 +1,6 @@
 #include "foundation/record_file_set.h"
 #include "model/pim.h"
+#include "model/synced_collections.h"
 #include "model/upload.h"
 #include "tests/model/data_set_fixture.h"
 #include "tests/model/fake_upload.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -162,6 +164,46 @@ TEST_F(TNPIMUpload, ImpossibleAnswersChangeNothing)
     int32_t code = 0;
     TNString text;
     EXPECT_EQ(Pim().GetDataToSync(&code, &text), kFirstLocalID + 2) << "it stays pending";
+}
+
+// Every collection of the table that offers a pending item takes the
+// service's confirmation of it and then offers it no more, and goes up again
+// when kept pending: one the confirmation does not reach would offer the same
+// item on every pass.
+TEST_F(TNPIMUpload, EveryCollectionThatOffersTakesItsConfirmations)
+{
+    constexpr uint32_t kID = 812;
+    const auto offered = [&](const TNSyncedCollection& synced) {
+        TNString form;
+        return synced.Offer(Pim(), &form, {});
+    };
+    for (const TNSyncedCollection& synced : kSyncedCollections) {
+        if (synced.Offer == nullptr)
+            continue;
+        SCOPED_TRACE(synced.Section);
+        ASSERT_NE(synced.Uploaded, nullptr) << "no collection takes the confirmations";
+        std::visit(
+            [&](auto* items) {
+                ASSERT_NE(items, nullptr);
+                const int32_t pos = items->PosForIDOrAppend(kID);
+                ASSERT_GE(pos, 0);
+                auto& item = *items->Items[pos];
+                item.ID = kID;
+                if constexpr (requires { item.OrganizerID; })
+                    item.OrganizerID = 512;
+                if constexpr (requires { items->NoteIDChanged(pos); })
+                    items->NoteIDChanged(pos);
+                item.PleaseSync = true;
+            },
+            synced.Uploaded(Pim()));
+        ASSERT_EQ(offered(synced), kID);
+
+        EXPECT_TRUE(Pim().DataUpSynced(synced.Code, kID, 1718500001, kID));
+        EXPECT_EQ(offered(synced), 0u) << "the confirmation did not reach the collection";
+        EXPECT_TRUE(Pim().KeepPending(synced.Code, kID));
+        EXPECT_EQ(offered(synced), kID) << "kept pending, it did not go up again";
+        EXPECT_TRUE(Pim().DataUpSynced(synced.Code, kID, 1718500002, kID));
+    }
 }
 
 TEST_F(TNPIMUpload, RecordConfirmedUnderANewIdCarriesItsAssignments)

@@ -1,7 +1,8 @@
 // Runs under Xvfb (CTest label "xvfb"), under a window manager as users run
 // the program: a click on the main window while a task is typed in the record
-// editor leaves the editor in front of it, and closes a picker open over the
-// editor as any click outside it does.
+// editor leaves the editor in front of it and the keyboard with it, so the
+// task is saved as typed, and closes a picker open over the editor as any
+// click outside it does.
 #include "platform/testing/window_manager.h"
 #include "tests/app/screen_driver.h"
 
@@ -29,7 +30,7 @@ protected:
 };
 
 // One test: openbox started a second time in one process framed nothing.
-TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFrontAndClosesItsPicker)
+TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFrontWithTheKeyboardAndClosesItsPicker)
 {
     plat::testing::WindowManagerOnDisplay manager;
     DALMORA_ENSURE_WINDOW_MANAGER(manager);
@@ -57,6 +58,11 @@ TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFrontAndClose
     // this time; a busy machine only lets it go unseen.
     EXPECT_FALSE(testenv::WaitUntil([&] { return !manager.Above(id(editor), id(main)); }, 2000))
         << "the main window came over the editor";
+    // The letters typed now decide: the main window, which the editor
+    // blocks, would drop them.
+    EXPECT_TRUE(testenv::WaitUntil([&] { return manager.ActiveWindow() == id(editor); }))
+        << "the click took the keyboard from the editor";
+    ASSERT_TRUE(TypeText(" dodavatelem"));
 
     ScreenWindow placedEditor{editor.id, manager.OnScreen(id(editor))};
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
@@ -67,6 +73,12 @@ TEST_F(ModalInFrontOnScreen, AClickOnTheMainWindowLeavesTheEditorInFrontAndClose
     EXPECT_TRUE(WaitUntilUnmapped(pid, picker.id)) << "the picker stayed open after a click outside it";
     ASSERT_TRUE(manager.Settled());
     EXPECT_TRUE(manager.Above(id(editor), id(main))) << "the main window came over the editor";
+
+    // The save button lies where the manager placed the editor in its frame.
+    ASSERT_TRUE(SaveEditor(pid, placedEditor));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return ServiceRecordWithText("Porada s dodavatelem") != 0; }, 60000))
+        << "the saved task lost the letters typed after the click\n"
+        << UploadDiagnosis();
     EXPECT_TRUE(ClosingUtilityEnds(*copy_));
 }
 
