@@ -118,8 +118,7 @@ void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
         g.UpdateConnectionStatusText(1, 1, 0);
         View.StatusBars[kStatusTextPanel].SetText("", "");
         g.UpdateStatusBarVersion(false);
-        // A pass of the login page answers so too, with nobody to log out.
-        UpdateLogoutCaptions(!SignedOut());
+        UpdateLogoutCaptions(Uzivatele.HasActiveUser());
         if (g.StartPageWanted.exchange(0) != 0 && Setup.GetBool("SettingsStartupDalmoraCz"))
             g.StartOpenWebPageLoggedIn(TNString(""));
         UpdateMainMenuItems();
