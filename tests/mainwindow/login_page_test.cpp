@@ -281,6 +281,7 @@ TEST_F(LoginPageTest, TheTrayLogOutWaitsForASignedInUser)
 
     Main().signedIn = 1;
     Main().pmnuUserLogoutClick();
+    ASSERT_TRUE(LogOutEnds());
     EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN] closing_application = 0"), 1);
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(Main().signedIn.load(), 0);

@@ -65,6 +65,8 @@ protected:
         plat::TMenuItem* item = Item(name);
         ASSERT_NE(item, nullptr) << name;
         item->Click();
+        // A log-out the item started ends at its timer's turns.
+        ASSERT_TRUE(LogOutEnds());
     }
 
     ShellRecorder shell_;

@@ -532,6 +532,7 @@ TEST_F(OutsideRequests, ALogOutDropsWhatWasKeptForTheUser)
         ClickTray("pmnuSystrayAddSomethingNew");
     });
     timers_->Advance(300);
+    ASSERT_TRUE(LogOutEnds());
     EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10"}));
@@ -577,6 +578,7 @@ TEST_F(OutsideRequests, SignedOutTheRequestsForAUserOnlyShowTheLoginPage)
     Main().btnTodayTodayClick();
     const std::string today = Main().calendarShownDay.ToYmdAnsiString();
     Main().mnuUserLogoutClick();
+    ASSERT_TRUE(LogOutEnds());
     ASSERT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(Main().pmnuUserLogout->Caption(), "Odhlásit uživatele");
     EXPECT_FALSE(Main().pmnuUserLogout->Visible()) << "a log-out offered for nobody";
@@ -652,6 +654,7 @@ TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
     for (int turn = 0; turn < 10; ++turn)
         timers_->Advance(1);
     timers_->Advance(300);
+    ASSERT_TRUE(LogOutEnds());
     EXPECT_FALSE(loggedOutUnderTheEditor);
     EXPECT_EQ(Main().DialogDepth(), 0);
     EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
@@ -679,6 +682,7 @@ TEST_F(OutsideRequests, AServiceLogOutClosesAQuestionFirst)
     for (int turn = 0; turn < 10; ++turn)
         timers_->Advance(1);
     EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
+    ASSERT_TRUE(LogOutEnds());
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }

@@ -15,16 +15,19 @@
 #include "platform/gui/panel.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
+#include "platform/testing/hang_bound.h"
 #include "view/hooks.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace shell_test {
 
@@ -255,6 +258,18 @@ std::string ShellTest::LogText() const
         all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     return all;
+}
+
+bool ShellTest::LogOutEnds()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::kHangMs);
+    while (Main().LoggingOut()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        timers_->Advance(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 int ShellTest::LogCount(const char* text) const

@@ -174,6 +174,9 @@ protected:
     void SignIn(int width = 1016);
     // Clicks a control-bar button by view id.
     void Click(int32_t id);
+    // A log-out that waits for a pass or its workers goes on at its timer's
+    // turns; false when it is still under way at the hang bound.
+    bool LogOutEnds();
     // Log lines containing the text since the fixture began.
     int LogCount(const char* text) const;
     std::string LogText() const;
