@@ -43,6 +43,9 @@ constexpr int32_t kBelowPanel = 4;
 constexpr int32_t kMaxNameLength = 128;
 constexpr int32_t kBlinkTag = 999;
 constexpr int64_t kRefusalPauseMs = 300;
+// The turns of a log-out that waits.
+constexpr uint32_t kLogOutPollMs = 50;
+constexpr uint32_t kLogOutSendingPollMs = 500;
 constexpr uint32_t kAutoLoginRetryMs = 10000;
 // A sign-in that got no answer from the service: the first while it is
 // tried again by itself.
@@ -702,10 +705,12 @@ void TfrmMainDLMR1::timerLogOutTimer()
         }
         const TNLogOutStep step = g.LogOutWait();
         if (step != TNLogOutStep::Done) {
-            View.StatusBars[kStatusTextPanel].SetText(step == TNLogOutStep::SendingChanges
-                                                          ? "Odhlašuji: odesílám změny na server Dalmora..."
-                                                          : "Odhlašuji...",
-                                                      "");
+            const bool sending = step == TNLogOutStep::SendingChanges;
+            View.StatusBars[kStatusTextPanel].SetText(
+                sending ? "Odhlašuji: odesílám změny na server Dalmora..." : "Odhlašuji...", "");
+            // Whether changes are pending is a walk over the data set: asked
+            // a few times a second, not at every turn.
+            timerLogOut->SetInterval(sending ? kLogOutSendingPollMs : kLogOutPollMs);
             timerLogOut->SetEnabled(true);
             return;
         }

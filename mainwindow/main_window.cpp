@@ -357,7 +357,7 @@ void TfrmMainDLMR1::CreateTimers()
     timerAutoLogin = MakeTimer(this, "timerAutoLogin", 1000);
     timerHodiny = MakeTimer(this, "timerHodiny", 1000);
     timerCloseApp = MakeTimer(this, "timerCloseApp", 250);
-    timerLogOut = MakeTimer(this, "timerLogOut", 50);
+    timerLogOut = MakeTimer(this, "timerLogOut", 1);
     timerLogOut->OnTimer = [this](plat::TComponent*) { timerLogOutTimer(); };
     // While signed in: a change is on disk within a second of its commit.
     timerSaveChanges = MakeTimer(this, "timerSaveChanges", 500);
