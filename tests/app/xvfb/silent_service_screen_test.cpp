@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -19,12 +20,13 @@ namespace {
 using namespace real_program;
 
 constexpr const char* kTaskText = "Zavolat instalaterovi";
-constexpr const char* kQueuedSave = "[TNGlobal::SaveQueuedChanges] Saving PIM[0]...";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 
 class SilentServiceOnScreen : public RealProgramOnScreen {
 protected:
     int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
+
+    std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
     int OnService(const std::string& text)
     {
@@ -59,15 +61,16 @@ TEST_F(SilentServiceOnScreen, ATaskSavedWhileAPassWaitsSurvivesAKillAndGoesUpOnc
     ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
     ASSERT_TRUE(TypeText(kTaskText));
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    const uintmax_t sizeBefore = std::filesystem::file_size(RecordFile());
     const size_t committed = ProgramLog().size();
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
-    // Saved beside the waiting pass, then killed as by a crash.
+    // Written beside the waiting pass: the record file grows and a save
+    // ends. Then killed as by a crash.
     ASSERT_TRUE(testenv::WaitUntil([&] {
-        const std::string log = ProgramLog();
-        const size_t save = log.find(kQueuedSave, committed);
-        return save != std::string::npos && log.find(kSaveEnd, save) != std::string::npos;
-    })) << "nothing saved the task while the pass waited";
+        return std::filesystem::file_size(RecordFile()) > sizeBefore &&
+               ProgramLog().find(kSaveEnd, committed) != std::string::npos;
+    })) << "the task did not reach the record file while the pass waited";
     EXPECT_GT(Held(), 0) << "the pass no longer waits";
     ASSERT_TRUE(copy->Signal(SIGKILL));
     int status = -1;
