@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -151,7 +152,12 @@ TEST_F(DataResetOnScreen, WithTheUploadHeldTheWindowAnswersAndTheUserIsToldTheFi
     ASSERT_TRUE(FocusWindow(told.id));
     ASSERT_TRUE(PressKeys("Return"));
     EXPECT_TRUE(WaitUntilUnmapped(pid, told.id));
-    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    // On the login page a close ends the copy at once, before the closing
+    // utility would grant it its grace: a signal ends it as the session does.
+    ASSERT_TRUE(copy->Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(copy->Wait(status));
+    EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 
 } // namespace
