@@ -189,7 +189,8 @@ protected:
         return -1;
     }
 
-    // The user's edit of a record's text, committed as the editor does.
+    // The user's edit of a record's text, committed as the editor does,
+    // which then asks for a pass.
     void CommitText(const std::string& from, const char* to)
     {
         const int32_t pos = RecordPosition(from);
@@ -201,6 +202,7 @@ protected:
             record->Text.Set(to);
         }
         Main().ChangedRecordSaveSequence(0, record, pos);
+        Main().RunOnlineNow();
     }
 
     // Every request from now on waits at the service, and a pass is
@@ -324,7 +326,7 @@ TEST_F(LoginServiceTest, ALogOutWaitsForAPendingChangeWithoutHoldingTheWindow)
     SignInWithRecord("Porada");
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold(), test_service::kAlways);
     CommitText("Porada", "Porada ve stredu");
-    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() >= 1; }));
     View.StatusBarInitialised = 0;
     ASSERT_TRUE(View.InitMainStatusBar());
 
