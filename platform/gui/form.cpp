@@ -245,12 +245,12 @@ bool TForm::Showing() const
 
 int TForm::ClientWidth() const
 {
-    return Width() - frameWidth_;
+    return Width() - frame_.Width();
 }
 
 int TForm::ClientHeight() const
 {
-    return Height() - frameHeight_ - MenuBarHeight();
+    return Height() - frame_.Height() - MenuBarHeight();
 }
 
 int TForm::MenuBarHeight() const
@@ -268,12 +268,20 @@ void TForm::ApplyGeometry()
     if (applying_)
         return;
     QWidget* widget = Impl().widget;
-    // The move reports the old size back at once; that report must not
-    // undo the size still to be applied.
+    // The limits report the old place back at once; that report must not
+    // undo the bounds still to be applied.
     applying_ = true;
+    ReckonFrame(PlatformFrame());
     KeepTitleBarInWorkArea();
-    widget->move(Left(), Top());
     const QSize size(std::max(0, ClientWidth()), std::max(0, ClientHeight() + MenuBarHeight()));
+    // The window manager may yet give the window another frame than the one
+    // reckoned with here: it may not have framed it yet, nor told Qt of the
+    // frame, and a border made sizeable may get a grip.
+    placement_ = Bounds(Left(), Top(), Width(), Height());
+    placementKept_ = true;
+    // The client's own place: Qt would put the frame where asked only once
+    // its widget has heard of the frame, which it may not have yet.
+    widget->setGeometry(QRect(QPoint(Left() + frame_.left, Top() + frame_.top), widget->size()));
     ApplySizeLimits(size.width(), size.height());
     widget->resize(size);
     applying_ = false;
@@ -281,15 +289,45 @@ void TForm::ApplyGeometry()
         menuBar_->Place(std::max(0, ClientWidth()));
 }
 
+bool TForm::Titled() const
+{
+    return Parent() == nullptr && borderStyle_ != TFormBorderStyle::bsNone;
+}
+
+bool TForm::Sizeable() const
+{
+    return borderStyle_ == TFormBorderStyle::bsSizeable || borderStyle_ == TFormBorderStyle::bsSizeToolWin;
+}
+
+// Qt's widget keeps the frame it read when the window last moved or
+// resized; the platform rereads it once the window manager has told a new
+// one (its frame extents), or the window was configured.
+TForm::WindowFrame TForm::PlatformFrame() const
+{
+    const QWindow* window = Titled() ? Impl().widget->windowHandle() : nullptr;
+    if (window == nullptr)
+        return {};
+    const QMargins margins = window->frameMargins();
+    return WindowFrame{margins.left(), margins.top(), margins.right(), margins.bottom()};
+}
+
+// The frame is the one the platform reads now; where it reads none (an
+// unmapped window, a manager still to frame it), the last one the window had.
+void TForm::ReckonFrame(const WindowFrame& frame)
+{
+    if (Titled() && frame.None())
+        return;
+    frame_ = frame;
+}
+
 // Where the program puts a framed window, not where the user drags it: a
 // position kept from another screen, or read back before the window manager
 // had framed the window, may lie above the work area.
 void TForm::KeepTitleBarInWorkArea()
 {
-    const bool titled = Parent() == nullptr && borderStyle_ != TFormBorderStyle::bsNone && frameTop_ > 0;
-    if (!titled || windowState_ != TWindowState::wsNormal)
+    if (!Titled() || frame_.top <= 0 || windowState_ != TWindowState::wsNormal)
         return;
-    const TPoint kept = TitleBarInWorkArea(Bounds(Left(), Top(), Width(), Height()), frameTop_, Screen::WorkArea());
+    const TPoint kept = TitleBarInWorkArea(Bounds(Left(), Top(), Width(), Height()), frame_.top, Screen::WorkArea());
     if (kept.x != Left() || kept.y != Top())
         StoreBounds(kept.x, kept.y, Width(), Height());
 }
@@ -299,13 +337,11 @@ void TForm::ApplySizeLimits(int width, int height)
     QWidget* widget = Impl().widget;
     // Only a sizeable border lets the user resize or maximise the window:
     // the window manager reads that from equal minimum and maximum sizes.
-    const bool sizeable =
-        borderStyle_ == TFormBorderStyle::bsSizeable || borderStyle_ == TFormBorderStyle::bsSizeToolWin;
-    if (!sizeable) {
+    if (!Sizeable()) {
         widget->setFixedSize(width, height);
         return;
     }
-    widget->setMinimumSize(std::max(0, minWidth_ - frameWidth_), std::max(0, minHeight_ - frameHeight_));
+    widget->setMinimumSize(std::max(0, minWidth_ - frame_.Width()), std::max(0, minHeight_ - frame_.Height()));
     widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
@@ -321,6 +357,22 @@ uint32_t NativeWindow(QWidget& widget)
     widget.winId();
     QWindow* window = widget.windowHandle();
     return window != nullptr ? static_cast<uint32_t>(window->winId()) : 0;
+}
+
+// The window manager holds the window maximised, full screen or minimised,
+// which Qt may not have told yet: its frame changed with that.
+bool HeldByManager(QWidget& widget)
+{
+    xcb_connection_t* connection = x11::Connection();
+    if (connection == nullptr)
+        return false;
+    const std::vector<uint32_t> states =
+        x11::Property32(connection, NativeWindow(widget), x11::Atom(connection, "_NET_WM_STATE"));
+    for (const char* held : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN",
+                             "_NET_WM_STATE_HIDDEN"})
+        if (std::find(states.begin(), states.end(), x11::Atom(connection, held)) != states.end())
+            return true;
+    return false;
 }
 
 // The innermost modal form that blocks `form`: one whose chain of popup
@@ -362,8 +414,7 @@ public:
         const uint32_t window = PressedWindow(*static_cast<xcb_generic_event_t*>(message));
         if (window != XCB_WINDOW_NONE)
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [window] { ActivateTheModalBlocking(window); },
-                Qt::QueuedConnection);
+                QCoreApplication::instance(), [window] { ActivateTheModalBlocking(window); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -377,8 +428,8 @@ private:
     static uint8_t InputExtension(xcb_connection_t* connection)
     {
         constexpr char kName[] = "XInputExtension";
-        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-            connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
+        xcb_query_extension_reply_t* reply =
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
         const uint8_t opcode = reply != nullptr && reply->present ? reply->major_opcode : 0;
         std::free(reply);
         return opcode;
@@ -426,6 +477,58 @@ void WatchClicksOnBlockedForms()
     if (filter != nullptr || connection == nullptr)
         return;
     filter = new BlockedClickFilter(connection);
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+}
+
+// The window manager tells the frame it gives a window in the window's
+// _NET_FRAME_EXTENTS. Qt rereads it but tells its widget nothing unless the
+// window moved too: a window placed by its client stays put as it is framed.
+// So the form hears of it here, once Qt has handled the event.
+class FrameExtentsFilter : public QAbstractNativeEventFilter {
+public:
+    explicit FrameExtentsFilter(xcb_connection_t* connection)
+        : frameExtents_(x11::Atom(connection, "_NET_FRAME_EXTENTS"))
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto& event = *static_cast<const xcb_generic_event_t*>(message);
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (change.atom != frameExtents_)
+            return false;
+        const uint32_t window = change.window;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [window] { FrameAnnounced(window); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    const uint32_t frameExtents_;
+
+    static void FrameAnnounced(uint32_t window)
+    {
+        for (TForm* form : allForms) {
+            QWidget* widget = form->Impl().widget;
+            if (widget->isVisible() && NativeWindow(*widget) == window) {
+                form->WindowFrameAnnounced();
+                return;
+            }
+        }
+    }
+};
+
+void WatchFrameExtents()
+{
+    static FrameExtentsFilter* filter = nullptr;
+    xcb_connection_t* connection = x11::Connection();
+    if (filter != nullptr || connection == nullptr)
+        return;
+    filter = new FrameExtentsFilter(connection);
     QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 
@@ -480,6 +583,7 @@ void TForm::ApplyVisibility()
         widget->setWindowOpacity(1.0);
     const bool wasMapped = widget->isVisible();
     if (mapped && !wasMapped) {
+        WatchFrameExtents();
         KeepTitleBarInWorkArea();
         ApplyPopupParent();
     }
@@ -597,16 +701,41 @@ void TForm::WindowGeometryChanged()
     QWidget* widget = Impl().widget;
     if (widget == nullptr || !widget->isVisible() || applying_)
         return;
-    const QRect frame = widget->frameGeometry();
+    const WindowFrame frame = PlatformFrame();
     const QRect client = widget->geometry();
-    frameWidth_ = frame.width() - client.width();
-    frameHeight_ = frame.height() - client.height();
-    frameTop_ = client.y() - frame.y();
+    // Placed with another frame than the one it got, the window stands that
+    // difference off the bounds asked, and those, read back and asked again,
+    // would move it further at every placement. So it is placed again, at the
+    // bounds asked: this report may still carry older ones.
+    const bool placeAgain = placementKept_ && !frame.None() && !(frame == frame_) &&
+                            windowState_ == TWindowState::wsNormal && !HeldByManager(*widget);
+    const WindowFrame reckoned = frame_;
+    ReckonFrame(frame);
     applying_ = true;
-    StoreBounds(frame.x(), frame.y(), client.width() + frameWidth_, client.height() + frameHeight_);
+    // A fixed border's window keeps the client it is laid out for; a
+    // sizeable one the outer size asked, as the user left it.
+    if (placeAgain && Sizeable())
+        StoreBounds(placement_.Left, placement_.Top, placement_.Width(), placement_.Height());
+    else if (placeAgain)
+        StoreBounds(placement_.Left, placement_.Top, placement_.Width() - reckoned.Width() + frame_.Width(),
+                    placement_.Height() - reckoned.Height() + frame_.Height());
+    else
+        StoreBounds(client.x() - frame_.left, client.y() - frame_.top, client.width() + frame_.Width(),
+                    client.height() + frame_.Height());
     applying_ = false;
-    if (menuBar_ != nullptr)
+    if (placeAgain)
+        ApplyGeometry();
+    else if (menuBar_ != nullptr)
         menuBar_->Place(client.width());
+}
+
+void TForm::WindowFrameAnnounced()
+{
+    if (!Impl().widget->isVisible() || applying_)
+        return;
+    const WindowFrame frame = PlatformFrame();
+    if (!frame.None() && !(frame == frame_))
+        WindowGeometryChanged();
 }
 
 void TForm::ApplyWindowFlags()
@@ -894,6 +1023,9 @@ void TForm::WindowStateChanged()
         windowState_ = TWindowState::wsMaximized;
     else
         windowState_ = TWindowState::wsNormal;
+    // The manager places a maximised window, and a restored one, itself.
+    if (windowState_ != TWindowState::wsNormal)
+        placementKept_ = false;
 }
 
 void TForm::SetActiveControl(TWinControl* control)

@@ -161,6 +161,9 @@ public:
 
     // The window manager moved, resized or framed the window.
     void WindowGeometryChanged();
+    // The window manager told the frame it gives the window, which changed
+    // the window's outer bounds only where the frame differs from the last.
+    void WindowFrameAnnounced();
     // A wheel step over the form; true when a handler took it.
     bool MouseWheel(int delta, TShiftState shift, TPoint screenPos);
     // The focus moved to a control of this form: OnExit of the old one, then
@@ -185,6 +188,20 @@ protected:
     void CaptionChanged() override;
 
 private:
+    // The widths of a window frame's four sides.
+    struct WindowFrame {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int Width() const { return left + right; }
+        int Height() const { return top + bottom; }
+        bool None() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+        friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
+    };
+    // The frame as the platform reads it now.
+    WindowFrame PlatformFrame() const;
+
     friend class Application;
     friend void MainMenuChanged(const TMainMenu& menu);
     void UpdateMenuBar();
@@ -192,6 +209,11 @@ private:
     void ApplyWindowFlags();
     void ApplyPopupParent();
     void KeepTitleBarInWorkArea();
+    // A top-level window with a border: one the window manager frames.
+    bool Titled() const;
+    void ReckonFrame(const WindowFrame& frame);
+    // Only a sizeable border lets the user resize or maximise the window.
+    bool Sizeable() const;
     // Fixed at this size unless the border is sizeable.
     void ApplySizeLimits(int width, int height);
     bool Mappable() const;
@@ -208,10 +230,13 @@ private:
     TWindowState windowState_ = TWindowState::wsNormal;
     int minWidth_ = 0;
     int minHeight_ = 0;
-    int frameWidth_ = 0;
-    int frameHeight_ = 0;
-    // The window manager's frame above the client area: its title bar.
-    int frameTop_ = 0;
+    // The window manager's frame around the client area as the form reckons
+    // with it; none offscreen, nor before a manager framed the window.
+    WindowFrame frame_;
+    // The outer bounds the program last placed the window at, kept through
+    // changes of its frame until the window is maximised or minimised.
+    TRect placement_;
+    bool placementKept_ = false;
     bool applying_ = false;
     bool alphaBlend_ = false;
     int alphaBlendValue_ = 255;

@@ -11,17 +11,28 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace plat {
 namespace {
 
 using testing::RunUntil;
 
+std::string Text(const TRect& bounds)
+{
+    return std::to_string(bounds.Left) + "," + std::to_string(bounds.Top) + " " + std::to_string(bounds.Width()) + "x" +
+           std::to_string(bounds.Height());
+}
+
+// One window manager for the suite: openbox started a second time in one
+// process framed nothing.
 class WindowFrameX11 : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { display_ = std::make_unique<testing::WindowManagerOnDisplay>(); }
+    static void TearDownTestSuite() { display_.reset(); }
+
     void SetUp() override
     {
-        display_ = std::make_unique<testing::WindowManagerOnDisplay>();
         DALMORA_ENSURE_WINDOW_MANAGER(*display_);
         GuiApplication::Start();
         ASSERT_EQ(GuiApplication::PlatformName(), "xcb");
@@ -36,7 +47,6 @@ protected:
     {
         form_.reset();
         testing::Flush();
-        display_.reset();
     }
 
     uint32_t Window() const { return static_cast<uint32_t>(testing::NativeWindowId(*form_)); }
@@ -49,7 +59,7 @@ protected:
         });
     }
 
-    std::unique_ptr<testing::WindowManagerOnDisplay> display_;
+    static inline std::unique_ptr<testing::WindowManagerOnDisplay> display_;
     TRect area_;
     TOwned<TForm> form_;
 };
@@ -74,6 +84,38 @@ TEST_F(WindowFrameX11, AFramedWindowKeepsItsTitleBarInTheWorkArea)
     form_->SetBounds(area_.Left + 80, area_.Top - 200, width, height);
     form_->Show();
     EXPECT_TRUE(FrameSettlesAt(area_.Left + 80, area_.Top)) << display_->Frame(Window()).Top;
+}
+
+// The main window's sign-in: the login page's window, framed by the manager
+// before Qt has heard of its frame, takes its new border and is placed where
+// the last run left it. Its frame stands at the bounds asked, and the form
+// reads them back, so that run after run keeps the window there.
+TEST_F(WindowFrameX11, AWindowPlacedAsItIsFramedStandsWhereAskedRunAfterRun)
+{
+    const int width = 800;
+    const int height = 600;
+    TPoint place{area_.Left + 21, area_.Top + 40};
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        TOwned<TForm> form(new TForm(nullptr));
+        const auto window = [&] { return static_cast<uint32_t>(testing::NativeWindowId(*form)); };
+        form->SetBorderStyle(TFormBorderStyle::bsSingle);
+        form->SetBounds(area_.Left + 300, area_.Top + 200, 400, 300);
+        form->Show();
+        ASSERT_TRUE(RunUntil([&] { return display_->Framed(window()); }));
+        form->SetBorderStyle(TFormBorderStyle::bsSizeable);
+        form->SetBounds(place.x, place.y, width, height);
+
+        const TRect asked = Bounds(place.x, place.y, width, height);
+        EXPECT_TRUE(RunUntil([&] {
+            return display_->Framed(window()) && display_->Frame(window()) == asked && form->BoundsRect() == asked &&
+                   form->ClientHeight() < height;
+        })) << "asked for "
+            << Text(asked) << ", on screen " << Text(display_->Frame(window())) << ", read "
+            << Text(form->BoundsRect());
+        // What the program keeps for the next run.
+        place = TPoint{form->Left(), form->Top()};
+    }
 }
 
 } // namespace
