@@ -11,6 +11,7 @@
 #include "model/records.h"
 #include "online/hooks.h"
 #include "online/session_hooks.h"
+#include "online/session_worker.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_loop.h"
 #include "platform/core/thread.h"
@@ -25,41 +26,6 @@ namespace {
 constexpr int64_t kNotTimerPollMs = 25;
 constexpr int32_t kNotTimerPolls = 10000;
 constexpr uint32_t kDeletedByService = 999;
-
-// A worker of the alert display, the web link or the message flag: runs its
-// job once and frees itself.
-class TSessionWorker final : public plat::TThread {
-public:
-    TSessionWorker(const char* name, std::function<void()> job) : TThread(name), job_(std::move(job))
-    {
-        FreeOnTerminate = true;
-    }
-
-protected:
-    void Execute() override { job_(); }
-
-private:
-    std::function<void()> job_;
-};
-
-// Starts `job` on a worker while `busy` is clear; false when busy or when
-// no thread could be had.
-bool StartWorker(const char* name, std::atomic<bool>& busy, std::function<void()> job)
-{
-    if (busy.exchange(true))
-        return false;
-    auto* worker = new TSessionWorker(name, [&busy, job = std::move(job)] {
-        Guarded("[TSessionWorker]", job);
-        busy = false;
-    });
-    if (!worker->Resume()) {
-        delete worker;
-        busy = false;
-        LogWrite("[g.StartWorker][ERROR] no thread for ", name, false);
-        return false;
-    }
-    return true;
-}
 
 // Runs `task` on the main loop after `ms`.
 void PostAfter(int64_t ms, std::function<void()> task)
