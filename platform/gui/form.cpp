@@ -279,11 +279,13 @@ void TForm::ApplyGeometry()
     // frame, and a border made sizeable may get a grip.
     placement_ = Bounds(Left(), Top(), Width(), Height());
     placementKept_ = true;
-    // The client's own place: Qt would put the frame where asked only once
-    // its widget has heard of the frame, which it may not have yet.
-    widget->setGeometry(QRect(QPoint(Left() + frame_.left, Top() + frame_.top), widget->size()));
     ApplySizeLimits(size.width(), size.height());
-    widget->resize(size);
+    // The client's own place: Qt would put the frame where asked only once
+    // its widget has heard of the frame, which it may not have yet. Place
+    // and size go in one request: a resize alone carries the place the
+    // window last reported, and a manager that handled it last left the
+    // window at an earlier place.
+    widget->setGeometry(QRect(QPoint(Left() + frame_.left, Top() + frame_.top), size));
     applying_ = false;
     if (menuBar_ != nullptr)
         menuBar_->Place(std::max(0, ClientWidth()));
