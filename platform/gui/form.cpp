@@ -279,13 +279,18 @@ void TForm::ApplyGeometry()
     // frame, and a border made sizeable may get a grip.
     placement_ = Bounds(Left(), Top(), Width(), Height());
     placementKept_ = true;
-    ApplySizeLimits(size.width(), size.height());
     // The client's own place: Qt would put the frame where asked only once
-    // its widget has heard of the frame, which it may not have yet. Place
-    // and size go in one request: a resize alone carries the place the
-    // window last reported, and a manager that handled it last left the
-    // window at an earlier place.
-    widget->setGeometry(QRect(QPoint(Left() + frame_.left, Top() + frame_.top), size));
+    // its widget has heard of the frame, which it may not have yet.
+    const QPoint place(Left() + frame_.left, Top() + frame_.top);
+    // Qt takes a window of no size off the screen where it stands, so a
+    // window parked that way goes to its place first.
+    if (size.isEmpty())
+        widget->setGeometry(QRect(place, widget->size()));
+    ApplySizeLimits(size.width(), size.height());
+    // Place and size in one last request: a window placed and then resized
+    // was sometimes left by a busy window manager at the place it had
+    // reported before.
+    widget->setGeometry(QRect(place, size));
     applying_ = false;
     if (menuBar_ != nullptr)
         menuBar_->Place(std::max(0, ClientWidth()));
