@@ -194,8 +194,14 @@ void TrayIcon::ShowApplication()
     TForm* form = Application::MainForm();
     if (form == nullptr)
         return;
+    const bool minimised = form->Impl().widget->windowState() & Qt::WindowMinimized;
     RestoreFromMinimised(*form);
     form->Show();
+    // A window manager may handle a minimise asked for just before after
+    // this restore, which it then undoes; an activation it handles after
+    // both, and it shows the window whatever came before.
+    if (minimised)
+        form->BringToForeground();
 }
 
 void TrayIcon::HideApplication()

@@ -3,6 +3,7 @@
 #include "platform/gui/gui_application.h"
 #include "platform/gui/menu.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/gui/gui_test_support.h"
 #include "tests/gui/sample_form.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +70,15 @@ TEST(ScreenSmoke, MenuBarSitsAboveTheClientAreaOnX11)
     ASSERT_GT(sample.form->MenuBarHeight(), 0);
     EXPECT_EQ(testing::MenuBarEntries(*sample.form), std::vector<std::string>{"&Nastavení"});
     // Where the layer puts the client area is where the screen shows it:
-    // the panel's bottom row lies a bar's height lower.
-    const TPoint panel = sample.panel->ClientToScreen(TPoint{4, sample.panel->Height() - 3});
-    EXPECT_TRUE(Near(testing::ProbeScreen(panel.x, panel.y), 0x00C3FF));
-    const TPoint top = sample.gradient->ClientToScreen(TPoint{80, 0});
-    EXPECT_TRUE(Near(testing::ProbeScreen(top.x, top.y), 0xFBFBFB));
+    // the panel's bottom row lies a bar's height lower. A busy server may
+    // paint, or a window manager place, the window after it was exposed.
+    const auto shownWhereTheLayerSays = [&] {
+        const TPoint panel = sample.panel->ClientToScreen(TPoint{4, sample.panel->Height() - 3});
+        const TPoint top = sample.gradient->ClientToScreen(TPoint{80, 0});
+        return Near(testing::ProbeScreen(panel.x, panel.y), 0x00C3FF) &&
+               Near(testing::ProbeScreen(top.x, top.y), 0xFBFBFB);
+    };
+    EXPECT_TRUE(testing::RunUntil(shownWhereTheLayerSays));
 }
 
 } // namespace

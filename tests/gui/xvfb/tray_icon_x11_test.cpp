@@ -4,6 +4,7 @@
 #include "platform/gui/internal/layer.h"
 #include "platform/gui/tray_icon.h"
 #include "platform/testing/gui_harness.h"
+#include "tests/gui/gui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,14 @@ TEST(TrayIconX11, WithNoTrayHostHidingMinimisesTheMainWindow)
     testing::Flush();
     EXPECT_FALSE(tray->ApplicationVisible());
     EXPECT_TRUE(main->Visible());
-    EXPECT_EQ(main->WindowState(), TWindowState::wsMinimized);
+    // The window manager's word on the state may come after the request.
+    EXPECT_TRUE(testing::RunUntil([&] { return main->WindowState() == TWindowState::wsMinimized; }));
     EXPECT_EQ(log.size(), 1u);
 
     tray->ShowApplication();
     testing::Flush();
     EXPECT_TRUE(tray->ApplicationVisible());
-    EXPECT_EQ(main->WindowState(), TWindowState::wsNormal);
+    EXPECT_TRUE(testing::RunUntil([&] { return main->WindowState() == TWindowState::wsNormal; }));
     SetLayerLog(nullptr);
 }
 
