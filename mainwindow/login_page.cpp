@@ -708,6 +708,9 @@ void TfrmMainDLMR1::timerLogOutTimer()
             const bool sending = step == TNLogOutStep::SendingChanges;
             View.StatusBars[kStatusTextPanel].SetText(
                 sending ? "Odhlašuji: odesílám změny na server Dalmora..." : "Odhlašuji...", "");
+            // The panel grows to its text from where it stood: laid out
+            // again, it stays within the window.
+            View.ResizeMainStatusBar();
             // Whether changes are pending is a walk over the data set: asked
             // a few times a second, not at every turn.
             timerLogOut->SetInterval(sending ? kLogOutSendingPollMs : kLogOutPollMs);

@@ -329,11 +329,17 @@ TEST_F(LoginServiceTest, ALogOutWaitsForAPendingChangeWithoutHoldingTheWindow)
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() >= 1; }));
     View.StatusBarInitialised = 0;
     ASSERT_TRUE(View.InitMainStatusBar());
+    View.ResizeMainStatusBar();
 
     Main().mnuUserLogoutClick();
     EXPECT_TRUE(Main().LoggingOut());
     EXPECT_EQ(View.StatusBars[TfrmMainDLMR1::kStatusTextPanel].Label()->Caption(),
               "Odhlašuji: odesílám změny na server Dalmora...");
+    // The panel keeps its place among the others: it grew from where the
+    // shorter text stood, over its neighbour and past the window's edge.
+    const plat::TPanel* status = View.StatusBars[TfrmMainDLMR1::kStatusTextPanel].Panel();
+    const plat::TPanel* neighbour = View.StatusBars[TfrmMainDLMR1::kStatusTextPanel - 1].Panel();
+    EXPECT_LT(status->Left() + status->Width(), neighbour->Left()) << "the text runs over the next panel";
     Main().mnuUserLogoutClick();
     EXPECT_EQ(Main().UniDialog("EditRecord", nullptr, 0, 0, 0, 0, 0, 0, 0, 0), -1);
     EXPECT_EQ(Main().DialogDepth(), 0);
