@@ -197,7 +197,7 @@ TNLogOutStep TNGlobal::LogOutWait()
                 return TNLogOutStep::SendingChanges;
             CutOffSignIn();
         }
-        if (g.OnlineThreadRunning == 0 && !AccountWorkersRunning())
+        if (OnlineThreadRunning == 0 && !AccountWorkersRunning())
             return TNLogOutStep::Done;
         if (plat::MonotonicMilliseconds() < logOutWorkersUntilMs_)
             return TNLogOutStep::EndingWork;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <string>
 
 // A worker of the signed-in session: runs its job once and frees itself.
 class TSessionWorker final : public plat::TThread {
