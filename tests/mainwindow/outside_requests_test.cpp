@@ -552,6 +552,13 @@ plat::LRESULT PressHotKey(OutsideRequests& t, plat::WPARAM id)
 {
     return t.Main().Perform(plat::WM_HOTKEY, id, 0);
 }
+// With no field focused, as after a click on the page itself: in the login
+// or password field the arrow keys would stay in the field anyway.
+plat::LRESULT PressArrowHotKey(OutsideRequests& t, plat::WPARAM id)
+{
+    t.Main().SetActiveControl(nullptr);
+    return PressHotKey(t, id);
+}
 
 const SignedOutRequest kSignedOutRequests[] = {
     {"TrayOpen", true, [](auto& t) { t.ClickTray("pmnuShowApplication"); }},
@@ -567,9 +574,9 @@ const SignedOutRequest kSignedOutRequests[] = {
     {"HotKeyMainWindow", true, [](auto& t) { EXPECT_EQ(PressHotKey(t, kMainWindowKey), 1); }},
     {"HotKeyAddSomethingNew", true, [](auto& t) { EXPECT_EQ(PressHotKey(t, kAddSomethingNewKey), 1); }},
     {"HotKeyNotepad", true, [](auto& t) { EXPECT_EQ(PressHotKey(t, kNotepadKey), 1); }},
-    {"HotKeyLeft", false, [](auto& t) { EXPECT_EQ(PressHotKey(t, kLeftKey), 0) << "the key did not go on"; }},
-    {"HotKeyRight", false, [](auto& t) { EXPECT_EQ(PressHotKey(t, kRightKey), 0) << "the key did not go on"; }},
-    {"HotKeyHome", false, [](auto& t) { EXPECT_EQ(PressHotKey(t, kHomeKey), 0) << "the key did not go on"; }},
+    {"HotKeyLeft", false, [](auto& t) { EXPECT_EQ(PressArrowHotKey(t, kLeftKey), 0) << "the key did not go on"; }},
+    {"HotKeyRight", false, [](auto& t) { EXPECT_EQ(PressArrowHotKey(t, kRightKey), 0) << "the key did not go on"; }},
+    {"HotKeyHome", false, [](auto& t) { EXPECT_EQ(PressArrowHotKey(t, kHomeKey), 0) << "the key did not go on"; }},
 };
 
 TEST_F(OutsideRequests, SignedOutTheRequestsForAUserOnlyShowTheLoginPage)
