@@ -29,10 +29,12 @@ void TNGlobal::SaveQueuedChanges()
         // pass applies an answer, and the main thread must not.
         StartWorker("TSaveChanges", queuedChangesSaving_, [this, pim] {
             LogText("[TNGlobal::SaveQueuedChanges] Saving PIM[0]...");
-            // A full disk or a lost file: the items stay queued, and the
-            // next try waits a while rather than failing a few times a second.
-            if (!pim->Save(false, false))
-                queuedChangesRetryAtMs_ = plat::MonotonicMilliseconds() + kFailedSaveRetryMs;
+            // A full disk, a lost file or a save that threw: the items stay
+            // queued, and the next try waits a while rather than failing a
+            // few times a second.
+            queuedChangesRetryAtMs_ = plat::MonotonicMilliseconds() + kFailedSaveRetryMs;
+            if (pim->Save(false, false))
+                queuedChangesRetryAtMs_ = 0;
         });
     });
 }

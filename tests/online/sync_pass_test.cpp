@@ -192,6 +192,38 @@ TEST_F(PassTest, AFullDiskStopsUploadsWithoutABusyLoopAndLosesNothing)
     EXPECT_EQ(stored, 3);
 }
 
+// A save of the queued changes that fails keeps them queued and is tried
+// again only after a pause, not at every turn of the save timer; once the
+// disk takes them, they are written.
+TEST_F(PassTest, AFailedSaveOfTheQueuedChangesWaitsBeforeTryingAgain)
+{
+    SignIn();
+    ASSERT_TRUE(RunUntilIdle());
+    UseFakeClock();
+    struct Space {
+        ~Space() { plat::FailAllWrites(false); }
+    } space;
+    plat::FailAllWrites(true);
+    ASSERT_NE(NewRecord(501, "Ulo\x9Eit pozd\xECji"), 0u);
+    ASSERT_TRUE(PIM[0]->HasUnsavedChanges());
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    EXPECT_TRUE(PIM[0]->HasUnsavedChanges()) << "the failed save dropped the queue";
+
+    plat::FailAllWrites(false);
+    const struct {
+        int64_t advanceMs;
+        bool saved;
+    } turns[] = {{0, false}, {4999, false}, {1, true}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.advanceMs);
+        clock_.Advance(turn.advanceMs);
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        EXPECT_EQ(!PIM[0]->HasUnsavedChanges(), turn.saved);
+    }
+}
+
 // Notes, at each data sync, how many uploads the service has received.
 class UploadsAtSync : public plat::WriteRecorder {
 public:
