@@ -1,7 +1,8 @@
 // Runs under Xvfb (CTest label "xvfb"): signed out through the tray, each of
-// its items and each hot key that would act for a user, fired on the login
-// page, only brings that page to the front: no record editor opens, no page
-// moves, and the next sign-in's home page shows today.
+// its items that would act for a user only brings the login page to the
+// front, and each such hot key, given back at the log-out, does nothing: no
+// record editor opens, no page moves, and the next sign-in's home page shows
+// today.
 #include "tests/app/screen_driver.h"
 
 #include <gtest/gtest.h>
