@@ -675,7 +675,9 @@ private:
     void EndAttempts(int32_t type, uint32_t oldId, uint32_t newId, bool byCopy);
     // How long the item still waits for its last attempt (0: not at all).
     int64_t AttemptWaitMs(int32_t type, uint32_t id) const;
-    void AdoptUploadedCopies();
+    // The records confirmed, as (temporary id, service id) pairs: their
+    // series go up after the download, with no lock held.
+    std::vector<std::pair<uint32_t, uint32_t>> AdoptUploadedCopies();
     // The hash of each collection's last full page (by its index in the
     // synchronised collections), under the model lock.
     std::unordered_map<size_t, size_t> fullPages_;

@@ -350,11 +350,12 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
 
 } // namespace
 
-void TNGlobal::AdoptUploadedCopies()
+std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::AdoptUploadedCopies()
 {
+    std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
     TNPIM* pim = PIM[0];
     if (pim == nullptr || pim->Records == nullptr)
-        return;
+        return confirmedRecords;
     const uint32_t userId = Uzivatele.ActiveUserID();
     TNItemKeys candidates;
     {
@@ -376,6 +377,8 @@ void TNGlobal::AdoptUploadedCopies()
             LogTextInt("[TNGlobal::AdoptUploadedCopies] confirmed by its downloaded copy; type = ", type);
             LogTextUInt("[TNGlobal::AdoptUploadedCopies] ID = ", copy.copyId);
             ++unsavedConfirmations_;
+            if (type == TNPIM::kUploadRecords)
+                confirmedRecords.emplace_back(copy.pendingId, copy.copyId);
         }
     }
     {
@@ -414,6 +417,7 @@ void TNGlobal::AdoptUploadedCopies()
     // save now is saved before them.
     if (!SaveConfirmedUploads() || matched > 0)
         NewSyncWanted = 1;
+    return confirmedRecords;
 }
 
 void TNGlobal::RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs)

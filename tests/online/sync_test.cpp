@@ -754,6 +754,46 @@ TEST_F(SyncTest, AnEditAfterAConfirmationByCopyGoesUpAfterTheAttemptStillOnItsWa
     EXPECT_FALSE(held[0]->PleaseSync);
 }
 
+// A new series whose answer was lost: once its copy confirmed the master,
+// its occurrences go up as after an answer, and the master does not.
+TEST_F(SyncTest, TheSeriesOfAMasterConfirmedByItsCopyGoesUp)
+{
+    SignIn();
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    const uint32_t fresh = NewRecord(501, "Porada");
+    EditRecord(fresh, [](TNPIMRecord& r) {
+        r.Type = 3;
+        r.HasBegin = true;
+        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
+        r.RecurrenceFrequency = 3;
+        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        r.ParseRecurrenceSettingsFromJSON();
+        r.PleaseSyncRecurrence = true;
+    });
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_EQ(accounts_.RequestsNamed("upsync").size(), 1u);
+    uint32_t id = 0;
+    {
+        TNModelReadGuard lock;
+        for (const TNPIMRecord* record : RecordsWithText("Porada"))
+            if (record->RecurrenceMasterID == 0) {
+                id = record->ID;
+                EXPECT_FALSE(record->PleaseSyncRecurrence);
+            }
+    }
+    ASSERT_LT(id, kFirstLocalID) << "confirmed by its copy";
+    const std::vector<test_service::ApiRequest> series = accounts_.RequestsNamed("SaveRecordRecurrence");
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(test_service::FieldValue(series[0].Fields, "mid"), std::to_string(id));
+    int occurrences = 0;
+    for (const StoredItem& item : sync_.Items(test_service::kRecords))
+        occurrences += item.Deleted == 0 && item.Number("RecurrenceMasterID") == id ? 1 : 0;
+    EXPECT_EQ(occurrences, 3);
+    EXPECT_TRUE(service_.Violations().empty());
+}
+
 // The clock stays installed until the world's threads have ended.
 class LaterRunsTest : public SyncWorld {
 protected:
