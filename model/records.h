@@ -111,14 +111,14 @@ public:
     // the per-day index without an upload, so that one record per id
     // remains; the confirmed record takes over its file record.
     void ForgetDuplicate(uint32_t id);
-    // After a data set is loaded again, a new record whose upload was
-    // answered just before a crash, with the confirmation not yet on disk,
-    // would go up again under its temporary id and make a second copy. While
-    // CollectArrivals is set, records new to this data set that a download
-    // brings are noted; the copy of a pending new record is one of them,
-    // made by this user, with the same organizer, type, event type, texts,
-    // begin, end, parent and recurrence (its rule only for a series: the
-    // service gives every record one). Its id, or 0.
+    // A new record whose upload's answer was lost, or was answered just before
+    // a crash with the confirmation not yet on disk, would show beside its copy
+    // and go up again under its temporary id. While CollectArrivals is set,
+    // records new to this data set that a download brings are noted; the copy
+    // of a pending new record is one of them, made by this user, with the same
+    // organizer, type, event type, texts, begin, end, parent and recurrence
+    // (its rule only for a series: the service gives every record one). Its id,
+    // or 0.
     //
     // With `heldToo`, the records the data set held already count as well,
     // those the service made no earlier than the pending one was made here

@@ -311,14 +311,10 @@ public:
     // attempt that came first would be answered, and the late one would then
     // make a second item. So the item waits until one transport time-out
     // after its last attempt (UploadAttempts); one never sent need not wait.
-    //
-    // An item of a data set loaded again is also confirmed by its copy in a
-    // download meanwhile (AdoptUploadedCopies, `byCopy`): its answer may have
-    // come before the crash. In a run that made the attempt itself, the
-    // answer never came, so the service keeps the temporary id as a retry
-    // key, and the retry after the wait takes it (a confirmation by copy
-    // would leave that key unanswered). Takes the model lock.
-    void NoteMaybeStored(int32_t type, uint32_t id, bool byCopy);
+    // Its copy in a download meanwhile confirms it (AdoptUploadedCopies), so
+    // that the copy and the item are never shown side by side while it
+    // waits. Takes the model lock.
+    void NoteMaybeStored(int32_t type, uint32_t id);
     // The item's attempt time back to what it was (0: none) after an attempt
     // that never went out.
     void RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs);
@@ -674,9 +670,14 @@ private:
     // Sync2Upsync's steps. An upload is confirmed by its answer to the
     // form sent, or `byCopy` by the service's copy downloaded under newId.
     bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy);
-    // The confirmed item waits for no attempt any more.
-    void EndAttempts(int32_t type, uint32_t oldId, bool byCopy);
-    void AdoptUploadedCopies();
+    // The confirmed item, now under newId, waits for no attempt any more;
+    // confirmed by its copy, its next upload still waits for its last one.
+    void EndAttempts(int32_t type, uint32_t oldId, uint32_t newId, bool byCopy);
+    // How long the item still waits for its last attempt (0: not at all).
+    int64_t AttemptWaitMs(int32_t type, uint32_t id) const;
+    // The records confirmed, as (temporary id, service id) pairs: their
+    // series go up after the download, with no lock held.
+    std::vector<std::pair<uint32_t, uint32_t>> AdoptUploadedCopies();
     // The hash of each collection's last full page (by its index in the
     // synchronised collections), under the model lock.
     std::unordered_map<size_t, size_t> fullPages_;

@@ -176,7 +176,7 @@ void TLogin::LoadLocalData()
             TNPIMRecords& records = *pim->Records;
             std::set<std::pair<int32_t, uint32_t>> pending;
             auto note = [&](int32_t type, uint32_t id) {
-                g.NoteMaybeStored(type, id, true);
+                g.NoteMaybeStored(type, id);
                 pending.insert({type, id});
             };
             for (int32_t i = 0; i < records.Count; ++i) {

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -316,6 +318,7 @@ bool TNGlobal::Sync2Records(bool* dataChanged)
         TNDownload download;
         bool online = PostToApi(body.Text(), download);
         bool anotherPass = false;
+        std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
         if (online) {
             TNString answer(download.DocumentBytes());
             TNSyncLock lock = WaitUntilUiJobFinish("[g.Sync2Records]");
@@ -328,9 +331,13 @@ bool TNGlobal::Sync2Records(bool* dataChanged)
             if (AnswerIsValid(&answer) && answer.GetXmlValue("api-sync-pim", nullptr, 0, &block, false)) {
                 anotherPass = SyncPIM(&block, 1, dataChanged);
                 if (!anotherPass && (MatchNewItemsFirst || AnyMaybeStored()))
-                    AdoptUploadedCopies();
+                    confirmedRecords = AdoptUploadedCopies();
             }
         }
+        // A series goes up after its master's confirmation by copy as after
+        // its answer.
+        for (const auto& [oldId, newId] : confirmedRecords)
+            UpdateRecurrence(oldId, newId);
         LogText("[TNGlobal::Sync2Records][END]");
         return Sync2Finish(online, anotherPass, "Sync2Records",
                            online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);

@@ -171,7 +171,7 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             else if (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()))
                 LogText("[TNGlobal::Sync2Upsync] the attempt's time is kept for this run only");
             if (newItem && !refused && download.RequestSent)
-                NoteMaybeStored(type, id, false);
+                NoteMaybeStored(type, id);
         }
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
         Sync2Finish(online, confirmed, "Sync2Upsync", online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
@@ -237,9 +237,12 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
         bool taken = pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId);
         if (!taken)
             return false;
-        EndAttempts(type, oldId, byCopy);
+        EndAttempts(type, oldId, newId, byCopy);
         if (editedMeanwhile && pim->KeepPending(type, newId))
             LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
+        // The copy beside the item has gone from the lists on screen.
+        if (byCopy)
+            SetUpdateUiTag(__uiUpdateShownData_NoSync, 0);
         return true;
     }
 
@@ -263,7 +266,7 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     TNWindowCalls::ReplaceShownNoteId(oldId, newId);
     if (!pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId))
         return false;
-    EndAttempts(type, oldId, byCopy);
+    EndAttempts(type, oldId, newId, byCopy);
     pim->ViewCache[0].valid = 0;
     if (editedMeanwhile && pim->KeepPending(type, newId))
         LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
@@ -272,16 +275,23 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     return true;
 }
 
-void TNGlobal::EndAttempts(int32_t type, uint32_t oldId, bool byCopy)
+void TNGlobal::EndAttempts(int32_t type, uint32_t oldId, uint32_t newId, bool byCopy)
 {
     UploadBackOff.Succeeded(type, oldId);
-    // Confirmed by its copy, the item left its last attempt unanswered; the
-    // service would take a new item under the same temporary id for a retry
-    // of this one and overwrite it.
-    if (!byCopy)
+    if (!byCopy) {
         UploadAttempts.Forget(type, oldId);
-    else if (!UploadAttempts.Retire(type, oldId))
-        LogText("[TNGlobal::EndAttempts][ERROR] the retired temporary id is kept for this run only");
+    } else {
+        // Confirmed by its copy, the item left its last attempt unanswered;
+        // the service would take a new item under the same temporary id for
+        // a retry of this one and overwrite it. That attempt may also still
+        // be on its way, and would overwrite a change sent under the new id
+        // before it: the change waits for it.
+        const int64_t waitMs = AttemptWaitMs(type, oldId);
+        if (waitMs > 0)
+            UploadBackOff.Hold(type, newId, plat::MonotonicMilliseconds() + waitMs);
+        if (!UploadAttempts.Retire(type, oldId))
+            LogText("[TNGlobal::EndAttempts][ERROR] the retired temporary id is kept for this run only");
+    }
     std::lock_guard<std::mutex> guard(maybeStoredMutex_);
     maybeStored_.erase({type, oldId});
 }
@@ -340,11 +350,12 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
 
 } // namespace
 
-void TNGlobal::AdoptUploadedCopies()
+std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::AdoptUploadedCopies()
 {
+    std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
     TNPIM* pim = PIM[0];
     if (pim == nullptr || pim->Records == nullptr)
-        return;
+        return confirmedRecords;
     const uint32_t userId = Uzivatele.ActiveUserID();
     TNItemKeys candidates;
     {
@@ -366,6 +377,8 @@ void TNGlobal::AdoptUploadedCopies()
             LogTextInt("[TNGlobal::AdoptUploadedCopies] confirmed by its downloaded copy; type = ", type);
             LogTextUInt("[TNGlobal::AdoptUploadedCopies] ID = ", copy.copyId);
             ++unsavedConfirmations_;
+            if (type == TNPIM::kUploadRecords)
+                confirmedRecords.emplace_back(copy.pendingId, copy.copyId);
         }
     }
     {
@@ -404,6 +417,7 @@ void TNGlobal::AdoptUploadedCopies()
     // save now is saved before them.
     if (!SaveConfirmedUploads() || matched > 0)
         NewSyncWanted = 1;
+    return confirmedRecords;
 }
 
 void TNGlobal::RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs)
@@ -414,21 +428,23 @@ void TNGlobal::RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs)
         UploadAttempts.Forget(type, id);
 }
 
-void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id, bool byCopy)
+int64_t TNGlobal::AttemptWaitMs(int32_t type, uint32_t id) const
 {
     // The attempt's wall-clock time, as an earlier run may have made it; a
     // clock set back waits one time-out at most.
     const int64_t sentAt = UploadAttempts.SentAt(type, id);
     const int64_t timeoutMs = GetTransportConfig().TotalTimeoutMs;
-    const int64_t waitMs =
-        sentAt > 0 ? std::clamp<int64_t>(sentAt + timeoutMs - plat::UnixMilliseconds(), 0, timeoutMs) : 0;
+    return sentAt > 0 ? std::clamp<int64_t>(sentAt + timeoutMs - plat::UnixMilliseconds(), 0, timeoutMs) : 0;
+}
+
+void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id)
+{
+    const int64_t waitMs = AttemptWaitMs(type, id);
     if (waitMs > 0) {
         UploadBackOff.Hold(type, id, plat::MonotonicMilliseconds() + waitMs);
         LogItemLine("[TNGlobal::NoteMaybeStored] waits one time-out after its attempt; upload_sync_id = ",
                     std::to_string(id).c_str());
     }
-    if (!byCopy)
-        return;
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.insert({type, id});

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -78,6 +79,15 @@ protected:
                 clock_.Pass(dueIn);
             return false;
         });
+    }
+
+    // No pass runs and nothing is left to go up, backing off or not.
+    static bool NothingLeftToUpload()
+    {
+        int32_t type = 0;
+        TNString scratch;
+        return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0 &&
+               PIM[0]->GetDataToSync(&type, &scratch) == 0;
     }
 
     ShiftedClock clock_;
@@ -277,36 +287,6 @@ TEST_F(SyncTest, AnAssignmentWhoseTagCanNeverGoUpIsWrittenOff)
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_TRUE(SentSince(accounts_, before).uploads.empty());
     EXPECT_EQ(PIM[0]->TagsAssign.GetTagID(record), 0u);
-}
-
-TEST_F(SyncTest, LostAnswerLeavesOneRecordOnTheServiceAndInTheModel)
-{
-    SignIn();
-    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
-    uint32_t fresh = NewRecord(501, "Ztracen\xE1 odpov\xEC\xEF");
-    g.FastSync("test");
-    ASSERT_TRUE(RunPassingHolds([&] {
-        TNModelReadGuard lock;
-        const TNPIMRecord* record = PIM[0]->Records->GetRecordByID(fresh);
-        return record != nullptr && record->ID < kFirstLocalID && !record->PleaseSync;
-    }));
-    ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(LiveWithText(sync_, "Ztracen\xE1 odpov\xEC\xEF"), 1);
-    std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, 0).uploads;
-    ASSERT_GE(uploads.size(), 2u);
-    EXPECT_EQ(uploads[0].second, fresh);
-    EXPECT_EQ(uploads[1].second, fresh) << "the retry carries the same temporary id";
-
-    TNModelReadGuard lock;
-    const TNPIMRecords& records = *PIM[0]->Records;
-    int held = 0;
-    for (int32_t i = 0; i < records.Count; ++i) {
-        const TNPIMRecord* record = records.Items[i];
-        held += record != nullptr && record->ID != 0 && std::string(record->Text.View()) == "Ztracen\xE1 odpov\xEC\xEF"
-                    ? 1
-                    : 0;
-    }
-    EXPECT_EQ(held, 1);
 }
 
 // An answer cut only after its end reached the client whole, so its
@@ -611,7 +591,7 @@ void PrintTo(const LostAnswerCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class LostUploadAnswerTest : public SyncWorld, public ::testing::WithParamInterface<LostAnswerCase> {
+class LostUploadAnswerTest : public SyncTest, public ::testing::WithParamInterface<LostAnswerCase> {
 protected:
     // A new event with an alert, on disk; its temporary id.
     uint32_t NewEvent(const char* text)
@@ -687,6 +667,9 @@ TEST_P(LostUploadAnswerTest, TheRecordTakesTheServicesAuthorAndStamps)
     const size_t before = accounts_.Requests().size();
     Restart(false);
     ASSERT_FALSE(HasFatalFailure());
+    // An edit waits until one time-out after the attempt: the attempt may
+    // still be on its way to overwrite it.
+    ASSERT_TRUE(RunPassingHolds(NothingLeftToUpload));
     ASSERT_TRUE(RunUntilIdle());
 
     EXPECT_TRUE(service_.Violations().empty());
@@ -712,6 +695,104 @@ INSTANTIATE_TEST_SUITE_P(
                       LostAnswerCase{"KilledBeforeTheAnswerWasSavedAfterAnEdit", true, true},
                       LostAnswerCase{"ClientGaveUpWhileTheServiceStoredItAfterAnEdit", false, true}),
     [](const ::testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
+
+// A new record's first answer is lost, and the download after it fails. The
+// retry after the wait is held at the service until the client stops
+// waiting; the download after that brings the first upload's copy, which
+// confirms the record. The held retry, an unanswered one's retry to the
+// service, still overwrites the record there when it arrives: an edit made
+// after the confirmation goes up only after it, and stays.
+TEST_F(SyncTest, AnEditAfterAConfirmationByCopyGoesUpAfterTheAttemptStillOnItsWay)
+{
+    SignIn();
+    const std::string text = "Na cest\xEC";
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    accounts_.ArmApiFault("get-records", test_service::ApiFault::CloseBeforeAnswer(), test_service::kAlways);
+    const uint32_t fresh = NewRecord(501, text.c_str());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(LiveWithText(sync_, text), 1) << "the first upload was stored";
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
+    ASSERT_TRUE(RunPassingHolds([&] { return accounts_.Held() == 1; }));
+    accounts_.DisarmApiFaults();
+    accounts_.EndHeldClientSides();
+    ASSERT_TRUE(RunUntil([&] { return ConfirmedWithText(text) == 1 && g.OnlineThreadRunning == 0; }));
+    uint32_t id = 0;
+    {
+        TNModelReadGuard lock;
+        id = RecordsWithText(text).at(0)->ID;
+    }
+
+    EditRecord(id, [](TNPIMRecord& r) { r.Importance = 10; });
+    const size_t downloads = accounts_.RequestsNamed("get-records").size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [&] { return accounts_.RequestsNamed("get-records").size() > downloads && g.OnlineThreadRunning == 0; }));
+    const auto uploadsOf = [&](uint32_t item) {
+        const std::vector<std::pair<int, uint32_t>> uploads = SentSince(accounts_, 0).uploads;
+        return std::count(uploads.begin(), uploads.end(), std::make_pair(int{TNPIM::kUploadRecords}, item));
+    };
+    EXPECT_EQ(uploadsOf(id), 0) << "the edit went up before the held attempt";
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 0 && accounts_.InFlight() == 0; }));
+    ASSERT_TRUE(RunPassingHolds(NothingLeftToUpload));
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, text), 1);
+    StoredItem stored;
+    ASSERT_TRUE(sync_.Find(test_service::kRecords, id, stored));
+    EXPECT_EQ(stored.Field("Importance"), "10");
+    EXPECT_EQ(uploadsOf(fresh), 2);
+    EXPECT_EQ(uploadsOf(id), 1);
+    TNModelReadGuard lock;
+    const std::vector<const TNPIMRecord*> held = RecordsWithText(text);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]->Importance, 10);
+    EXPECT_FALSE(held[0]->PleaseSync);
+}
+
+// A new series whose answer was lost: once its copy confirmed the master,
+// its occurrences go up as after an answer, and the master does not.
+TEST_F(SyncTest, TheSeriesOfAMasterConfirmedByItsCopyGoesUp)
+{
+    SignIn();
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    const uint32_t fresh = NewRecord(501, "Porada");
+    EditRecord(fresh, [](TNPIMRecord& r) {
+        r.Type = 3;
+        r.HasBegin = true;
+        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
+        r.RecurrenceFrequency = 3;
+        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        r.ParseRecurrenceSettingsFromJSON();
+        r.PleaseSyncRecurrence = true;
+    });
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_EQ(accounts_.RequestsNamed("upsync").size(), 1u);
+    uint32_t id = 0;
+    {
+        TNModelReadGuard lock;
+        for (const TNPIMRecord* record : RecordsWithText("Porada"))
+            if (record->RecurrenceMasterID == 0) {
+                id = record->ID;
+                EXPECT_FALSE(record->PleaseSyncRecurrence);
+            }
+    }
+    ASSERT_LT(id, kFirstLocalID) << "confirmed by its copy";
+    const std::vector<test_service::ApiRequest> series = accounts_.RequestsNamed("SaveRecordRecurrence");
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(test_service::FieldValue(series[0].Fields, "mid"), std::to_string(id));
+    int occurrences = 0;
+    for (const StoredItem& item : sync_.Items(test_service::kRecords))
+        occurrences += item.Deleted == 0 && item.Number("RecurrenceMasterID") == id ? 1 : 0;
+    EXPECT_EQ(occurrences, 3);
+    EXPECT_TRUE(service_.Violations().empty());
+}
 
 // The clock stays installed until the world's threads have ended.
 class LaterRunsTest : public SyncWorld {
@@ -954,9 +1035,65 @@ protected:
         return count;
     }
 
+    // The live items of the data set that new item `n` made: (id, pending).
+    std::vector<std::pair<uint32_t, bool>> LiveInModel(int n) const
+    {
+        std::vector<std::pair<uint32_t, bool>> live;
+        TNModelReadGuard lock;
+        const TNPIM& pim = *PIM[0];
+        if (GetParam() == TNPIM::kUploadRecords) {
+            for (const TNPIMRecord* record : RecordsWithText(Name(n)))
+                if (record->Deleted == 0)
+                    live.emplace_back(record->ID, record->PleaseSync);
+        } else if (GetParam() == TNPIM::kUploadTags) {
+            for (int32_t i = 0; i < pim.Tags.Count; ++i) {
+                const TNPIMTag* tag = pim.Tags.Items[i];
+                if (tag != nullptr && tag->ID != 0 && tag->Deleted == 0 && tag->Title.View() == Name(n))
+                    live.emplace_back(tag->ID, tag->PleaseSync);
+            }
+        } else {
+            for (int32_t i = 0; i < pim.TagsAssign.Count; ++i) {
+                const TNPIMTagsAssignItem* assign = pim.TagsAssign.Items[i];
+                if (assign != nullptr && assign->ID != 0 && assign->Deleted == 0 && assign->RecordID == records_.at(n))
+                    live.emplace_back(assign->ID, assign->PleaseSync);
+            }
+        }
+        return live;
+    }
+
     std::map<int, uint32_t> records_;
     uint32_t tag_ = 0;
 };
+
+// The service stores a new item's upload and closes the connection without
+// its answer. The download of the same pass brings the service's copy, which
+// confirms the item there and then: the data set never holds the two side by
+// side for a pass to show, the lists on screen are told that the copy went,
+// and the item never goes up again.
+TEST_P(CopyConfirmedIdTest, TheCopyOfALostAnswerConfirmsTheItemInTheSamePass)
+{
+    SignIn();
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    MakeItem(1);
+    const size_t tagsBefore = host_->TakenTags().size();
+    const size_t before = accounts_.Requests().size();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return g.SyncCounters.Failed[GetParam()].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    ASSERT_EQ(LiveOnService(1), 1) << "the service stored the upload whose answer was lost";
+    const std::vector<std::pair<uint32_t, bool>> live = LiveInModel(1);
+    ASSERT_EQ(live.size(), 1u) << "the copy beside the unconfirmed item";
+    EXPECT_LT(live[0].first, kFirstLocalID);
+    EXPECT_FALSE(live[0].second) << "still to go up";
+    const std::vector<std::pair<int16_t, uint32_t>> tags = host_->TakenTags();
+    const std::pair<int16_t, uint32_t> redraw{__uiUpdateShownData_NoSync, 0};
+    EXPECT_NE(std::find(tags.begin() + static_cast<std::ptrdiff_t>(tagsBefore), tags.end(), redraw), tags.end());
+
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(SentSince(accounts_, before).uploads.size(), 1u);
+    EXPECT_EQ(LiveOnService(1), 1);
+    EXPECT_EQ(LiveInModel(1).size(), 1u);
+    EXPECT_TRUE(service_.Violations().empty());
+}
 
 TEST_P(CopyConfirmedIdTest, ALaterNewItemLeavesTheItemItConfirmedAlone)
 {
@@ -1000,21 +1137,25 @@ INSTANTIATE_TEST_SUITE_P(Collections, CopyConfirmedIdTest,
                                                                         : "TagAssignment";
                          });
 
-// Found by the restart soak: a new tag's first answer is lost, the download
-// after it brings the service's copy, and the retry's answer is lost to a
-// crash. The copy is no arrival of the run that loads the data set again,
-// yet it confirms the tag, which never goes up a second time.
+// Found by the restart soak: a new tag's answer was lost, the service's copy
+// came down beside it, and the run ended before the tag was confirmed, as
+// an earlier version of the program left its data file (this one confirms
+// the tag by that copy at once). The copy is no arrival of the run that
+// loads the data set again, yet it confirms the tag, which never goes up a
+// second time.
 TEST_F(SyncTest, ACopyDownloadedBeforeACrashConfirmsTheTagLoadedAgain)
 {
     SignIn();
     const std::string title = "Ztracen\xE1";
-    ASSERT_NE(NewTag(501, title), 0u);
-    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
-    int answers = 0;
-    g.UploadAnswerCrashSeam = [&](int32_t type, uint32_t) { return type == TNPIM::kUploadTags && ++answers == 1; };
+    const uint32_t tag = NewTag(501, title);
+    ASSERT_NE(tag, 0u);
+    g.UploadBackOff.Hold(TNPIM::kUploadTags, tag, INT64_MAX);
+    sync_.Seed(test_service::kTags, {{"OrganizerID", "501"}, {"Title", title}});
+    const size_t downloads = accounts_.RequestsNamed("get-records").size();
     g.FastSync("test");
-    ASSERT_TRUE(RunPassingHolds([] { return g.Close != 0 && g.OnlineThreadRunning == 0; }));
-    ASSERT_EQ(answers, 1);
+    ASSERT_TRUE(RunUntil(
+        [&] { return accounts_.RequestsNamed("get-records").size() > downloads && g.OnlineThreadRunning == 0; }));
+    PIM[0]->Save(false, false);
     ASSERT_EQ(sync_.LiveCount(test_service::kTags), 1);
     const uint32_t serviceId = sync_.Items(test_service::kTags)[0].ID;
     const size_t before = accounts_.Requests().size();
@@ -1416,12 +1557,7 @@ TEST_F(SyncTest, LostAnswersOfATagAndAnAssignmentLeaveOneItemEach)
     }
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose(), 2);
     g.FastSync("test");
-    ASSERT_TRUE(RunPassingHolds([] {
-        int32_t type = 0;
-        TNString scratch;
-        return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0 &&
-               PIM[0]->GetDataToSync(&type, &scratch) == 0;
-    }));
+    ASSERT_TRUE(RunPassingHolds(NothingLeftToUpload));
     ASSERT_TRUE(RunUntilIdle());
     TNModelReadGuard lock;
     auto countLive = [](const auto& items) {

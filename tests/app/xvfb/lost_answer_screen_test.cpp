@@ -1,0 +1,121 @@
+// Runs under Xvfb (CTest label "xvfb"): the service stores a new task's
+// upload and closes the connection without answering. The download of the
+// same pass brings the service's copy, which confirms the task there and
+// then: the home page shows it as before the download, once, and the data
+// file and the service hold it once.
+#include "foundation/local_ids.h"
+#include "model/pim.h"
+#include "model/record.h"
+#include "model/records.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/picture.h"
+#include "tests/app/screen_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace real_program;
+
+// Today's column of the home page, in the main window, and the colour of
+// the side line of each card of Alice's calendar in it. The task, which has
+// no time, shows at the column's top; a copy beside it would add a side line
+// as tall as the card.
+const plat::TRect kTodayColumn = plat::Rect(410, 160, 785, 940);
+constexpr plat::TColor kSideLine = 0x15D9F3;
+// Less than a card's height: the line of the current time, which may move
+// between two grabs, crosses the side lines in a row or two.
+constexpr int kLessThanACard = 20;
+constexpr const char* kTaskText = "Koupit chleba";
+constexpr const char* kAnswerLost = "[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ";
+constexpr const char* kShownDataRefreshed =
+    "[UpdateActuallyShownData][END] caller = timerUpdateUITimer (4, __uiUpdateShownData)";
+
+class LostAnswerOnScreen : public RealProgramOnScreen {
+protected:
+    // The pixels of a grab where a side line starts, all rows together.
+    static int SideLineStarts(const std::string& png)
+    {
+        plat::TPicture picture;
+        picture.LoadFromBytes(png, plat::TGraphicFormat::Png);
+        plat::TCanvas& canvas = picture.Bitmap().Canvas();
+        int starts = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 1; x < picture.Width(); ++x)
+                starts += canvas.Pixel(x, y) == kSideLine && canvas.Pixel(x - 1, y) != kSideLine ? 1 : 0;
+        return starts;
+    }
+
+    int OnService(const std::string& text)
+    {
+        int count = 0;
+        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Text"))
+            count += !item.deleted && item.value == text ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
+{
+    // Both grabs show today's column of one day.
+    WaitOutADayChangeWithin(120);
+    auto copy = StartSignedIn();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+
+    // Twice: libcurl sends a request once more on a new connection when a
+    // kept-alive one closes without an answer. The download after it waits
+    // long enough for the page to be seen as the saved task left it.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=commit-close&times=2"), "done\n");
+    ScreenWindow editor;
+    ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
+    ASSERT_TRUE(TypeText(kTaskText));
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=15000"), "done\n");
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
+    ASSERT_TRUE(WaitForLog(kAnswerLost, 1)) << UploadDiagnosis();
+    EXPECT_EQ(OnService(kTaskText), 1);
+    const plat::TRect column = AreaIn(main, kTodayColumn);
+    const int savedStarts = SideLineStarts(SettledScreenPng(column));
+    ASSERT_GT(savedStarts, 0) << "no card of Alice's calendar today";
+
+    // The pass that lost the answer downloads after it, and the page is
+    // refreshed after that download.
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            const std::string log = ProgramLog();
+            const size_t download = log.find(kRecordsChanged, log.find(kAnswerLost));
+            return download != std::string::npos && log.find(kShownDataRefreshed, download) != std::string::npos;
+        },
+        kScreenHangMs));
+    ASSERT_TRUE(WaitForScreenUpdates());
+    EXPECT_LT(SideLineStarts(SettledScreenPng(column)), savedStarts + kLessThanACard)
+        << "the task and its copy show side by side";
+
+    // The second fault is left when the first met a new connection.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    int stored = 0;
+    int confirmed = 0;
+    ReadStoredData([&](TNPIM& pim) {
+        for (int32_t i = 0; i < pim.Records->Count; ++i) {
+            const TNPIMRecord* record = pim.Records->Items[i];
+            if (record == nullptr || record->ID == 0 || record->Virtual || record->Deleted != 0 ||
+                record->Text.View() != kTaskText)
+                continue;
+            ++stored;
+            confirmed += record->ID < kFirstLocalID && !record->PleaseSync ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(OnService(kTaskText), 1);
+}
+
+} // namespace
