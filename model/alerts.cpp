@@ -22,6 +22,8 @@ bool TNPIMAlert::Save(int32_t queuePos, int32_t fid)
         }
         w.Unsigned(AlertTimestamp, 4);
         w.String(Settings);
+        w.Flag(DeletePending);
+        w.Flag(PostponePending);
         return w.Commit();
     });
 }
@@ -30,7 +32,8 @@ bool TNPIMAlert::Load(plat::ByteReader& in)
 {
     return Guarded("[TNPIMAlert::Load]", false, [&] {
         TNBodyReader r(in);
-        if (ReadItemHead(r, *this, kStoredVersion, kStoredVersion) == 0) {
+        const uint32_t version = ReadItemHead(r, *this, 1, kStoredVersion);
+        if (version == 0) {
             return false;
         }
         OrganizerID = r.Unsigned(4);
@@ -41,6 +44,8 @@ bool TNPIMAlert::Load(plat::ByteReader& in)
         }
         AlertTimestamp = r.Unsigned(4);
         r.String(Settings);
+        DeletePending = version >= 2 && r.Flag();
+        PostponePending = version >= 2 && r.Flag();
         return r.Ok();
     });
 }
