@@ -620,6 +620,8 @@ public:
     bool OpenWebPageLoggedIn(const TNString& address);
     // Run the two above on a worker each; false while that one is busy.
     bool StartDisplayAlerts();
+    // The display started by the online timer while a pass still runs.
+    void StartDisplayAlertsBesidePass();
     bool StartOpenWebPageLoggedIn(const TNString& address);
     std::atomic<bool> OpenWebPageWorkerBusy{false};
     // The message for users: reports it handled on a worker of its own,
@@ -647,7 +649,7 @@ private:
     static void ReleaseRequestLockOfThread();
     // Posts a one-shot body of the generation; the answer and whether the
     // post succeeded. Updates the connection text and takes "inst-id".
-    bool PostOneShot(const TNFormBuilder& body, TNString* answer);
+    bool PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs = 0);
     // ProcessUserData's steps.
     void ReadAccountFlags(TNString* answer);
     void ReadNamesAndMessage(TNString* answer);

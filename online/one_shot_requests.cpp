@@ -28,6 +28,11 @@ constexpr uint32_t kLabelGreen = 65280;
 constexpr uint32_t kLabelLightRed = 13158655;
 constexpr int32_t kDisplayStatusTries = 10;
 constexpr int64_t kDisplayStatusPauseMs = 999;
+// A due alert waits for the display check at most this long, whatever the
+// network does: each try is bounded, and no try starts that could not end
+// within it.
+constexpr int64_t kDisplayStatusBoundMs = 5000;
+constexpr int32_t kDisplayStatusTryMs = 3000;
 
 // The start of a one-shot body: the request name and its user name.
 TNFormBuilder Body(const char* name, const TNString& login)
@@ -100,9 +105,10 @@ TNString TNGlobal::OneShotLogin() const
     return Setup.GetString("SmsUcet_Username");
 }
 
-bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer)
+bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs)
 {
     TNDownload download;
+    download.MaxTotalMs = maxTotalMs;
     bool posted = PostToApi(body.Text(), download);
     UpdateConnectionStatusText(posted ? 1 : -1, 1, 0);
     if (!posted)
@@ -235,9 +241,10 @@ bool TNGlobal::GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, c
         body.Add("Pass", password).AddUInt("AlertID", alertId).AddUInt("OrganizerID", organizerId);
         AddTail(body);
         uint32_t generation = SignInGeneration;
+        const int64_t deadline = plat::MonotonicMilliseconds() + kDisplayStatusBoundMs;
         for (int32_t attempt = 1; attempt <= kDisplayStatusTries; ++attempt) {
             TNString answer;
-            if (PostOneShot(body, &answer)) {
+            if (PostOneShot(body, &answer, kDisplayStatusTryMs)) {
                 if (answered != nullptr)
                     *answered = true;
                 return Resno(answer) != 2;
@@ -247,10 +254,12 @@ bool TNGlobal::GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, c
             if (SignInGeneration != generation)
                 return true;
             LogTextInt("[g.GetAlertOnDisplayStatus][ERROR] attempt = ", attempt);
-            if (attempt < kDisplayStatusTries)
-                plat::SleepMilliseconds(kDisplayStatusPauseMs);
+            if (plat::MonotonicMilliseconds() + kDisplayStatusPauseMs + kDisplayStatusTryMs > deadline)
+                break;
+            plat::SleepMilliseconds(kDisplayStatusPauseMs);
         }
-        // A service that cannot be reached does not keep an alert hidden.
+        // A service that cannot say does not keep an alert hidden; a later
+        // answer that it was handled elsewhere closes its window.
         return true;
     });
 }

@@ -13,6 +13,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/hang_bound.h"
 #include "tests/online/online_world.h"
 #include "tests/service/one_shot_routes.h"
 
@@ -145,21 +146,54 @@ TEST_F(AlertDisplayTest, AlertHandledElsewhereIsDeletedAndSaved)
     EXPECT_EQ(notTimerArms, 0);
 }
 
-TEST_F(AlertDisplayTest, UnreachableServiceShowsTheAlertAfterTenTries)
+// A service that refuses connections is tried again a second apart, as
+// long as the tries stay within a few seconds; then the alert shows.
+TEST_F(AlertDisplayTest, UnreachableServiceShowsTheAlertWithinAFewSeconds)
 {
     AddRecord(101, 0);
     AddAlert(11, 101, kNow - 10);
     std::snprintf(App.ApiDomain[0], sizeof(App.ApiDomain[0]), "127.0.0.1:%u/index.php", DeadPort());
     ASSERT_TRUE(BuildServerAddresses(App));
     RunDisplay();
-    std::vector<int64_t> pauses;
-    for (int64_t ms : clock_.Sleeps()) {
-        if (ms == 999)
-            pauses.push_back(ms);
-    }
-    EXPECT_EQ(pauses.size(), 9u);
+    int64_t paused = 0;
+    for (int64_t ms : clock_.Sleeps())
+        paused += ms == 999 ? ms : 0;
+    EXPECT_GE(paused, 999) << "never tried again";
+    EXPECT_LE(paused, 5000) << "the alert waited longer than a few seconds";
     EXPECT_EQ(notTimerArms, 1);
     EXPECT_EQ(Alert(11).Deleted, 0u);
+}
+
+// A service that takes every request and never answers, as a stopped one
+// does: the due alert shows after the check's few seconds, not after the
+// transport's time-outs.
+TEST_F(AlertDisplayTest, ASilentServiceDelaysADueAlertOnlyAFewSeconds)
+{
+    AddRecord(101, 0);
+    AddAlert(11, 101, kNow - 10);
+    // Real time, and time-outs far beyond the hang bound: only the display's
+    // own bounds can end the wait.
+    plat::SetClock(nullptr);
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Hold(),
+                          test_service::kAlways);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::kHangMs);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done)
+            return;
+        released = true;
+        accounts_.DisarmApiFaults();
+        accounts_.ReleaseHeld();
+    });
+    g.DisplayAlerts();
+    done = true;
+    releaser.join();
+    EXPECT_FALSE(released) << "the display waited until the service answered";
+    ASSERT_TRUE(PumpUntil([] { return notTimerArms == 1; }));
+    EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
 }
 
 TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
@@ -182,6 +216,20 @@ TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
     auto sent = accounts_.RequestsNamed("delete-accepted-alert");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "AlertID"), "11");
+}
+
+// A pass waiting on a silent service runs no display of its own; the online
+// timer, which fires meanwhile to find it still running, starts the display.
+TEST_F(AlertDisplayTest, TheOnlineTimerRunsTheDisplayWhileAPassWaits)
+{
+    AddRecord(101, 0);
+    AddAlert(11, 101, kNow - 10);
+    MainWindowHooks.ArmOnlineTimer = [](int32_t) {};
+    g.OnlineThreadRunning = 1;
+    EXPECT_FALSE(g.OnlineTimerFired());
+    EXPECT_TRUE(PumpUntil([] { return notTimerArms == 1; })) << "the alert waited for the pass";
+    EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
+    g.OnlineThreadRunning = 0;
 }
 
 TEST_F(AlertDisplayTest, WorkerKeepsTheMainLoopFreeAndWaitsForTheAlertTimer)
