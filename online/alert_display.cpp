@@ -101,7 +101,7 @@ void TNGlobal::DisplayAlerts()
         if (AlertDisplay.LastRunTime >= now)
             return;
         uint32_t generation = SignInGeneration;
-        DeleteAcceptedAlerts();
+        SendAlertAnswers();
         AlertDisplay.LastRunTime = now;
 
         TNPIM* pim = PIM[0];

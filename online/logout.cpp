@@ -315,6 +315,7 @@ bool TNGlobal::EndLogOut(bool closing_application)
         apiQueueRequests.Clear();
         UploadBackOff.Clear();
         AlertStatusBackOff.Clear();
+        AlertAnswerBackOff.Clear();
         NewSyncWanted = 0;
         DoUploadSync = 0;
         LastSyncTime = 0;

@@ -18,7 +18,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 TNSessionHooks SessionHooks;
 
@@ -264,46 +263,36 @@ bool TNGlobal::GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, c
     });
 }
 
-void TNGlobal::DeleteAcceptedAlerts()
+bool TNGlobal::DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs)
 {
-    Guarded("[TNGlobal::DeleteAcceptedAlerts]", [&] {
+    return Guarded("[TNGlobal::DeleteAcceptedAlert]", false, [&] {
         TNPIM* pim = PIM[0];
         if (pim == nullptr)
-            return;
-        std::vector<std::pair<uint32_t, uint32_t>> accepted;
-        {
-            TNModelReadGuard lock;
-            for (int32_t i = 0; i < pim->Alerts.Count; ++i) {
-                const TNPIMAlert* alert = pim->Alerts.Items[i];
-                if (alert != nullptr && alert->DeletePending)
-                    accepted.emplace_back(alert->ID, alert->OrganizerID);
-            }
-        }
+            return false;
         uint32_t generation = SignInGeneration;
-        TNString login = OneShotLogin();
-        TNString password = Account().Password;
-        for (const auto& [id, organizer] : accepted) {
-            // Signed decimals, as the service has always read them.
-            auto sentId = static_cast<int32_t>(id);
-            TNFormBuilder body = Body("delete-accepted-alert", login);
-            body.Add("Pass", password).AddInt("AlertID", sentId).AddInt("OrganizerID", static_cast<int32_t>(organizer));
-            AddTail(body);
-            TNString answer;
-            TNString deleted;
-            if (!PostOneShot(body, &answer) || !Text(answer, "alert-deleted", &deleted) ||
-                !deleted.Equals(std::to_string(sentId).c_str(), true, false))
-                continue;
-            TNModelWriteGuard lock;
-            if (SignInGeneration != generation) {
-                LogTextUInt("[g.DeleteAcceptedAlerts][DROPPED] answer of an earlier sign-in; AlertID = ", id);
-                return;
-            }
-            int32_t pos = pim->Alerts.GetAlertPosByID(id);
-            if (pos < 0)
-                continue;
+        // Signed decimals, as the service has always read them.
+        auto sentId = static_cast<int32_t>(alertId);
+        TNFormBuilder body = Body("delete-accepted-alert", OneShotLogin());
+        body.Add("Pass", Account().Password)
+            .AddInt("AlertID", sentId)
+            .AddInt("OrganizerID", static_cast<int32_t>(organizerId));
+        AddTail(body);
+        TNString answer;
+        TNString deleted;
+        if (!PostOneShot(body, &answer, maxTotalMs) || !Text(answer, "alert-deleted", &deleted) ||
+            !deleted.Equals(std::to_string(sentId).c_str(), true, false))
+            return false;
+        TNModelWriteGuard lock;
+        if (SignInGeneration != generation) {
+            LogTextUInt("[g.DeleteAcceptedAlerts][DROPPED] answer of an earlier sign-in; AlertID = ", alertId);
+            return false;
+        }
+        int32_t pos = pim->Alerts.GetAlertPosByID(alertId);
+        if (pos >= 0) {
             pim->Alerts.Items[pos]->DeletePending = false;
             pim->Alerts.QueueForSave(pos);
         }
+        return true;
     });
 }
 

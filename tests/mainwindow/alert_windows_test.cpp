@@ -313,6 +313,7 @@ TEST_F(AlertWindows, PostponeMovesTheAlertAndReportsItToTheService)
         TNPIMAlert& after = *Alert(id);
         EXPECT_EQ(after.AlertTimestamp, static_cast<uint32_t>(now + 9 * 60));
         EXPECT_EQ(after.DeletePending, test.fallback);
+        EXPECT_TRUE(after.PostponePending) << "the postpone is not kept until the service has it";
         EXPECT_EQ(after.Deleted, test.fallback ? TNPIMAlert::kDeletedByUser : 0u);
         EXPECT_GE(data_->QueueItem(3, id), 0);
         ASSERT_EQ(jobs_.size(), static_cast<size_t>(id));

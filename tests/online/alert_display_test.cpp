@@ -1,3 +1,4 @@
+#include "foundation/dirs.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
 #include "model/alerts.h"
@@ -166,11 +167,15 @@ TEST_F(AlertDisplayTest, UnreachableServiceShowsTheAlertWithinAFewSeconds)
 
 // A service that takes every request and never answers, as a stopped one
 // does: the due alert shows after the check's few seconds, not after the
-// transport's time-outs.
+// transport's time-outs, and the answer to another alert that got no reply
+// either waits for a later run.
 TEST_F(AlertDisplayTest, ASilentServiceDelaysADueAlertOnlyAFewSeconds)
 {
     AddRecord(101, 0);
     AddAlert(11, 101, kNow - 10);
+    AddAlert(12, 101, kNow - 20);
+    Alert(12).Deleted = TNPIMAlert::kDeletedByUser;
+    Alert(12).DeletePending = true;
     // Real time, and time-outs far beyond the hang bound: only the display's
     // own bounds can end the wait.
     plat::SetClock(nullptr);
@@ -194,6 +199,7 @@ TEST_F(AlertDisplayTest, ASilentServiceDelaysADueAlertOnlyAFewSeconds)
     EXPECT_FALSE(released) << "the display waited until the service answered";
     ASSERT_TRUE(PumpUntil([] { return notTimerArms == 1; }));
     EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
+    EXPECT_TRUE(Alert(12).DeletePending);
 }
 
 TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
@@ -230,6 +236,54 @@ TEST_F(AlertDisplayTest, TheOnlineTimerRunsTheDisplayWhileAPassWaits)
     EXPECT_TRUE(PumpUntil([] { return notTimerArms == 1; })) << "the alert waited for the pass";
     EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
     g.OnlineThreadRunning = 0;
+}
+
+// An answer the service has not confirmed is in the record file: loaded
+// again, as at the next start, it goes up at the first run of the display,
+// once, and the alert's flag is cleared.
+TEST_F(AlertDisplayTest, AnUnconfirmedAnswerGoesUpOnceAfterAReload)
+{
+    const struct {
+        const char* request;
+        bool accepted;
+    } answers[] = {{"delete-accepted-alert", true}, {"postpone-alert", false}};
+    // The data set's own record file, as a signed-in run has it.
+    Dirs.UserDirName.Set("1001");
+    ASSERT_TRUE(Dirs.GoToUserDir(false));
+    Pim().UserID = kAliceID;
+    Pim().Load(nullptr);
+    uint32_t id = 20;
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.request);
+        ++id;
+        AddAlert(id, 101, kNow + 600);
+        {
+            TNModelWriteGuard lock;
+            TNPIMAlert& alert = Alert(id);
+            alert.Deleted = answer.accepted ? TNPIMAlert::kDeletedByUser : 0;
+            alert.DeletePending = answer.accepted;
+            alert.PostponePending = !answer.accepted;
+            Pim().Alerts.QueueForSave(Pim().Alerts.GetAlertPosByID(id));
+        }
+        ASSERT_TRUE(Pim().Save(false, false));
+        Pim().Load(nullptr);
+        auto pending = [&] {
+            TNModelReadGuard lock;
+            const int32_t pos = Pim().Alerts.GetAlertPosByID(id);
+            return pos >= 0 && (answer.accepted ? Alert(id).DeletePending : Alert(id).PostponePending);
+        };
+        ASSERT_TRUE(pending()) << "the reload lost the answer";
+
+        const size_t before = accounts_.RequestsNamed(answer.request).size();
+        RunDisplay();
+        RunDisplay();
+        const auto sent = accounts_.RequestsNamed(answer.request);
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(test_service::FieldValue(sent.back().Fields, "AlertID"), std::to_string(id));
+        if (!answer.accepted)
+            EXPECT_EQ(test_service::FieldValue(sent.back().Fields, "PostponeMinutes"), "10");
+        EXPECT_FALSE(pending());
+    }
 }
 
 TEST_F(AlertDisplayTest, WorkerKeepsTheMainLoopFreeAndWaitsForTheAlertTimer)
