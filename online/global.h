@@ -639,8 +639,9 @@ public:
     bool OpenWebPageLoggedIn(const TNString& address);
     // Run the two above on a worker each; false while that one is busy.
     bool StartDisplayAlerts();
-    // The display started by the online timer while a pass still runs.
-    void StartDisplayAlertsBesidePass();
+    // The time of the next alert the display is to show after `now`
+    // (Unix seconds); 0 when none.
+    int64_t NextAlertDueTime(int64_t now);
     bool StartOpenWebPageLoggedIn(const TNString& address);
     std::atomic<bool> OpenWebPageWorkerBusy{false};
     // The message for users: reports it handled on a worker of its own,

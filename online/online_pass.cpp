@@ -64,7 +64,6 @@ bool TNGlobal::OnlineTimerFired()
         const int32_t busyDelay = std::max(FastPassDelayMs.load(), kBusyRearmMinMs);
         uint8_t idle = 0;
         if (!OnlineThreadRunning.compare_exchange_strong(idle, 1)) {
-            StartDisplayAlertsBesidePass();
             std::lock_guard<std::mutex> guard(OnlineTimerMutex);
             TNWindowCalls::ArmOnlineTimer(busyDelay);
             return false;
@@ -79,15 +78,6 @@ bool TNGlobal::OnlineTimerFired()
         }
         return true;
     });
-}
-
-void TNGlobal::StartDisplayAlertsBesidePass()
-{
-    // A pass waiting on a silent service runs no alert display, and the
-    // clock runs it once a minute: an alert due meanwhile is not to wait for
-    // either. At most once a second, as the display itself runs.
-    if (UserLoginStatus == 1 && plat::UnixSeconds() > AlertDisplay.LastRunTime)
-        StartDisplayAlerts();
 }
 
 void TNGlobal::RearmOnlineTimer()

@@ -224,20 +224,6 @@ TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
     EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "AlertID"), "11");
 }
 
-// A pass waiting on a silent service runs no display of its own; the online
-// timer, which fires meanwhile to find it still running, starts the display.
-TEST_F(AlertDisplayTest, TheOnlineTimerRunsTheDisplayWhileAPassWaits)
-{
-    AddRecord(101, 0);
-    AddAlert(11, 101, kNow - 10);
-    MainWindowHooks.ArmOnlineTimer = [](int32_t) {};
-    g.OnlineThreadRunning = 1;
-    EXPECT_FALSE(g.OnlineTimerFired());
-    EXPECT_TRUE(PumpUntil([] { return notTimerArms == 1; })) << "the alert waited for the pass";
-    EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
-    g.OnlineThreadRunning = 0;
-}
-
 // An answer the service has not confirmed is in the record file: loaded
 // again, as at the next start, it goes up at the first run of the display,
 // once, and the alert's flag is cleared.
