@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <string>
 
 namespace {
@@ -20,7 +21,7 @@ using namespace real_program;
 
 constexpr const char* kAlertText = "Vypadek";
 constexpr const char* kHoldEveryRequest = "/__test/api-fault?name=*&kind=delay&ms=-1&times=always";
-constexpr const char* kAnswerSent = "ApiReq=delete-accepted-alert";
+constexpr const char* kAnswerSent = "[TNDownload::Post][DATA]  ApiReq=delete%2Daccepted%2Dalert";
 constexpr const char* kAlertShown = "]][BringToFront]";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 constexpr const char* kLastPage = ", next page at once = 0";
@@ -97,9 +98,11 @@ protected:
             ASSERT_TRUE(copy_->Signal(SIGKILL));
         } else {
             ScreenWindow menu;
-            ASSERT_TRUE(FocusWindow(FocusedMainWindow(pid_).id));
+            ASSERT_NE(FocusedMainWindow(pid_).id, 0u);
+            const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid_));
             ASSERT_TRUE(PressKeys("alt+s"));
-            ASSERT_TRUE(WaitForNewMenu(pid_, IdsOf(VisibleWindowsOf(pid_)), menu)) << "no menu opened";
+            ASSERT_TRUE(WaitForNewMenu(pid_, known, menu)) << "no menu opened";
+            // Its last item.
             ASSERT_TRUE(PressKeys("Up"));
             ASSERT_TRUE(PressKeys("Return"));
         }
@@ -172,7 +175,12 @@ TEST_F(SilentServiceAlertsOnScreen, AnAlertDueWhileTheServiceIsSilentShowsOnTime
     copy_ = StartSignedIn();
     pid_ = copy_->Pid();
     ASSERT_NE(FocusedMainWindow(pid_).id, 0u);
-    ASSERT_TRUE(AddServiceAlert(30, kAlertText));
+    // Due well inside a minute: the clock's tick at the full minute runs
+    // the display too, and would hide a display that waits on the pass.
+    int in = 25;
+    while ((plat::UnixSeconds() + in) % 60 < 20 || (plat::UnixSeconds() + in) % 60 > 40)
+        ++in;
+    ASSERT_TRUE(AddServiceAlert(in, kAlertText));
     const uint32_t record = ServiceRecordWithText(kAlertText);
     ASSERT_NE(record, 0u);
     const int64_t due = std::stoll(ServiceAlertOf(record, "AlertTimestamp").value);
