@@ -83,7 +83,7 @@ std::vector<PendingAnswer> PendingAnswers()
             continue;
         for (int32_t i = 0; i < pim->Alerts.Count; ++i) {
             const TNPIMAlert* alert = pim->Alerts.Items[i];
-            if (alert == nullptr)
+            if (alert == nullptr || !(alert->PostponePending || alert->DeletePending))
                 continue;
             TNAlertPostpone about{position,
                                   alert->ID,
