@@ -152,9 +152,10 @@ TEST_P(AnsweredAlertOfASilentServiceOnScreen, TheAnswerGoesUpOnceAtTheNextStartA
     const int lastPages = Count(ProgramLog(), kLastPage);
     ASSERT_TRUE(SignInOnTheLoginPage(pid_));
     ASSERT_TRUE(WaitForLog(kLastPage, lastPages + 1, kScreenHangMs)) << "no download after the sign-in";
-    // The display runs every second: two passes later it has long had its
-    // chance to ring.
-    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
+    // Each pass ends with a display, and the download takes a few passes
+    // after its last page of records: five passes later the alert has had
+    // its chance to ring.
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 5, kScreenHangMs));
     EXPECT_EQ(CountSince(restarted, kAlertShown), 0) << "the answered alert rang again";
     EXPECT_EQ(CountSince(restarted, kAnswerSent), 1);
     EXPECT_TRUE(ClosingUtilityEnds(*copy_));
