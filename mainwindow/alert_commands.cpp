@@ -196,6 +196,7 @@ void TfrmMainDLMR1::nPostponeClick(int32_t slot)
                 found = true;
                 TNPIMAlert& alert = *pim->Alerts.Items[pos];
                 alert.DeletePending = false;
+                alert.PostponePending = true;
                 alert.AlertTimestamp = static_cast<uint32_t>(plat::UnixSeconds() + notPostponeMinutes * 60);
                 pim->Alerts.QueueForSave(pos);
                 job = {

@@ -28,6 +28,11 @@ constexpr int64_t kToastPause = 420;
 // The pictures are released this long after a day change, once the day's
 // work is under way.
 constexpr int64_t kMemoryReleaseDelay = 900;
+// The alert timer covers what falls due before the next minute's tick, and
+// fires just after the alert's second has begun.
+constexpr int64_t kAlertDueLookAheadMs = 61000;
+constexpr int64_t kAlertDueMarginMs = 50;
+constexpr uint32_t kAlertDueRetryMs = 1000;
 
 TfrmMainDLMR1::ClockMark MarkOf(const TNTime& time)
 {
@@ -117,6 +122,7 @@ void TfrmMainDLMR1::timerHodinyTimer()
             // The alerts ask the service: on their worker, never here.
             if (g.UserLoginStatus == 1 && !g.StartDisplayAlerts())
                 LogText("[TfrmMainDLMR1::timerHodinyTimer] The alert display still runs.");
+            ArmAlertDueTimer();
         }
         clockMark = current;
 
@@ -205,9 +211,38 @@ bool TfrmMainDLMR1::ScrollWheelableTo(int32_t position, const char* name)
     });
 }
 
+void TfrmMainDLMR1::ArmAlertDueTimer()
+{
+    timerAlertDue->SetEnabled(false);
+    const int64_t nowMs = plat::UnixMilliseconds();
+    const int64_t next = g.NextAlertDueTime(nowMs / 1000);
+    if (next == 0 || next * 1000 - nowMs > kAlertDueLookAheadMs)
+        return;
+    timerAlertDue->SetInterval(static_cast<uint32_t>(next * 1000 - nowMs + kAlertDueMarginMs));
+    timerAlertDue->SetEnabled(true);
+}
+
+void TfrmMainDLMR1::timerAlertDueTimer()
+{
+    Guarded("[TfrmMainDLMR1::timerAlertDueTimer]", [&] {
+        timerAlertDue->SetEnabled(false);
+        if (g.UserLoginStatus != 1)
+            return;
+        // A display still running may have chosen before this alert fell
+        // due: once more a second later.
+        if (!g.StartDisplayAlerts()) {
+            timerAlertDue->SetInterval(kAlertDueRetryMs);
+            timerAlertDue->SetEnabled(true);
+            return;
+        }
+        ArmAlertDueTimer();
+    });
+}
+
 void TfrmMainDLMR1::InstallSettingsAndClockHooks()
 {
     timerHodiny->OnTimer = [this](plat::TComponent*) { timerHodinyTimer(); };
+    timerAlertDue->OnTimer = [this](plat::TComponent*) { timerAlertDueTimer(); };
     timerSetCalendarToToday->OnTimer = [this](plat::TComponent*) {
         timerSetCalendarToToday->SetEnabled(false);
         pages_->SetCalendarToToday();

@@ -790,6 +790,7 @@ void TfrmMainDLMR1::InstallLoginPageHooks()
             g.OnlineTimerTag = 999;
             form->timerOnline->SetEnabled(false);
             form->timerHodiny->SetEnabled(false);
+            form->timerAlertDue->SetEnabled(false);
             form->timerSaveChanges->SetEnabled(false);
         }
     };

@@ -356,6 +356,7 @@ void TfrmMainDLMR1::CreateTimers()
     timerMainFromOnline = MakeTimer(this, "timerMainFromOnline", 1);
     timerAutoLogin = MakeTimer(this, "timerAutoLogin", 1000);
     timerHodiny = MakeTimer(this, "timerHodiny", 1000);
+    timerAlertDue = MakeTimer(this, "timerAlertDue", 1000);
     timerCloseApp = MakeTimer(this, "timerCloseApp", 250);
     timerLogOut = MakeTimer(this, "timerLogOut", 1);
     timerLogOut->OnTimer = [this](plat::TComponent*) { timerLogOutTimer(); };

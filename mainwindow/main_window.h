@@ -428,6 +428,10 @@ public:
     plat::TTimer* timerMainFromOnline = nullptr;
     plat::TTimer* timerAutoLogin = nullptr;
     plat::TTimer* timerHodiny = nullptr;
+    // Starts the alert display when an alert falls due between the clock's
+    // ticks: the online pass, which runs it too, may be waiting on the
+    // network then.
+    plat::TTimer* timerAlertDue = nullptr;
     plat::TTimer* timerCloseApp = nullptr;
     plat::TTimer* timerEmergencyAppClose = nullptr;
     plat::TTimer* timerTasksAfterTagSelect = nullptr;
@@ -954,6 +958,10 @@ public:
     // Scrolls the scroll box of that name; false when none has the name.
     bool ScrollWheelableTo(int32_t position, const char* name);
     void timerHodinyTimer();
+    void timerAlertDueTimer();
+    // Arms timerAlertDue for the next alert due before the clock's next
+    // tick; off when none is.
+    void ArmAlertDueTimer();
     void ResetViewToDefaultAndToday();
     // Arms timerHodiny for the next full minute and remembers now.
     void StartClock();

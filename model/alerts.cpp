@@ -22,6 +22,8 @@ bool TNPIMAlert::Save(int32_t queuePos, int32_t fid)
         }
         w.Unsigned(AlertTimestamp, 4);
         w.String(Settings);
+        w.Flag(DeletePending);
+        w.Flag(PostponePending);
         return w.Commit();
     });
 }
@@ -30,7 +32,8 @@ bool TNPIMAlert::Load(plat::ByteReader& in)
 {
     return Guarded("[TNPIMAlert::Load]", false, [&] {
         TNBodyReader r(in);
-        if (ReadItemHead(r, *this, kStoredVersion, kStoredVersion) == 0) {
+        const uint32_t version = ReadItemHead(r, *this, 1, kStoredVersion);
+        if (version == 0) {
             return false;
         }
         OrganizerID = r.Unsigned(4);
@@ -41,6 +44,8 @@ bool TNPIMAlert::Load(plat::ByteReader& in)
         }
         AlertTimestamp = r.Unsigned(4);
         r.String(Settings);
+        DeletePending = version >= 2 && r.Flag();
+        PostponePending = version >= 2 && r.Flag();
         return r.Ok();
     });
 }
@@ -120,6 +125,17 @@ void TNPIMAlerts::QueueForSave(int32_t pos)
     }
     const TNPIMAlert& alert = *Items[pos];
     ::QueueForSave(RecordFileSlotOf(ParentPIM), raftAlert, alert.ID, pos, alert.Deleted, !alert.DeletePending);
+}
+
+bool TNPIMAlerts::AnswerPending() const
+{
+    for (int32_t i = 0; i < Count; ++i) {
+        const TNPIMAlert* alert = Items[i];
+        if (alert != nullptr && (alert->DeletePending || alert->PostponePending)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int32_t TNPIMAlerts::Add(TNString* answer)

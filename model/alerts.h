@@ -16,7 +16,9 @@ class ByteReader;
 // A reminder of a record, due at AlertTimestamp.
 class TNPIMAlert {
 public:
-    static constexpr uint8_t kStoredVersion = 1;
+    // Version 2 adds the two answer flags; version 1 still loads, with
+    // nothing pending.
+    static constexpr uint8_t kStoredVersion = 2;
     // Deleted value of an alert the user accepted or postponed.
     static constexpr uint32_t kDeletedByUser = 1000;
 
@@ -35,9 +37,14 @@ public:
     int32_t MinutesBefore = 0;
     uint32_t AlertTimestamp = 0;
     TNString Settings;
-    // Not stored. Set with Deleted 1000 until the alert display request
-    // clears it; meanwhile the alert stays a record in the file.
+    // The user's answers the service has not confirmed yet. Stored, so that
+    // a kill, a quit or a log-out before the service answered loses none.
+    // DeletePending is set with Deleted 1000 until delete-accepted-alert is
+    // confirmed; meanwhile the alert stays a record in the file.
     bool DeletePending = false;
+    // Set with the postponed AlertTimestamp until postpone-alert went
+    // through.
+    bool PostponePending = false;
 
     bool Save(int32_t queuePos, int32_t fid);
     // False when the version is unknown or the record is cut short: the
@@ -84,6 +91,8 @@ public:
 
     // Queues the alert at pos for saving.
     void QueueForSave(int32_t pos);
+    // Whether an answer of the user waits for the service.
+    bool AnswerPending() const;
 
 private:
     TNPIMIDIndex idIndex_;

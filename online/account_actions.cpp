@@ -226,7 +226,7 @@ bool TNGlobal::Sync2SubscribeOrganizer(uint32_t organizerId, int32_t position, i
 }
 
 bool TNGlobal::PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position, int32_t alertType,
-                             uint32_t organizerId, uint32_t recordId, uint32_t alertUserId)
+                             uint32_t organizerId, uint32_t recordId, uint32_t alertUserId, int32_t maxTotalMs)
 {
     return Guarded("[TNGlobal::PostponeAlert]", false, [&] {
         TNFormBuilder body;
@@ -239,6 +239,7 @@ bool TNGlobal::PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position
             .AddInt("Type", alertType)
             .AddInt("PostponeMinutes", minutes);
         TNDownload download;
+        download.MaxTotalMs = maxTotalMs;
         bool online = PostAt(position, body.Text(), download);
         return Sync2Finish(online, false, "PostponeAlert",
                            online ? __uiOnlineAndLoginNotTested : __uiOfflineOrDownloadError);

@@ -66,6 +66,15 @@ struct ChosenAlert {
     uint32_t OrganizerID = 0;
 };
 
+// A desktop alert not deleted whose record exists and is not finished.
+bool Showable(const TNPIM& pim, const TNPIMAlert* alert)
+{
+    if (alert == nullptr || alert->Type != 1 || alert->Deleted != 0)
+        return false;
+    int32_t recordPos = pim.Records ? pim.Records->GetRecordPosByID(alert->RecordID) : -1;
+    return recordPos >= 0 && pim.Records->Items[recordPos] != nullptr && pim.Records->Items[recordPos]->Finished <= 0;
+}
+
 // The due alert with the smallest time whose record exists and is not
 // finished; the first of equal ones.
 ChosenAlert ChooseDueAlert(TNPIM& pim, int64_t now)
@@ -75,12 +84,9 @@ ChosenAlert ChooseDueAlert(TNPIM& pim, int64_t now)
     uint32_t chosenTime = 0;
     for (int32_t i = 0; i < pim.Alerts.Count; ++i) {
         const TNPIMAlert* alert = pim.Alerts.Items[i];
-        if (alert == nullptr || alert->Type != 1 || alert->Deleted != 0 || alert->AlertTimestamp > now)
+        if (alert == nullptr || alert->AlertTimestamp > now || (chosen.ID != 0 && alert->AlertTimestamp >= chosenTime))
             continue;
-        if (chosen.ID != 0 && alert->AlertTimestamp >= chosenTime)
-            continue;
-        int32_t recordPos = pim.Records ? pim.Records->GetRecordPosByID(alert->RecordID) : -1;
-        if (recordPos < 0 || pim.Records->Items[recordPos] == nullptr || pim.Records->Items[recordPos]->Finished > 0)
+        if (!Showable(pim, alert))
             continue;
         chosen = {alert->ID, alert->OrganizerID};
         chosenTime = alert->AlertTimestamp;
@@ -101,7 +107,7 @@ void TNGlobal::DisplayAlerts()
         if (AlertDisplay.LastRunTime >= now)
             return;
         uint32_t generation = SignInGeneration;
-        DeleteAcceptedAlerts();
+        SendAlertAnswers();
         AlertDisplay.LastRunTime = now;
 
         TNPIM* pim = PIM[0];
@@ -135,6 +141,25 @@ void TNGlobal::DisplayAlerts()
             pim->Alerts.Items[pos]->Deleted = kDeletedByService;
             pim->Alerts.QueueForSave(pos);
         }
+    });
+}
+
+int64_t TNGlobal::NextAlertDueTime(int64_t now)
+{
+    return Guarded("[TNGlobal::NextAlertDueTime]", int64_t{0}, [&] {
+        TNPIM* pim = PIM[0];
+        if (pim == nullptr)
+            return int64_t{0};
+        TNModelReadGuard lock;
+        int64_t next = 0;
+        for (int32_t i = 0; i < pim->Alerts.Count; ++i) {
+            const TNPIMAlert* alert = pim->Alerts.Items[i];
+            if (alert == nullptr || alert->AlertTimestamp <= now || (next != 0 && alert->AlertTimestamp >= next))
+                continue;
+            if (Showable(*pim, alert))
+                next = alert->AlertTimestamp;
+        }
+        return next;
     });
 }
 

@@ -142,6 +142,8 @@ bool TNDownload::PerformOne(Call& call)
     request.Cookies = std::string(CookiesText.View());
     request.Proxy = TNProxySettings::FromSetup();
     request.Cancel = call.cancel;
+    request.MaxConnectMs = MaxTotalMs;
+    request.MaxTotalMs = MaxTotalMs;
 
     ResultCode = 0;
     ResultString.Clear();

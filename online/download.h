@@ -32,6 +32,10 @@ public:
     // After a call: some of a request went out, whether an answer came or
     // not.
     bool RequestSent = false;
+    // A bound of each exchange tighter than the transport's, for a caller
+    // that must not wait as long on a silent service; 0 keeps the
+    // transport's.
+    int32_t MaxTotalMs = 0;
 
     TNDownload();
 

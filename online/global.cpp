@@ -122,6 +122,7 @@ void TNGlobal::ResetSessionFlags()
         maybeStored_.clear();
     }
     AlertStatusBackOff.Clear();
+    AlertAnswerBackOff.Clear();
     PictureBackOff.Clear();
     // A save the user did not see through must not reach the next account.
     pleaseSaveBasicProfileSettings = 0;

@@ -347,6 +347,9 @@ public:
     // Display-status requests of alert windows on screen that got no answer
     // wait as failed uploads do (type 4, the alert's id).
     TNUploadBackOff AlertStatusBackOff;
+    // Answers to alerts that got no answer wait as failed uploads do (the
+    // kind of answer, the alert's id).
+    TNUploadBackOff AlertAnswerBackOff;
     // Pictures that could not be fetched wait before they are asked for
     // again (type 0, the picture id): a minute, doubling up to an hour.
     static constexpr int64_t kPictureFirstDelayMs = 60 * 1000;
@@ -456,8 +459,9 @@ public:
     // subscribe 1 subscribes, 0 leaves; true when the service confirmed.
     // Runs on the job thread (job 10): its boxes and cursor are posted.
     bool Sync2SubscribeOrganizer(uint32_t organizerId, int32_t position, int32_t subscribe);
+    // True once the service answered; a bound of 0 keeps the transport's.
     bool PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position, int32_t alertType, uint32_t organizerId,
-                       uint32_t recordId, uint32_t alertUserId);
+                       uint32_t recordId, uint32_t alertUserId, int32_t maxTotalMs = 0);
     bool SendStatsToServer_NewAccountButtonClick(int32_t position);
     bool SendStatsToServer_EmptyLoginWindowShown(int32_t position);
     bool SendStatsToServer_ExtendedStats(const TNString& stats, int32_t position);
@@ -603,12 +607,27 @@ public:
     // `answered`, when given, tells whether the service answered at all.
     bool GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, const TNString& password,
                                  const TNString& login, bool* answered = nullptr);
-    void DeleteAcceptedAlerts();
+    // delete-accepted-alert of one alert; true once the service confirmed
+    // it, which clears the alert's DeletePending. A bound of 0 keeps the
+    // transport's.
+    bool DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs);
     bool GetOneTimeLoginLink(const TNString& login, const TNString& password, bool showErrors, TNString* link);
     bool FlagMessageForUsers(const TNString& login, const TNString& password, bool showErrors, uint32_t itemId);
     // The login of the one-shot requests: the active user's, else the
     // setting "SmsUcet_Username".
     TNString OneShotLogin() const;
+
+    // ---- The user's answers to alerts (alert_answers.cpp).
+    // Sends every answer the service has not confirmed (DeletePending,
+    // PostponePending), each bounded so that the alert display does not wait
+    // long on a silent service. One that gets no answer backs off and ends
+    // the round: the rest wait for the next.
+    void SendAlertAnswers();
+    // postpone-alert for an alert whose PostponePending is set, unless
+    // another thread has its postpone on the way; clears the flag once the
+    // service answered and the alert was not postponed again meanwhile.
+    // False when it went out and no answer came.
+    bool PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTotalMs);
 
     // ---- Alert display and the signed-in web link (alert_display.cpp).
     TNAlertDisplayState AlertDisplay;
@@ -616,6 +635,9 @@ public:
     bool OpenWebPageLoggedIn(const TNString& address);
     // Run the two above on a worker each; false while that one is busy.
     bool StartDisplayAlerts();
+    // The time of the next alert the display is to show after `now`
+    // (Unix seconds); 0 when none.
+    int64_t NextAlertDueTime(int64_t now);
     bool StartOpenWebPageLoggedIn(const TNString& address);
     std::atomic<bool> OpenWebPageWorkerBusy{false};
     // The message for users: reports it handled on a worker of its own,
@@ -643,7 +665,7 @@ private:
     static void ReleaseRequestLockOfThread();
     // Posts a one-shot body of the generation; the answer and whether the
     // post succeeded. Updates the connection text and takes "inst-id".
-    bool PostOneShot(const TNFormBuilder& body, TNString* answer);
+    bool PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs = 0);
     // ProcessUserData's steps.
     void ReadAccountFlags(TNString* answer);
     void ReadNamesAndMessage(TNString* answer);

@@ -47,7 +47,7 @@ void TLogin::Search()
 
 void TLogin::PostponeAlert()
 {
-    g.PostponeAlert(Value, AlertID, pim_srv_pos, AlertType, OrganizerID, RecordID, AlertUserID);
+    g.PostponeOnService({pim_srv_pos, AlertID, AlertUserID, AlertType, OrganizerID, RecordID, Value}, 0);
     g.FastSync("[TLogin][Tag=8]");
 }
 

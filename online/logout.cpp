@@ -87,13 +87,14 @@ void WaitForSave(TNPIM& pim)
     }
 }
 
-// Changes the service does not have yet, whether or not they are backing off.
+// Changes the service does not have yet, whether or not they are backing off:
+// uploads, and answers to alerts.
 bool UnsentChanges()
 {
     for (int32_t p = 0; p < PIM.Count(); ++p) {
         int32_t type = 0;
         TNString scratch;
-        if (PIM[p] != nullptr && PIM[p]->GetDataToSync(&type, &scratch) != 0)
+        if (PIM[p] != nullptr && (PIM[p]->GetDataToSync(&type, &scratch) != 0 || PIM[p]->Alerts.AnswerPending()))
             return true;
     }
     return false;
@@ -315,6 +316,7 @@ bool TNGlobal::EndLogOut(bool closing_application)
         apiQueueRequests.Clear();
         UploadBackOff.Clear();
         AlertStatusBackOff.Clear();
+        AlertAnswerBackOff.Clear();
         NewSyncWanted = 0;
         DoUploadSync = 0;
         LastSyncTime = 0;

@@ -18,7 +18,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 TNSessionHooks SessionHooks;
 
@@ -28,6 +27,11 @@ constexpr uint32_t kLabelGreen = 65280;
 constexpr uint32_t kLabelLightRed = 13158655;
 constexpr int32_t kDisplayStatusTries = 10;
 constexpr int64_t kDisplayStatusPauseMs = 999;
+// A due alert waits for the display check at most this long, whatever the
+// network does: each try is bounded, and no try starts that could not end
+// within it.
+constexpr int64_t kDisplayStatusBoundMs = 5000;
+constexpr int32_t kDisplayStatusTryMs = 3000;
 
 // The start of a one-shot body: the request name and its user name.
 TNFormBuilder Body(const char* name, const TNString& login)
@@ -100,9 +104,10 @@ TNString TNGlobal::OneShotLogin() const
     return Setup.GetString("SmsUcet_Username");
 }
 
-bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer)
+bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs)
 {
     TNDownload download;
+    download.MaxTotalMs = maxTotalMs;
     bool posted = PostToApi(body.Text(), download);
     UpdateConnectionStatusText(posted ? 1 : -1, 1, 0);
     if (!posted)
@@ -235,9 +240,10 @@ bool TNGlobal::GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, c
         body.Add("Pass", password).AddUInt("AlertID", alertId).AddUInt("OrganizerID", organizerId);
         AddTail(body);
         uint32_t generation = SignInGeneration;
+        const int64_t deadline = plat::MonotonicMilliseconds() + kDisplayStatusBoundMs;
         for (int32_t attempt = 1; attempt <= kDisplayStatusTries; ++attempt) {
             TNString answer;
-            if (PostOneShot(body, &answer)) {
+            if (PostOneShot(body, &answer, kDisplayStatusTryMs)) {
                 if (answered != nullptr)
                     *answered = true;
                 return Resno(answer) != 2;
@@ -247,54 +253,46 @@ bool TNGlobal::GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, c
             if (SignInGeneration != generation)
                 return true;
             LogTextInt("[g.GetAlertOnDisplayStatus][ERROR] attempt = ", attempt);
-            if (attempt < kDisplayStatusTries)
-                plat::SleepMilliseconds(kDisplayStatusPauseMs);
+            if (plat::MonotonicMilliseconds() + kDisplayStatusPauseMs + kDisplayStatusTryMs > deadline)
+                break;
+            plat::SleepMilliseconds(kDisplayStatusPauseMs);
         }
-        // A service that cannot be reached does not keep an alert hidden.
+        // A service that cannot say does not keep an alert hidden; a later
+        // answer that it was handled elsewhere closes its window.
         return true;
     });
 }
 
-void TNGlobal::DeleteAcceptedAlerts()
+bool TNGlobal::DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs)
 {
-    Guarded("[TNGlobal::DeleteAcceptedAlerts]", [&] {
+    return Guarded("[TNGlobal::DeleteAcceptedAlert]", false, [&] {
         TNPIM* pim = PIM[0];
         if (pim == nullptr)
-            return;
-        std::vector<std::pair<uint32_t, uint32_t>> accepted;
-        {
-            TNModelReadGuard lock;
-            for (int32_t i = 0; i < pim->Alerts.Count; ++i) {
-                const TNPIMAlert* alert = pim->Alerts.Items[i];
-                if (alert != nullptr && alert->DeletePending)
-                    accepted.emplace_back(alert->ID, alert->OrganizerID);
-            }
-        }
+            return false;
         uint32_t generation = SignInGeneration;
-        TNString login = OneShotLogin();
-        TNString password = Account().Password;
-        for (const auto& [id, organizer] : accepted) {
-            // Signed decimals, as the service has always read them.
-            auto sentId = static_cast<int32_t>(id);
-            TNFormBuilder body = Body("delete-accepted-alert", login);
-            body.Add("Pass", password).AddInt("AlertID", sentId).AddInt("OrganizerID", static_cast<int32_t>(organizer));
-            AddTail(body);
-            TNString answer;
-            TNString deleted;
-            if (!PostOneShot(body, &answer) || !Text(answer, "alert-deleted", &deleted) ||
-                !deleted.Equals(std::to_string(sentId).c_str(), true, false))
-                continue;
-            TNModelWriteGuard lock;
-            if (SignInGeneration != generation) {
-                LogTextUInt("[g.DeleteAcceptedAlerts][DROPPED] answer of an earlier sign-in; AlertID = ", id);
-                return;
-            }
-            int32_t pos = pim->Alerts.GetAlertPosByID(id);
-            if (pos < 0)
-                continue;
+        // Signed decimals, as the service has always read them.
+        auto sentId = static_cast<int32_t>(alertId);
+        TNFormBuilder body = Body("delete-accepted-alert", OneShotLogin());
+        body.Add("Pass", Account().Password)
+            .AddInt("AlertID", sentId)
+            .AddInt("OrganizerID", static_cast<int32_t>(organizerId));
+        AddTail(body);
+        TNString answer;
+        TNString deleted;
+        if (!PostOneShot(body, &answer, maxTotalMs) || !Text(answer, "alert-deleted", &deleted) ||
+            !deleted.Equals(std::to_string(sentId).c_str(), true, false))
+            return false;
+        TNModelWriteGuard lock;
+        if (SignInGeneration != generation) {
+            LogTextUInt("[g.DeleteAcceptedAlerts][DROPPED] answer of an earlier sign-in; AlertID = ", alertId);
+            return false;
+        }
+        int32_t pos = pim->Alerts.GetAlertPosByID(alertId);
+        if (pos >= 0) {
             pim->Alerts.Items[pos]->DeletePending = false;
             pim->Alerts.QueueForSave(pos);
         }
+        return true;
     });
 }
 

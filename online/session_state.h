@@ -67,6 +67,17 @@ private:
 
 // The alert display's state: its busy flag, its last run, the alert shown
 // last and the hand-off to the main window's alert timer.
+// What postpone-alert tells the service of one postponed alert.
+struct TNAlertPostpone {
+    int32_t Position = 0;
+    uint32_t AlertID = 0;
+    uint32_t AlertUserID = 0;
+    int32_t AlertType = 0;
+    uint32_t OrganizerID = 0;
+    uint32_t RecordID = 0;
+    int32_t Minutes = 0;
+};
+
 struct TNAlertDisplayState {
     std::atomic<bool> Busy{false};
     // The worker that runs the display off the main thread.

@@ -407,6 +407,25 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     return EditorClosesAfterItsSave(pid, known, editor);
 }
 
+::testing::AssertionResult RealProgramOnScreen::AskForTheReset(pid_t pid, ScreenWindow& question)
+{
+    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ScreenWindow menu;
+    if (!PressKeys("alt+v") || !WaitForNewMenu(pid, known, menu))
+        return ::testing::AssertionFailure() << "Alt+V opened no menu";
+    // Third from its end whichever of its web entries show.
+    known = IdsOf(VisibleWindowsOf(pid));
+    for (int up = 0; up < 3; ++up) {
+        if (!PressKeys("Up"))
+            return ::testing::AssertionFailure() << "the menu took no keys";
+    }
+    if (!PressKeys("Return") || !WaitForNewWindow(pid, known, question, "Resetovat"))
+        return ::testing::AssertionFailure() << "the reset asked nothing";
+    if (!FocusWindow(question.id))
+        return ::testing::AssertionFailure() << "the question took no focus";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult RealProgramOnScreen::SignInOnTheLoginPage(pid_t pid)
 {
     const ScreenWindow page = LoginPageWindow(pid);

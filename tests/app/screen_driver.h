@@ -131,6 +131,8 @@ protected:
     // Signs in as Alice through the login page, once its window shows,
     // until the home page shows.
     ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid);
+    // "Nápověda", "Resetovat datový soubor...": the question it asks, focused.
+    ::testing::AssertionResult AskForTheReset(pid_t pid, ScreenWindow& question);
 };
 
 } // namespace real_program

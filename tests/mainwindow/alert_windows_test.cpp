@@ -280,6 +280,35 @@ TEST_F(AlertWindows, RingsAtGrowingIntervalsWithTheRingFlag)
     EXPECT_FALSE(Main().timerAlertBlink->Enabled());
 }
 
+// An alert falling due between two ticks of the clock starts the display at
+// its second: the online pass, which runs the display too, may be waiting on
+// the network then.
+TEST_F(AlertWindows, AnAlertDueBeforeTheNextClockTickStartsTheDisplayAtItsTime)
+{
+    const int64_t now = plat::UnixSeconds();
+    AddRecord(101, 3, "Porada");
+    AddAlert(1, 101).AlertTimestamp = static_cast<uint32_t>(now + 30);
+    AddAlert(2, 101).AlertTimestamp = static_cast<uint32_t>(now + 90);
+    g.UserLoginStatus = 1;
+    Main().ArmAlertDueTimer();
+    ASSERT_TRUE(Main().timerAlertDue->Enabled());
+    EXPECT_GT(Main().timerAlertDue->Interval(), 25000u);
+    EXPECT_LE(Main().timerAlertDue->Interval(), 30050u);
+
+    // A display still running is asked again a second later.
+    g.AlertDisplay.WorkerBusy = true;
+    Main().timerAlertDueTimer();
+    EXPECT_TRUE(Main().timerAlertDue->Enabled());
+    EXPECT_EQ(Main().timerAlertDue->Interval(), 1000u);
+
+    // The other alert falls due after the next tick, which arms for it.
+    Alert(1)->Deleted = TNPIMAlert::kDeletedByUser;
+    Main().ArmAlertDueTimer();
+    EXPECT_FALSE(Main().timerAlertDue->Enabled());
+    g.AlertDisplay.WorkerBusy = false;
+    g.UserLoginStatus = 0;
+}
+
 TEST_F(AlertWindows, PostponeMovesTheAlertAndReportsItToTheService)
 {
     const int64_t now = plat::UnixSeconds();
@@ -313,6 +342,7 @@ TEST_F(AlertWindows, PostponeMovesTheAlertAndReportsItToTheService)
         TNPIMAlert& after = *Alert(id);
         EXPECT_EQ(after.AlertTimestamp, static_cast<uint32_t>(now + 9 * 60));
         EXPECT_EQ(after.DeletePending, test.fallback);
+        EXPECT_TRUE(after.PostponePending) << "the postpone is not kept until the service has it";
         EXPECT_EQ(after.Deleted, test.fallback ? TNPIMAlert::kDeletedByUser : 0u);
         EXPECT_GE(data_->QueueItem(3, id), 0);
         ASSERT_EQ(jobs_.size(), static_cast<size_t>(id));

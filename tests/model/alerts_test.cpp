@@ -34,9 +34,10 @@ void FillAlert(TNPIMAlert& a)
 std::string Stored(const TNPIMAlert& a)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "%d %u %u %u %u %u %u %u %d %d %d %d %u [%s]", a.PleaseSync ? 1 : 0, a.ID,
+    std::snprintf(text, sizeof text, "%d %u %u %u %u %u %u %u %d %d %d %d %u [%s] %d %d", a.PleaseSync ? 1 : 0, a.ID,
                   a.Created, a.Changed, a.Deleted, a.OrganizerID, a.RecordID, a.UserID, a.Type, a.DaysBefore,
-                  a.HoursBefore, a.MinutesBefore, a.AlertTimestamp, a.Settings.Text);
+                  a.HoursBefore, a.MinutesBefore, a.AlertTimestamp, a.Settings.Text, a.DeletePending ? 1 : 0,
+                  a.PostponePending ? 1 : 0);
     return text;
 }
 
@@ -54,36 +55,67 @@ TNRAFileToSave QueuedItem(model_test::DataSet& set, uint8_t type, uint32_t id)
     return item;
 }
 
-TEST(TNPIMAlert, RoundTripKeepsCzechSettings)
+// The answers the service has not confirmed are stored with the alert, so
+// that a run killed before it answered sends them at its next start.
+TEST(TNPIMAlert, RoundTripKeepsCzechSettingsAndUnconfirmedAnswers)
 {
-    model_test::Environment environment;
-    model_test::DataSet set;
-    TNPIMAlerts& alerts = set.Pim().Alerts;
-    ASSERT_TRUE(alerts.Resize(1));
-    FillAlert(*alerts.Items[0]);
-    alerts.QueueForSave(0);
-    std::string body = set.WriteQueued(*alerts.Items[0], raftAlert, 70001);
-    EXPECT_EQ(body.size(), 42u + alerts.Items[0]->Settings.Length);
-    EXPECT_EQ(body, model_test::ReadFixture("alert_v1.bin"));
+    const struct {
+        const char* name;
+        bool accepted;
+        bool postponed;
+    } cases[] = {{"accepted", true, false}, {"postponed", false, true}, {"answered nothing", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_test::Environment environment;
+        model_test::DataSet set;
+        TNPIMAlerts& alerts = set.Pim().Alerts;
+        ASSERT_TRUE(alerts.Resize(1));
+        TNPIMAlert& alert = *alerts.Items[0];
+        FillAlert(alert);
+        alert.Deleted = c.accepted ? TNPIMAlert::kDeletedByUser : 0;
+        alert.DeletePending = c.accepted;
+        alert.PostponePending = c.postponed;
+        alerts.QueueForSave(0);
+        std::string body = set.WriteQueued(alert, raftAlert, 70001);
+        EXPECT_EQ(body.size(), 44u + alert.Settings.Length);
+        if (c.accepted)
+            EXPECT_EQ(body, model_test::ReadFixture("alert_v2.bin"));
 
-    set.Reopen();
+        set.Reopen();
+        TNPIMAlert loaded;
+        ASSERT_TRUE(set.ReadStored(raftAlert, 70001, [&](plat::ByteReader& in) { return loaded.Load(in); }));
+        EXPECT_EQ(Stored(loaded), Stored(alert));
+    }
+}
+
+// Files written before the answers were stored still load, with nothing
+// waiting for the service.
+TEST(TNPIMAlert, VersionOneLoadsWithNothingPending)
+{
+    std::string bytes = model_test::ReadFixture("alert_v1.bin");
+    plat::ByteReader in(bytes);
     TNPIMAlert loaded;
-    ASSERT_TRUE(set.ReadStored(raftAlert, 70001, [&](plat::ByteReader& in) { return loaded.Load(in); }));
-    EXPECT_EQ(Stored(loaded), Stored(*alerts.Items[0]));
+    ASSERT_TRUE(loaded.Load(in));
+    TNPIMAlert expected;
+    FillAlert(expected);
+    EXPECT_EQ(Stored(loaded), Stored(expected));
 }
 
 TEST(TNPIMAlert, UnknownVersionOrShortBodyIsUnreadable)
 {
-    std::string v2 = model_test::ReadFixture("alert_v2.bin");
-    plat::ByteReader in2(v2);
+    std::string v3 = model_test::ReadFixture("alert_v3.bin");
+    plat::ByteReader in3(v3);
     TNPIMAlert other;
-    EXPECT_FALSE(other.Load(in2));
+    EXPECT_FALSE(other.Load(in3));
 
-    std::string cut = model_test::ReadFixture("alert_v1.bin");
-    cut.resize(cut.size() - 3);
-    plat::ByteReader inCut(cut);
-    TNPIMAlert shortened;
-    EXPECT_FALSE(shortened.Load(inCut));
+    for (const char* name : {"alert_v1.bin", "alert_v2.bin"}) {
+        SCOPED_TRACE(name);
+        std::string cut = model_test::ReadFixture(name);
+        cut.resize(cut.size() - 3);
+        plat::ByteReader inCut(cut);
+        TNPIMAlert shortened;
+        EXPECT_FALSE(shortened.Load(inCut));
+    }
 }
 
 TEST(TNPIMAlert, BytesReadUnsigned)

@@ -373,6 +373,13 @@ TEST_F(AccountActionsTest, PostponedAlertIsFollowedByAFastPass)
                                                         {"Type", "1"},
                                                         {"AlertTimestamp", "1000"}});
     SignIn();
+    {
+        // As the postpone command leaves the alert for its job.
+        TNModelWriteGuard lock;
+        TNPIMAlert& local = *PIM[0]->Alerts.Items[PIM[0]->Alerts.GetAlertPosByID(alert)];
+        local.PostponePending = true;
+        local.AlertTimestamp = static_cast<uint32_t>(plat::UnixSeconds() + 30 * 60);
+    }
     size_t from = accounts_.Requests().size();
     auto* job = new TLogin();
     job->Tag = 8;
@@ -398,6 +405,7 @@ TEST_F(AccountActionsTest, PostponedAlertIsFollowedByAFastPass)
     int32_t pos = PIM[0]->Alerts.GetAlertPosByID(alert);
     ASSERT_GE(pos, 0);
     EXPECT_EQ(static_cast<int64_t>(PIM[0]->Alerts.Items[pos]->AlertTimestamp), stored.Number("AlertTimestamp"));
+    EXPECT_FALSE(PIM[0]->Alerts.Items[pos]->PostponePending);
 }
 
 TEST_F(AccountActionsTest, StatisticsGoOutByTheirRules)

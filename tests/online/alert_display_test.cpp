@@ -1,3 +1,4 @@
+#include "foundation/dirs.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
 #include "model/alerts.h"
@@ -13,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/hang_bound.h"
 #include "tests/online/online_world.h"
 #include "tests/service/one_shot_routes.h"
 
@@ -145,21 +147,59 @@ TEST_F(AlertDisplayTest, AlertHandledElsewhereIsDeletedAndSaved)
     EXPECT_EQ(notTimerArms, 0);
 }
 
-TEST_F(AlertDisplayTest, UnreachableServiceShowsTheAlertAfterTenTries)
+// A service that refuses connections is tried again a second apart, as
+// long as the tries stay within a few seconds; then the alert shows.
+TEST_F(AlertDisplayTest, UnreachableServiceShowsTheAlertWithinAFewSeconds)
 {
     AddRecord(101, 0);
     AddAlert(11, 101, kNow - 10);
     std::snprintf(App.ApiDomain[0], sizeof(App.ApiDomain[0]), "127.0.0.1:%u/index.php", DeadPort());
     ASSERT_TRUE(BuildServerAddresses(App));
     RunDisplay();
-    std::vector<int64_t> pauses;
-    for (int64_t ms : clock_.Sleeps()) {
-        if (ms == 999)
-            pauses.push_back(ms);
-    }
-    EXPECT_EQ(pauses.size(), 9u);
+    int64_t paused = 0;
+    for (int64_t ms : clock_.Sleeps())
+        paused += ms == 999 ? ms : 0;
+    EXPECT_GE(paused, 999) << "never tried again";
+    EXPECT_LE(paused, 5000) << "the alert waited longer than a few seconds";
     EXPECT_EQ(notTimerArms, 1);
     EXPECT_EQ(Alert(11).Deleted, 0u);
+}
+
+// A service that takes every request and never answers, as a stopped one
+// does: the due alert shows after the check's few seconds, not after the
+// transport's time-outs, and the answer to another alert that got no reply
+// either waits for a later run.
+TEST_F(AlertDisplayTest, ASilentServiceDelaysADueAlertOnlyAFewSeconds)
+{
+    AddRecord(101, 0);
+    AddAlert(11, 101, kNow - 10);
+    AddAlert(12, 101, kNow - 20);
+    Alert(12).Deleted = TNPIMAlert::kDeletedByUser;
+    Alert(12).DeletePending = true;
+    // Real time, and time-outs far beyond the hang bound: only the display's
+    // own bounds can end the wait.
+    plat::SetClock(nullptr);
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Hold(),
+                          test_service::kAlways);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::kHangMs);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done)
+            return;
+        released = true;
+        accounts_.DisarmApiFaults();
+        accounts_.ReleaseHeld();
+    });
+    g.DisplayAlerts();
+    done = true;
+    releaser.join();
+    EXPECT_FALSE(released) << "the display waited until the service answered";
+    ASSERT_TRUE(PumpUntil([] { return notTimerArms == 1; }));
+    EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
+    EXPECT_TRUE(Alert(12).DeletePending);
 }
 
 TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
@@ -182,6 +222,54 @@ TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
     auto sent = accounts_.RequestsNamed("delete-accepted-alert");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(test_service::FieldValue(sent[0].Fields, "AlertID"), "11");
+}
+
+// An answer the service has not confirmed is in the record file: loaded
+// again, as at the next start, it goes up at the first run of the display,
+// once, and the alert's flag is cleared.
+TEST_F(AlertDisplayTest, AnUnconfirmedAnswerGoesUpOnceAfterAReload)
+{
+    const struct {
+        const char* request;
+        bool accepted;
+    } answers[] = {{"delete-accepted-alert", true}, {"postpone-alert", false}};
+    // The data set's own record file, as a signed-in run has it.
+    Dirs.UserDirName.Set("1001");
+    ASSERT_TRUE(Dirs.GoToUserDir(false));
+    Pim().UserID = kAliceID;
+    Pim().Load(nullptr);
+    uint32_t id = 20;
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.request);
+        ++id;
+        AddAlert(id, 101, kNow + 600);
+        {
+            TNModelWriteGuard lock;
+            TNPIMAlert& alert = Alert(id);
+            alert.Deleted = answer.accepted ? TNPIMAlert::kDeletedByUser : 0;
+            alert.DeletePending = answer.accepted;
+            alert.PostponePending = !answer.accepted;
+            Pim().Alerts.QueueForSave(Pim().Alerts.GetAlertPosByID(id));
+        }
+        ASSERT_TRUE(Pim().Save(false, false));
+        Pim().Load(nullptr);
+        auto pending = [&] {
+            TNModelReadGuard lock;
+            const int32_t pos = Pim().Alerts.GetAlertPosByID(id);
+            return pos >= 0 && (answer.accepted ? Alert(id).DeletePending : Alert(id).PostponePending);
+        };
+        ASSERT_TRUE(pending()) << "the reload lost the answer";
+
+        const size_t before = accounts_.RequestsNamed(answer.request).size();
+        RunDisplay();
+        RunDisplay();
+        const auto sent = accounts_.RequestsNamed(answer.request);
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(test_service::FieldValue(sent.back().Fields, "AlertID"), std::to_string(id));
+        if (!answer.accepted)
+            EXPECT_EQ(test_service::FieldValue(sent.back().Fields, "PostponeMinutes"), "10");
+        EXPECT_FALSE(pending());
+    }
 }
 
 TEST_F(AlertDisplayTest, WorkerKeepsTheMainLoopFreeAndWaitsForTheAlertTimer)

@@ -360,5 +360,29 @@ TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
     }
 }
 
+// An answer to an alert that the service has not confirmed keeps the file
+// at a reset too: the next sign-in sends it.
+TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    const std::string file = RecordFile();
+    {
+        TNModelWriteGuard lock;
+        TNPIMAlerts& alerts = PIM[0]->Alerts;
+        ASSERT_TRUE(alerts.Resize(alerts.Count + 1));
+        TNPIMAlert& alert = *alerts.Items[alerts.Count - 1];
+        alert.ID = 77001;
+        alert.Deleted = TNPIMAlert::kDeletedByUser;
+        alert.DeletePending = true;
+        alerts.NoteIDChanged(alerts.Count - 1);
+        alerts.QueueForSave(alerts.Count - 1);
+    }
+    g.ResetDataFileAtLogout = 1;
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 1);
+}
+
 } // namespace
 } // namespace online_test

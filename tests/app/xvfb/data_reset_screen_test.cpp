@@ -45,26 +45,6 @@ protected:
         return last;
     }
 
-    // "Nápověda", "Resetovat datový soubor...": the question it asks.
-    ::testing::AssertionResult AskForTheReset(pid_t pid, ScreenWindow& question)
-    {
-        std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        ScreenWindow menu;
-        if (!PressKeys("alt+v") || !WaitForNewMenu(pid, known, menu))
-            return ::testing::AssertionFailure() << "Alt+V opened no menu";
-        // Third from its end whichever of its web entries show.
-        known = IdsOf(VisibleWindowsOf(pid));
-        for (int up = 0; up < 3; ++up) {
-            if (!PressKeys("Up"))
-                return ::testing::AssertionFailure() << "the menu took no keys";
-        }
-        if (!PressKeys("Return") || !WaitForNewWindow(pid, known, question, "Resetovat"))
-            return ::testing::AssertionFailure() << "the reset asked nothing";
-        if (!FocusWindow(question.id))
-            return ::testing::AssertionFailure() << "the question took no focus";
-        return ::testing::AssertionSuccess();
-    }
-
     // A new task saved through the editor, until the editor has closed.
     ::testing::AssertionResult SaveNewTask(pid_t pid, const char* text)
     {

@@ -28,12 +28,17 @@ def write(name, data):
 ALERT_SETTINGS = '{"Zvuk":"pípnutí","Opakovat":"ne"}'
 
 
+# Version 2 ends with DeletePending and PostponePending; its fixture holds an
+# alert the user accepted (Deleted 1000) that the service has not confirmed.
 def alert_body(version):
+    deleted = 1000 if version >= 2 else 0
     b = num(version, 1) + num(1, 1)
-    for value in (70001, 1700000000, 1700000600, 0, 512, 81234, 77):
+    for value in (70001, 1700000000, 1700000600, deleted, 512, 81234, 77):
         b += num(value, 4)
     b += num(2, 1) + num(1, 1) + num(3, 1) + num(45, 1)
     b += num(1710050400, 4) + text(ALERT_SETTINGS)
+    if version >= 2:
+        b += num(1, 1) + num(0, 1)
     return b
 
 
@@ -60,6 +65,7 @@ def answer(fields):
 
 write("alert_v1.bin", alert_body(1))
 write("alert_v2.bin", alert_body(2))
+write("alert_v3.bin", alert_body(3))
 write("tag_v1.bin", tag_body(1))
 write("tag_v2.bin", tag_body(2))
 write("tag_v3.bin", tag_body(3))

@@ -1,0 +1,164 @@
+// The user's answers to alerts on their way to the service: "Beru na
+// vědomí" as delete-accepted-alert, a postpone as postpone-alert. Each waits
+// in its alert's flag, stored with the alert, until the service has it.
+
+#include "online/global.h"
+
+#include "foundation/guard.h"
+#include "foundation/log.h"
+#include "foundation/pim_array.h"
+#include "foundation/users.h"
+#include "model/alerts.h"
+#include "model/model_lock.h"
+#include "model/pim.h"
+#include "platform/core/clock.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Long enough for a service that answers at all; short enough that a due
+// alert does not wait long behind an answer to a silent one.
+constexpr int32_t kAnswerMaxMs = 3000;
+// The kinds of answer among the back-offs.
+constexpr int32_t kAccepted = 1;
+constexpr int32_t kPostponed = 2;
+
+struct PendingAnswer {
+    int32_t Kind = 0;
+    TNAlertPostpone Alert;
+};
+
+// Postpones TNGlobal::PostponeOnService has on the way (position, alert id):
+// the postpone job and the alert display may both find one pending.
+std::mutex onTheWayMutex;
+std::set<std::pair<int32_t, uint32_t>> onTheWay;
+
+// Holds an alert's postpone for the scope, unless another thread has it.
+class PostponeOnTheWay {
+public:
+    PostponeOnTheWay(int32_t position, uint32_t alertId) : key_(position, alertId)
+    {
+        std::lock_guard<std::mutex> guard(onTheWayMutex);
+        taken_ = onTheWay.insert(key_).second;
+    }
+    ~PostponeOnTheWay()
+    {
+        if (!taken_)
+            return;
+        std::lock_guard<std::mutex> guard(onTheWayMutex);
+        onTheWay.erase(key_);
+    }
+    PostponeOnTheWay(const PostponeOnTheWay&) = delete;
+    PostponeOnTheWay& operator=(const PostponeOnTheWay&) = delete;
+
+    bool Taken() const { return taken_; }
+
+private:
+    std::pair<int32_t, uint32_t> key_;
+    bool taken_ = false;
+};
+
+// The minutes from now to the postponed time, rounded up: sent later than
+// the click, the postpone still ends when the user chose.
+int32_t MinutesLeft(uint32_t alertTimestamp)
+{
+    const int64_t left = static_cast<int64_t>(alertTimestamp) - plat::UnixSeconds();
+    return static_cast<int32_t>(std::max<int64_t>(0, (left + 59) / 60));
+}
+
+// Every answer waiting for the service, a postpone before an acceptance of
+// the same alert: the service refuses to postpone an alert it deleted.
+std::vector<PendingAnswer> PendingAnswers()
+{
+    std::vector<PendingAnswer> answers;
+    TNModelReadGuard lock;
+    for (int32_t position = 0; position < PIM.Count(); ++position) {
+        const TNPIM* pim = PIM[position];
+        if (pim == nullptr)
+            continue;
+        for (int32_t i = 0; i < pim->Alerts.Count; ++i) {
+            const TNPIMAlert* alert = pim->Alerts.Items[i];
+            if (alert == nullptr || !(alert->PostponePending || alert->DeletePending))
+                continue;
+            TNAlertPostpone about{position,
+                                  alert->ID,
+                                  alert->UserID != 0 ? alert->UserID : Uzivatele.ActiveUserID(),
+                                  alert->Type,
+                                  alert->OrganizerID,
+                                  alert->RecordID,
+                                  MinutesLeft(alert->AlertTimestamp)};
+            if (alert->PostponePending)
+                answers.push_back({kPostponed, about});
+            // Only the first server's alerts are accepted.
+            if (alert->DeletePending && position == 0)
+                answers.push_back({kAccepted, about});
+        }
+    }
+    return answers;
+}
+
+} // namespace
+
+void TNGlobal::SendAlertAnswers()
+{
+    Guarded("[TNGlobal::SendAlertAnswers]", [&] {
+        for (const PendingAnswer& answer : PendingAnswers()) {
+            const uint32_t id = answer.Alert.AlertID;
+            if (AlertAnswerBackOff.BackingOff(answer.Kind, id, plat::MonotonicMilliseconds()))
+                continue;
+            const bool answered = answer.Kind == kAccepted
+                                      ? DeleteAcceptedAlert(id, answer.Alert.OrganizerID, kAnswerMaxMs)
+                                      : PostponeOnService(answer.Alert, kAnswerMaxMs);
+            if (answered) {
+                AlertAnswerBackOff.Succeeded(answer.Kind, id);
+                continue;
+            }
+            LogTextUInt("[g.SendAlertAnswers][ERROR] no answer; AlertID = ", id);
+            const int64_t bound =
+                std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
+            AlertAnswerBackOff.Failed(answer.Kind, id, plat::MonotonicMilliseconds(), bound);
+            return;
+        }
+    });
+}
+
+bool TNGlobal::PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTotalMs)
+{
+    return Guarded("[TNGlobal::PostponeOnService]", false, [&] {
+        TNPIM* pim = PIM.Has(postpone.Position) ? PIM[postpone.Position] : nullptr;
+        if (pim == nullptr)
+            return true;
+        PostponeOnTheWay held(postpone.Position, postpone.AlertID);
+        if (!held.Taken())
+            return true;
+        const uint32_t generation = SignInGeneration;
+        uint32_t postponedTo = 0;
+        {
+            TNModelReadGuard lock;
+            const int32_t pos = pim->Alerts.GetAlertPosByID(postpone.AlertID);
+            if (pos < 0 || !pim->Alerts.Items[pos]->PostponePending)
+                return true;
+            postponedTo = pim->Alerts.Items[pos]->AlertTimestamp;
+        }
+        if (!PostponeAlert(postpone.Minutes, postpone.AlertID, postpone.Position, postpone.AlertType,
+                           postpone.OrganizerID, postpone.RecordID, postpone.AlertUserID, maxTotalMs))
+            return false;
+        TNModelWriteGuard lock;
+        if (SignInGeneration != generation) {
+            LogTextUInt("[g.PostponeOnService][DROPPED] answer of an earlier sign-in; AlertID = ", postpone.AlertID);
+            return false;
+        }
+        const int32_t pos = pim->Alerts.GetAlertPosByID(postpone.AlertID);
+        // Postponed again meanwhile: that postpone is still to go.
+        if (pos >= 0 && pim->Alerts.Items[pos]->AlertTimestamp == postponedTo) {
+            pim->Alerts.Items[pos]->PostponePending = false;
+            pim->Alerts.QueueForSave(pos);
+        }
+        return true;
+    });
+}
