@@ -298,6 +298,10 @@ public:
     bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm);
     // An item is pending that is not backing off.
     bool UploadPendingNow();
+    // An upload may still follow: an item is pending that is not backing
+    // off, a confirmation is being saved, or the data set is busy. Never
+    // waits for the model lock.
+    bool UploadMayGoOn();
     // Set when a data set loaded again holds new records, tags or tag
     // assignments waiting for upload: the passes download before they
     // upload, and a downloaded copy of such an item confirms it
@@ -698,6 +702,8 @@ private:
     int64_t logOutWorkersUntilMs_ = 0;
     // LogOutWait's steps.
     bool PendingChangesCanGoUp();
+    // Why nothing more can go up; nullptr while something may.
+    const char* SendingEndsBecause();
     void CutOffSignIn();
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.

@@ -168,8 +168,10 @@ bool TNGlobal::BeginLogOut(bool closing_application)
 // download is not waited for.
 bool TNGlobal::PendingChangesCanGoUp()
 {
-    if (Close != 0 || Online == 0 || UserLoginStatus != 1 || !UploadPendingNow())
+    if (const char* reason = SendingEndsBecause()) {
+        LogWrite("[g.OdhlasUzivatele] The sending ends: ", reason, false);
         return false;
+    }
     if (plat::MonotonicMilliseconds() >= logOutSendUntilMs_) {
         LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
         return false;
@@ -177,6 +179,19 @@ bool TNGlobal::PendingChangesCanGoUp()
     if (OnlineThreadRunning == 0)
         OnlineTimerFired();
     return true;
+}
+
+const char* TNGlobal::SendingEndsBecause()
+{
+    if (Close != 0)
+        return "the program closes";
+    if (Online == 0)
+        return "offline";
+    if (UserLoginStatus != 1)
+        return "nobody signed in";
+    if (!UploadMayGoOn())
+        return "nothing pending can go up";
+    return nullptr;
 }
 
 // 4. No answer of this sign-in is applied from now on; requests still on the
