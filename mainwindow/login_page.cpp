@@ -679,6 +679,12 @@ void TfrmMainDLMR1::LogOutThen(std::function<void()> then)
     Guarded("[TfrmMainDLMR1::mnuUserLogoutClick]", [&] {
         if (loggingOut_) {
             LogText("[TfrmMainDLMR1::mnuUserLogoutClick][RETURN] a log-out is under way");
+            if (then)
+                afterLogOut_ = [first = std::move(afterLogOut_), next = std::move(then)] {
+                    if (first)
+                        first();
+                    next();
+                };
             return;
         }
         SetBorderIcons(BorderIcons() & ~plat::biMaximize);
@@ -714,6 +720,16 @@ void TfrmMainDLMR1::timerLogOutTimer()
             // Whether changes are pending is a walk over the data set: asked
             // a few times a second, not at every turn.
             timerLogOut->SetInterval(sending ? kLogOutSendingPollMs : kLogOutPollMs);
+            timerLogOut->SetEnabled(true);
+            return;
+        }
+        // A question or dialog opened meanwhile would act on the data the
+        // log-out takes away: it closes first, and once its loop has ended a
+        // later turn ends the log-out.
+        if (DialogsOpen()) {
+            LogText("[TfrmMainDLMR1::timerLogOutTimer] closing the dialogs first");
+            CloseDialogsAndQuestions();
+            timerLogOut->SetInterval(kLogOutPollMs);
             timerLogOut->SetEnabled(true);
             return;
         }
