@@ -735,7 +735,9 @@ void TfrmMainDLMR1::timerLogOutTimer()
         }
         loggingOut_ = false;
         View.StatusBars[kStatusTextPanel].SetText("", "");
-        FinishLogOut(g.EndLogOut(false));
+        const bool loggedOut = g.EndLogOut(false);
+        timerSaveChanges->SetEnabled(false);
+        FinishLogOut(loggedOut);
     });
 }
 
@@ -806,7 +808,6 @@ void TfrmMainDLMR1::InstallLoginPageHooks()
             g.OnlineTimerTag = 999;
             form->timerOnline->SetEnabled(false);
             form->timerHodiny->SetEnabled(false);
-            form->timerSaveChanges->SetEnabled(false);
         }
     };
     PagesHooks.SetOrganizerToOpen = [](int32_t account, uint32_t organizerId) {

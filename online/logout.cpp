@@ -240,6 +240,13 @@ bool TNGlobal::EndLogOut(bool closing_application)
             AlertDisplay.Reset();
         }
 
+        // What the user typed or committed while the log-out waited goes
+        // with the final save, and no save of the queue runs beside it. The
+        // exit's log-out does not wait.
+        if (!closing_application)
+            CallWindow(PagesHooks.SaveEditedNote, 2);
+        StopSavingQueuedChanges();
+
         // 7.-9. The window's values, the users and the settings saved.
         LogText("Calling frmMainDLMR1->UlozHodnotyNastaveni(true);");
         CallWindow(MainWindowHooks.UlozHodnotyNastaveni, true);
@@ -346,6 +353,7 @@ bool TNGlobal::EndLogOut(bool closing_application)
         }
         SaveFinalSwitch = false;
         LogOutUnderWay = 0;
+        ResumeSavingQueuedChanges();
         CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
         return true;
     });

@@ -373,6 +373,23 @@ TEST_F(LoginServiceTest, ALogOutWaitsForAPendingChangeWithoutHoldingTheWindow)
     EXPECT_EQ(LogCount("did not go up in time"), 0);
 }
 
+// The window still takes the user's changes while a log-out waits: each
+// reaches the record file through the save timer's turns, as at any other
+// time, and goes up before the log-out ends.
+TEST_F(LoginServiceTest, AChangeCommittedWhileALogOutWaitsIsOnDiskAndGoesUp)
+{
+    LogOutWaitingForAnUpload();
+    CommitText("Porada ve stredu", "Porada ve ctvrtek");
+    ASSERT_TRUE(PIM[0]->HasUnsavedChanges());
+    ASSERT_TRUE(RunUntil([&] { return !PIM[0]->HasUnsavedChanges() || !Main().LoggingOut(); }));
+    EXPECT_TRUE(Main().LoggingOut()) << "saved only at the log-out's end";
+
+    ReleaseTheService();
+    ASSERT_TRUE(RunUntil([&] { return LoginPageShows(); }));
+    EXPECT_TRUE(OnService("Porada ve ctvrtek"));
+    EXPECT_EQ(LogCount("did not go up in time"), 0);
+}
+
 // "Ano" to the reset while a log-out waits: the log-out under way resets
 // the data file as it ends.
 TEST_F(LoginServiceTest, AResetAnsweredWhileALogOutWaitsResetsAsItEnds)
