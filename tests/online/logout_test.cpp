@@ -1,3 +1,4 @@
+#include "foundation/guard.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
 #include "foundation/setup.h"
@@ -361,6 +362,35 @@ TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
         WindowState.SetActivePage("Dnes");
         ASSERT_TRUE(g.OdhlasUzivatele(false));
     }
+}
+
+// A note typed while the log-out waits, after its first save of the edited
+// note, goes with its final save: the hook stands for the notes editor,
+// which commits what was typed when its note is saved.
+std::function<void()> saveEditedNote;
+
+TEST_F(LogoutSendsTest, ANoteTypedWhileALogOutWaitsGoesWithItsFinalSave)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    std::string typed;
+    saveEditedNote = [&] {
+        if (!typed.empty())
+            ASSERT_NE(NewRecord(501, typed.c_str()), 0u);
+        typed.clear();
+    };
+    PagesHooks.SaveEditedNote = [](int32_t) { saveEditedNote(); };
+    TNScopeExit unhooked([] {
+        PagesHooks.SaveEditedNote = nullptr;
+        saveEditedNote = nullptr;
+    });
+    ASSERT_TRUE(g.BeginLogOut(false));
+    typed = "Psano pri odhlaseni";
+    while (g.LogOutWait() != TNLogOutStep::Done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(g.EndLogOut(false));
+    SignInAgain();
+    EXPECT_TRUE(Local("Psano pri odhlaseni"));
 }
 
 // Each data sync of a record file takes a while, as on a slow disk.
