@@ -211,6 +211,11 @@ void TfrmMainDLMR1::LogOutForTheService(std::function<void()> logOut)
     DropKeptRequests();
     keptRequests_.push_back({"service log out", std::move(logOut)});
     LogText("[TfrmMainDLMR1::LogOutForTheService] closing the dialogs first");
+    CloseDialogsAndQuestions();
+}
+
+void TfrmMainDLMR1::CloseDialogsAndQuestions()
+{
     // A question's loop runs over the dialogs' own: it goes first, and what
     // asked it learns no "Ano" that would act on the leaving user's data.
     plat::CloseMessageBoxes();

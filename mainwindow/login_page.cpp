@@ -679,6 +679,12 @@ void TfrmMainDLMR1::LogOutThen(std::function<void()> then)
     Guarded("[TfrmMainDLMR1::mnuUserLogoutClick]", [&] {
         if (loggingOut_) {
             LogText("[TfrmMainDLMR1::mnuUserLogoutClick][RETURN] a log-out is under way");
+            if (then)
+                afterLogOut_ = [first = std::move(afterLogOut_), next = std::move(then)] {
+                    if (first)
+                        first();
+                    next();
+                };
             return;
         }
         SetBorderIcons(BorderIcons() & ~plat::biMaximize);
@@ -717,9 +723,21 @@ void TfrmMainDLMR1::timerLogOutTimer()
             timerLogOut->SetEnabled(true);
             return;
         }
+        // A question or dialog opened meanwhile would act on the data the
+        // log-out takes away: it closes first, and once its loop has ended a
+        // later turn ends the log-out.
+        if (DialogsOpen()) {
+            LogText("[TfrmMainDLMR1::timerLogOutTimer] closing the dialogs first");
+            CloseDialogsAndQuestions();
+            timerLogOut->SetInterval(kLogOutPollMs);
+            timerLogOut->SetEnabled(true);
+            return;
+        }
         loggingOut_ = false;
         View.StatusBars[kStatusTextPanel].SetText("", "");
-        FinishLogOut(g.EndLogOut(false));
+        const bool loggedOut = g.EndLogOut(false);
+        timerSaveChanges->SetEnabled(false);
+        FinishLogOut(loggedOut);
     });
 }
 
@@ -791,7 +809,6 @@ void TfrmMainDLMR1::InstallLoginPageHooks()
             form->timerOnline->SetEnabled(false);
             form->timerHodiny->SetEnabled(false);
             form->timerAlertDue->SetEnabled(false);
-            form->timerSaveChanges->SetEnabled(false);
         }
     };
     PagesHooks.SetOrganizerToOpen = [](int32_t account, uint32_t organizerId) {

@@ -288,6 +288,9 @@ public:
     // boxes and dialogs are closed as at the end of the desktop session,
     // and it runs once the last has gone.
     void LogOutForTheService(std::function<void()> logOut);
+    // Closes the open message boxes (each answered as closed) and asks the
+    // open dialogs to close; they are gone once their loops have ended.
+    void CloseDialogsAndQuestions();
     void timerKeptRequestsTimer();
     plat::TTimer* timerKeptRequests = nullptr;
 
@@ -590,7 +593,8 @@ public:
     // The log-out in steps: the window paints and answers while it waits
     // for pending changes to go up and for the workers to end; `then` runs
     // once it is over. A log-out asked for while one is under way is
-    // dropped, and no dialog opens meanwhile.
+    // dropped, its `then` run after the running one's; no dialog opens
+    // meanwhile, and a question still open closes before the log-out ends.
     void LogOutThen(std::function<void()> then);
     bool LoggingOut() const { return loggingOut_; }
     void timerLogOutTimer();

@@ -536,9 +536,7 @@ void TfrmMainDLMR1::mnuHelpResetDataFileClick()
         MessageBoxShown = 0;
         if (answer != plat::IDYES)
             return;
-        // A log-out under way meanwhile takes the data set as it is.
-        if (loggingOut_)
-            return;
+        // A log-out under way meanwhile resets the data file as it ends.
         g.ResetDataFileAtLogout = 1;
         g.DataFileKeptAtReset = 0;
         LogOutThen([] {

@@ -11,14 +11,18 @@
 namespace {
 
 constexpr int64_t kFailedSaveRetryMs = 5000;
+constexpr int64_t kStopPollMs = 25;
+constexpr int32_t kStopPollsPerLog = 40;
 
 } // namespace
 
 void TNGlobal::SaveQueuedChanges()
 {
     Guarded("[TNGlobal::SaveQueuedChanges]", [&] {
-        // The log-out saves the data sets itself, and closes their files.
-        if (Close != 0 || LogOutUnderWay != 0 || UserLoginStatus != 1)
+        // A log-out that waits still takes the user's changes: they are
+        // saved as at any other time, until its final save takes over and
+        // closes the files.
+        if (Close != 0 || queuedChangesStopped_ || UserLoginStatus != 1)
             return;
         TNPIM* pim = PIM[0];
         if (pim == nullptr || pim->LoadingPimNow || !pim->HasUnsavedChanges())
@@ -37,4 +41,19 @@ void TNGlobal::SaveQueuedChanges()
                 queuedChangesRetryAtMs_ = 0;
         });
     });
+}
+
+void TNGlobal::StopSavingQueuedChanges()
+{
+    queuedChangesStopped_ = true;
+    for (int32_t poll = 1; queuedChangesSaving_; ++poll) {
+        if (poll % kStopPollsPerLog == 0)
+            LogTextInt("[TNGlobal::StopSavingQueuedChanges] Waiting for the running save... ", poll);
+        plat::SleepMilliseconds(kStopPollMs);
+    }
+}
+
+void TNGlobal::ResumeSavingQueuedChanges()
+{
+    queuedChangesStopped_ = false;
 }

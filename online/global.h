@@ -298,6 +298,10 @@ public:
     bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm);
     // An item is pending that is not backing off.
     bool UploadPendingNow();
+    // An upload may still follow: an item is pending that is not backing
+    // off, a confirmation is being saved, or the data set is busy. Never
+    // waits for the model lock.
+    bool UploadMayGoOn();
     // Set when a data set loaded again holds new records, tags or tag
     // assignments waiting for upload: the passes download before they
     // upload, and a downloaded copy of such an item confirms it
@@ -551,8 +555,7 @@ public:
     bool BeginLogOut(bool closing_application);
     TNLogOutStep LogOutWait();
     bool EndLogOut(bool closing_application);
-    // From BeginLogOut to EndLogOut: no download page follows, and only the
-    // log-out saves the data sets.
+    // From BeginLogOut to EndLogOut: no download page follows.
     std::atomic<uint8_t> LogOutUnderWay{0};
     // What the closing log-out saves (the edited note, the settings, the user
     // list, the data sets), saved while the exit still waits for the online
@@ -576,6 +579,11 @@ public:
     // so a change reaches the record file while the pass waits on the
     // network. Main thread.
     void SaveQueuedChanges();
+    // The log-out's final save takes over: no save of the queue starts from
+    // now on, and a running one has ended on return. Resumed for the next
+    // sign-in once the log-out has ended. Main thread.
+    void StopSavingQueuedChanges();
+    void ResumeSavingQueuedChanges();
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -711,6 +719,8 @@ private:
     std::atomic<bool> newItemUnsaved_{false};
     // A worker of SaveQueuedChanges runs.
     std::atomic<bool> queuedChangesSaving_{false};
+    // StopSavingQueuedChanges was called.
+    std::atomic<bool> queuedChangesStopped_{false};
     // After a failed save, the next is not tried before this time.
     std::atomic<int64_t> queuedChangesRetryAtMs_{0};
     // The log-out in steps (main thread): until when it waits for pending
@@ -721,6 +731,8 @@ private:
     int64_t logOutWorkersUntilMs_ = 0;
     // LogOutWait's steps.
     bool PendingChangesCanGoUp();
+    // Why nothing more can go up; nullptr while something may.
+    const char* SendingEndsBecause();
     void CutOffSignIn();
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.

@@ -169,8 +169,10 @@ bool TNGlobal::BeginLogOut(bool closing_application)
 // download is not waited for.
 bool TNGlobal::PendingChangesCanGoUp()
 {
-    if (Close != 0 || Online == 0 || UserLoginStatus != 1 || !UploadPendingNow())
+    if (const char* reason = SendingEndsBecause()) {
+        LogWrite("[g.OdhlasUzivatele] The sending ends: ", reason, false);
         return false;
+    }
     if (plat::MonotonicMilliseconds() >= logOutSendUntilMs_) {
         LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
         return false;
@@ -178,6 +180,19 @@ bool TNGlobal::PendingChangesCanGoUp()
     if (OnlineThreadRunning == 0)
         OnlineTimerFired();
     return true;
+}
+
+const char* TNGlobal::SendingEndsBecause()
+{
+    if (Close != 0)
+        return "the program closes";
+    if (Online == 0)
+        return "offline";
+    if (UserLoginStatus != 1)
+        return "nobody signed in";
+    if (!UploadMayGoOn())
+        return "nothing pending can go up";
+    return nullptr;
 }
 
 // 4. No answer of this sign-in is applied from now on; requests still on the
@@ -225,6 +240,13 @@ bool TNGlobal::EndLogOut(bool closing_application)
                 CallWindow(MainWindowHooks.CloseNotWindow, slot);
             AlertDisplay.Reset();
         }
+
+        // What the user typed or committed while the log-out waited goes
+        // with the final save, and no save of the queue runs beside it. The
+        // exit's log-out does not wait.
+        if (!closing_application)
+            CallWindow(PagesHooks.SaveEditedNote, 2);
+        StopSavingQueuedChanges();
 
         // 7.-9. The window's values, the users and the settings saved.
         LogText("Calling frmMainDLMR1->UlozHodnotyNastaveni(true);");
@@ -333,6 +355,7 @@ bool TNGlobal::EndLogOut(bool closing_application)
         }
         SaveFinalSwitch = false;
         LogOutUnderWay = 0;
+        ResumeSavingQueuedChanges();
         CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
         return true;
     });

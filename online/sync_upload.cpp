@@ -57,6 +57,18 @@ bool TNGlobal::UploadPendingNow()
                               [&](int32_t t, uint32_t id) { return UploadBackOff.BackingOff(t, id, nowMs); }) != 0;
 }
 
+bool TNGlobal::UploadMayGoOn()
+{
+    // A confirmation being saved holds the next upload back only until it
+    // is on disk; the pass goes on with it then.
+    if (unsavedConfirmations_.load() > 0)
+        return true;
+    // The data set busy elsewhere (a pass applying an answer, a save) is
+    // taken for an upload under way: the window does not wait for it.
+    TNModelWriteGuard lock(std::try_to_lock);
+    return !lock.Held() || UploadPendingNow();
+}
+
 bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
 {
     return Guarded("[TNGlobal::Sync2Upsync]", false, [&] {

@@ -717,8 +717,11 @@ void TfrmMainDLMR1::InstallTasksAndNotesHooks()
 {
     CreateTasksAndNotesParts();
     PagesHooks.SaveEditedNote = [](int32_t mode) {
-        if (frmMainDLMR1 != nullptr)
-            frmMainDLMR1->Pages().SaveEditedNote(mode);
+        if (frmMainDLMR1 == nullptr)
+            return;
+        // What the other editor's save timer still waits for is typed too.
+        frmMainDLMR1->FlushPendingNoteSave();
+        frmMainDLMR1->Pages().SaveEditedNote(mode);
     };
     MainWindowHooks.ReplaceShownNoteId = [](uint32_t oldId, uint32_t newId) {
         if (frmMainDLMR1 != nullptr)

@@ -4,6 +4,7 @@
 #include "foundation/app_info.h"
 #include "foundation/dirs.h"
 #include "foundation/pim_array.h"
+#include "foundation/record_file_set.h"
 #include "foundation/setup.h"
 #include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
@@ -19,6 +20,7 @@
 #include "platform/core/thread.h"
 #include "platform/gui/button.h"
 #include "platform/gui/combo_box.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/label.h"
 #include "platform/gui/notebook.h"
@@ -37,6 +39,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -221,6 +224,22 @@ protected:
         accounts_.ReleaseHeld();
     }
 
+    // Alice logs out with a change whose upload the service holds: the
+    // log-out waits for it until the service is released.
+    void LogOutWaitingForAnUpload()
+    {
+        SignInWithRecord("Porada");
+        accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold(), test_service::kAlways);
+        CommitText("Porada", "Porada ve stredu");
+        ASSERT_TRUE(RunUntil([&] { return accounts_.Held() >= 1; }));
+        Main().mnuUserLogoutClick();
+        ASSERT_TRUE(Main().LoggingOut());
+    }
+
+    bool LoginPageShows() { return Main().gDesk->ActivePage() == "Login"; }
+
+    static std::string RecordFile() { return raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile; }
+
     bool OnService(const std::string& text) const
     {
         for (const test_service::StoredItem& item : sync_.Items(test_service::kRecords))
@@ -352,6 +371,61 @@ TEST_F(LoginServiceTest, ALogOutWaitsForAPendingChangeWithoutHoldingTheWindow)
     EXPECT_TRUE(OnService("Porada ve stredu"));
     EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN]"), 1);
     EXPECT_EQ(LogCount("did not go up in time"), 0);
+}
+
+// The window still takes the user's changes while a log-out waits: each
+// reaches the record file through the save timer's turns, as at any other
+// time, and goes up before the log-out ends.
+TEST_F(LoginServiceTest, AChangeCommittedWhileALogOutWaitsIsOnDiskAndGoesUp)
+{
+    LogOutWaitingForAnUpload();
+    CommitText("Porada ve stredu", "Porada ve ctvrtek");
+    ASSERT_TRUE(PIM[0]->HasUnsavedChanges());
+    ASSERT_TRUE(RunUntil([&] { return !PIM[0]->HasUnsavedChanges() || !Main().LoggingOut(); }));
+    EXPECT_TRUE(Main().LoggingOut()) << "saved only at the log-out's end";
+
+    ReleaseTheService();
+    ASSERT_TRUE(RunUntil([&] { return LoginPageShows(); }));
+    EXPECT_TRUE(OnService("Porada ve ctvrtek"));
+    EXPECT_EQ(LogCount("did not go up in time"), 0);
+}
+
+// "Ano" to the reset while a log-out waits: the log-out under way resets
+// the data file as it ends.
+TEST_F(LoginServiceTest, AResetAnsweredWhileALogOutWaitsResetsAsItEnds)
+{
+    LogOutWaitingForAnUpload();
+    const std::string file = RecordFile();
+    boxes_->answers = {plat::IDYES};
+    Main().mnuHelpResetDataFileClick();
+    ReleaseTheService();
+    ASSERT_TRUE(RunUntil([&] { return LoginPageShows(); }));
+    EXPECT_TRUE(OnService("Porada ve stredu"));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the data file was not reset";
+    EXPECT_EQ(boxes_->boxes.size(), 1u) << "the user was told the file stayed";
+}
+
+// The log-out's turns run inside a question's own loop: the question the
+// user leaves open closes before the log-out ends, and an answer given to
+// it then acts on nothing.
+TEST_F(LoginServiceTest, AQuestionLeftOpenClosesBeforeTheLogOutEnds)
+{
+    LogOutWaitingForAnUpload();
+    const std::string file = RecordFile();
+    std::string pageUnderTheQuestion;
+    boxes_->answers = {plat::IDYES};
+    boxes_->during = [&] {
+        ReleaseTheService();
+        RunUntil(
+            [&] { return LogCount("[TfrmMainDLMR1::timerLogOutTimer] closing the dialogs") > 0 || LoginPageShows(); });
+        pageUnderTheQuestion = Main().gDesk->ActivePage();
+    };
+    Main().mnuHelpResetDataFileClick();
+    boxes_->during = nullptr;
+    EXPECT_EQ(pageUnderTheQuestion, "Homepage") << "the log-out ended under the question";
+    ASSERT_TRUE(RunUntil([&] { return LoginPageShows(); }));
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the closed question's answer reset the data file";
+    EXPECT_EQ(boxes_->boxes.size(), 1u);
 }
 
 TEST_F(LoginServiceTest, AHiddenStartSignsInByItselfAppliesTheSettingsAndStaysHidden)

@@ -1,3 +1,4 @@
+#include "foundation/guard.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
 #include "foundation/setup.h"
@@ -13,6 +14,7 @@
 #include "online/session_hooks.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
+#include "platform/core/file.h"
 #include "platform/core/thread.h"
 #include "platform/testing/fake_clock.h"
 #include "tests/online/online_world.h"
@@ -23,8 +25,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,6 +386,114 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 1);
+}
+
+// A note typed while the log-out waits, after its first save of the edited
+// note, goes with its final save: the hook stands for the notes editor,
+// which commits what was typed when its note is saved.
+std::function<void()> saveEditedNote;
+
+TEST_F(LogoutSendsTest, ANoteTypedWhileALogOutWaitsGoesWithItsFinalSave)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    std::string typed;
+    saveEditedNote = [&] {
+        if (!typed.empty())
+            ASSERT_NE(NewRecord(501, typed.c_str()), 0u);
+        typed.clear();
+    };
+    PagesHooks.SaveEditedNote = [](int32_t) { saveEditedNote(); };
+    TNScopeExit unhooked([] {
+        PagesHooks.SaveEditedNote = nullptr;
+        saveEditedNote = nullptr;
+    });
+    ASSERT_TRUE(g.BeginLogOut(false));
+    typed = "Psano pri odhlaseni";
+    while (g.LogOutWait() != TNLogOutStep::Done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(g.EndLogOut(false));
+    SignInAgain();
+    EXPECT_TRUE(Local("Psano pri odhlaseni"));
+}
+
+// Each data sync of a record file takes a while, as on a slow disk.
+class SlowSyncs : public plat::WriteRecorder {
+public:
+    void OnWrite(const std::string&, uint64_t, std::string_view) override {}
+    void OnTruncate(const std::string&, uint64_t) override {}
+    void OnSync(const std::string&) override { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+};
+
+// Every upload's confirmation is saved before the next goes up; a turn of
+// the log-out that falls in such a save takes it for more to come. All ten
+// go up well within the log-out's time, and the reset asked with it resets.
+TEST_F(LogoutSendsTest, ALogOutSendsEveryPendingChangeWhileTheConfirmationsAreSavedSlowly)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    const std::string file = RecordFile();
+    constexpr int kChanges = 10;
+    for (int i = 0; i < kChanges; ++i)
+        ASSERT_NE(NewRecord(501, ("Pomalu " + std::to_string(i)).c_str()), 0u);
+    SlowSyncs slow;
+    plat::SetWriteRecorder(&slow);
+    g.ResetDataFileAtLogout = 1;
+    const bool loggedOut = g.OdhlasUzivatele(false);
+    plat::SetWriteRecorder(nullptr);
+    ASSERT_TRUE(loggedOut);
+    for (int i = 0; i < kChanges; ++i)
+        EXPECT_TRUE(OnService("Pomalu " + std::to_string(i))) << i;
+    EXPECT_EQ(LogLinesContaining("[g.OdhlasUzivatele] The sending ends: nothing pending can go up"), 1);
+    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Whether anything is pending is asked on the main thread at each turn of
+// the log-out: a data set held by another thread is taken for an upload
+// under way, not waited for.
+TEST_F(LogoutSendsTest, ALogOutTurnDoesNotWaitForTheModelLock)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    ASSERT_NE(NewRecord(501, "Behem zamku"), 0u);
+    ASSERT_TRUE(g.BeginLogOut(false));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool release = false;
+    bool released = false;
+    std::thread holder([&] {
+        TNModelWriteGuard lock;
+        std::unique_lock<std::mutex> guard(mutex);
+        held = true;
+        changed.notify_all();
+        // Let go by the test, or after 5 s by itself.
+        changed.wait_for(guard, std::chrono::seconds(5), [&] { return release; });
+        released = true;
+    });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        changed.wait(guard, [&] { return held; });
+    }
+    const TNLogOutStep step = g.LogOutWait();
+    bool heldThroughTheTurn = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        heldThroughTheTurn = !released;
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_TRUE(heldThroughTheTurn) << "the turn waited for the lock";
+    EXPECT_EQ(step, TNLogOutStep::SendingChanges);
+
+    // The log-out's own bounds end its wait.
+    while (g.LogOutWait() != TNLogOutStep::Done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(g.EndLogOut(false));
+    EXPECT_TRUE(OnService("Behem zamku"));
 }
 
 } // namespace
