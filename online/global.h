@@ -585,7 +585,8 @@ public:
     void SaveQueuedChanges();
 
     // ---- Saves that fail (save_failure.cpp).
-    // A data set could not write what it had to (TNPIM::WritesFailing).
+    // A data set could not write what it had to (TNPIM::WritesFailing), or
+    // the attempt of a new item could not be written down before it went up.
     bool SaveFailing() const;
     // Shows or clears the status bar's notice that changes are not saved;
     // it goes before the disk warning of the pictures, which shares its
@@ -715,6 +716,8 @@ private:
     std::atomic<int32_t> unsavedConfirmations_{0};
     // The last pass found a new item to upload and could not save it.
     std::atomic<bool> newItemUnsaved_{false};
+    // The last new item's attempt could not be written down.
+    std::atomic<bool> attemptsUnwritten_{false};
     // A worker of SaveQueuedChanges runs.
     std::atomic<bool> queuedChangesSaving_{false};
     // After a failed save, the next is not tried before this time.

@@ -54,6 +54,8 @@ std::string DescribeChangesAtRisk(const std::vector<TNChangeAtRisk>& atRisk)
 
 bool TNGlobal::SaveFailing() const
 {
+    if (attemptsUnwritten_)
+        return true;
     for (int32_t p = 0; p < PIM.Count(); ++p) {
         if (PIM[p] != nullptr && PIM[p]->WritesFailing())
             return true;

@@ -114,8 +114,12 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
                                                      type == TNPIM::kUploadTagsAssign);
         const int64_t earlierAttempt = UploadAttempts.SentAt(type, id);
         newItemUnsaved_ = id >= kFirstLocalID && lastChance.empty() && !pim->Save(false, false);
-        newItemUnsaved_ = newItemUnsaved_ ||
-                          (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()) && lastChance.empty());
+        if (!newItemUnsaved_ && newItem) {
+            // The record file may take the item while the attempts' own
+            // file does not: the disk is as full for the user.
+            attemptsUnwritten_ = !UploadAttempts.Note(type, id, plat::UnixMilliseconds());
+            newItemUnsaved_ = attemptsUnwritten_ && lastChance.empty();
+        }
         if (newItemUnsaved_) {
             RestoreAttempt(type, id, earlierAttempt);
             LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");
