@@ -743,8 +743,11 @@ void TfrmMainDLMR1::timerLogOutTimer()
 
 void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
 {
-    if (loggedOut)
+    if (loggedOut) {
+        // The data sets went with the log-out, and their failing saves.
+        g.ShowSaveFailing(false);
         ShowLoginForm();
+    }
     std::function<void()> then = std::move(afterLogOut_);
     afterLogOut_ = nullptr;
     if (then)
@@ -802,6 +805,14 @@ void TfrmMainDLMR1::InstallLoginPageHooks()
         if (TfrmMainDLMR1* form = Main())
             form->timerAfterOnlineLogin->SetTag(tag);
     };
+    SessionHooks.AskToLoseUnsavedChanges = [](const char* question) {
+        TfrmMainDLMR1* form = Main();
+        return form != nullptr && form->AskToLoseUnsavedChanges(question);
+    };
+    SessionHooks.ResumeAfterCancelledLogOut = [] {
+        if (TfrmMainDLMR1* form = Main())
+            form->ResumeAfterCancelledLogOut();
+    };
     SessionHooks.StopClockAndOnlineTimers = [] {
         if (TfrmMainDLMR1* form = Main()) {
             form->timerOnline->SetTag(999);
@@ -828,5 +839,7 @@ void TfrmMainDLMR1::RemoveLoginPageHooks()
     SessionHooks.FillLoginFields = nullptr;
     SessionHooks.SetAfterOnlineLoginTag = nullptr;
     SessionHooks.StopClockAndOnlineTimers = nullptr;
+    SessionHooks.AskToLoseUnsavedChanges = nullptr;
+    SessionHooks.ResumeAfterCancelledLogOut = nullptr;
     PagesHooks.SetOrganizerToOpen = nullptr;
 }

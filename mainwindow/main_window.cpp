@@ -362,7 +362,10 @@ void TfrmMainDLMR1::CreateTimers()
     timerLogOut->OnTimer = [this](plat::TComponent*) { timerLogOutTimer(); };
     // While signed in: a change is on disk within a second of its commit.
     timerSaveChanges = MakeTimer(this, "timerSaveChanges", 500);
-    timerSaveChanges->OnTimer = [](plat::TComponent*) { g.SaveQueuedChanges(); };
+    timerSaveChanges->OnTimer = [this](plat::TComponent*) {
+        g.SaveQueuedChanges();
+        WatchSaveFailure();
+    };
     timerEmergencyAppClose = MakeTimer(this, "timerEmergencyAppClose", 25);
     timerTasksAfterTagSelect = MakeTimer(this, "timerTasksAfterTagSelect", 1);
     timerTasksAfterTagSelect->OnTimer = [this](plat::TComponent*) { timerTasksAfterTagSelectTimer(); };

@@ -602,6 +602,15 @@ public:
     // Saves the data set's queued changes a few times a second, from the
     // sign-in to the log-out.
     plat::TTimer* timerSaveChanges = nullptr;
+    // A save that begins to fail is told: the status bar while it lasts,
+    // and a message for each time it begins. Main thread.
+    void WatchSaveFailure();
+    // The log-out's question before it loses changes neither on disk nor
+    // on the service: true for "Ano".
+    bool AskToLoseUnsavedChanges(const char* question);
+    // The user stays signed in after all: the clock, the online and save
+    // timers and the hot keys run again.
+    void ResumeAfterCancelledLogOut();
     void mnuChangeEmailClick(int32_t which);
     void mnuChangePasswordClick();
     void timerUpdateUITimer();
@@ -1360,6 +1369,13 @@ private:
     void CreateShortcutMenu();
     bool HideInsteadOfClosing();
     bool QueryRealExit();
+    // Changes neither on disk nor on the service go with the exit only when
+    // the user agrees; at the end of the session nobody answers, and they
+    // are sent first. False keeps the program running.
+    bool ExitMayLoseChanges();
+    // The user agreed once: the close after the online thread's wait does
+    // not ask again.
+    bool exitLosesChangesAgreed_ = false;
     void ArmResetViewTimer();
     void InstallShutDownHooks();
     void RemoveShutDownHooks();

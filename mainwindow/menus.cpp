@@ -540,14 +540,19 @@ void TfrmMainDLMR1::mnuHelpResetDataFileClick()
         g.ResetDataFileAtLogout = 1;
         g.DataFileKeptAtReset = 0;
         LogOutThen([] {
-            if (g.DataFileKeptAtReset.exchange(0) == 0)
+            const uint8_t kept = g.DataFileKeptAtReset.exchange(0);
+            if (kept == 0)
                 return;
             MessageBoxShown = 1;
-            plat::MessageBox(
-                "Datový soubor nebyl resetován: obsahuje změny, které se zatím nepodařilo odeslat na server "
-                "Dalmora.\n\nZměny zůstávají uloženy v tomto počítači a odešlou se po Vašem příštím "
-                "přihlášení. Poté můžete reset datového souboru zopakovat.",
-                "Resetovat datový soubor", plat::MB_ICONWARNING);
+            plat::MessageBox(kept == TNGlobal::kChangesLost
+                                 ? "Datový soubor nebyl resetován, protože se do něj nepodařilo uložit změny.\n\n"
+                                   "Změny, které se nepodařilo uložit na disk ani odeslat na server Dalmora, byly "
+                                   "ztraceny. Změny, které už byly uloženy v tomto počítači, se odešlou po Vašem "
+                                   "příštím přihlášení. Poté můžete reset datového souboru zopakovat."
+                                 : "Datový soubor nebyl resetován: obsahuje změny, které se zatím nepodařilo odeslat "
+                                   "na server Dalmora.\n\nZměny zůstávají uloženy v tomto počítači a odešlou se po "
+                                   "Vašem příštím přihlášení. Poté můžete reset datového souboru zopakovat.",
+                             "Resetovat datový soubor", plat::MB_ICONWARNING);
             MessageBoxShown = 0;
         });
     });

@@ -156,6 +156,11 @@ bool TfrmMainDLMR1::HideInsteadOfClosing()
 
 bool TfrmMainDLMR1::QueryRealExit()
 {
+    if (!ExitMayLoseChanges()) {
+        SetAlphaBlendValue(255);
+        SetAlphaBlend(false);
+        return false;
+    }
     // 4. The clock and the tray icon stop; the run is closing.
     timerHodiny->SetEnabled(false);
     g.Close = 1;

@@ -12,9 +12,11 @@
 #include "model/hooks.h"
 #include "model/model_lock.h"
 #include "model/numbers.h"
+#include "model/synced_collections.h"
 
 #include <cstdio>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 TNPIMOrganizers* CurrentPIMOrganizers = nullptr;
@@ -282,6 +284,7 @@ void TNPIM::Init()
     TagsAssign.pimSrvPos = pimSrvPos;
     LoadingPimNow = false;
     SavingPimNow = false;
+    writesFailing_ = false;
     LastCheckAllTime = 0;
     ViewCache[0].valid = 0;
     ViewCache[1].valid = 0;
@@ -366,6 +369,7 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
         bool ok = true;
         if (file.toSaveCount() == 0 && !pimDataReceived) {
             LogText("[PIM::Save] No need to save PIM. Exiting.");
+            writesFailing_ = false;
         } else if (!Uzivatele.HasActiveUser() || Uzivatele.ActiveUserID() == 0) {
             LogText("[PIM::Save] No active user. Exiting.");
             ok = false;
@@ -376,6 +380,7 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
             if (crashedInSave_)
                 return false;
             ok = raf.flushFile(fid) && ok;
+            writesFailing_ = !ok;
         }
 
         // 6. Closed when the caller asks.
@@ -395,6 +400,54 @@ bool TNPIM::HasUnsavedChanges() const
 {
     const int32_t fid = RecordFileSlot();
     return raf.indexOk(fid) && raf.Items[static_cast<size_t>(fid)]->toSaveUnsavedCount() > 0;
+}
+
+namespace {
+
+// The upload code of the collection, 0 for one that never goes up.
+int32_t UploadCodeOf(TNPIM& pim, const void* items)
+{
+    for (const TNSyncedCollection& synced : kSyncedCollections) {
+        if (synced.Uploaded == nullptr)
+            continue;
+        const void* uploaded = std::visit([](auto* held) -> const void* { return held; }, synced.Uploaded(pim));
+        if (uploaded == items)
+            return synced.Code;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<TNChangeAtRisk> TNPIM::ChangesAtRisk()
+{
+    std::vector<TNChangeAtRisk> atRisk;
+    TNModelReadGuard lock;
+    const int32_t fid = RecordFileSlot();
+    if (!raf.indexOk(fid))
+        return atRisk;
+    TNRAFile& file = *raf.Items[static_cast<size_t>(fid)];
+    for (int32_t tsp = 0; tsp < file.toSaveCount(); ++tsp) {
+        TNRAFileToSave entry;
+        if (!file.get_toSave(tsp, entry) || entry.saved != 0 || entry.position < 0)
+            continue;
+        ForCollection(entry.type, [&](auto& items) {
+            const int32_t pos = items.GetItemPosByID(entry.id);
+            if (pos < 0 || items.Items[pos] == nullptr)
+                return;
+            const auto& item = *items.Items[pos];
+            if (!WaitsForUpload(item) || DeclinesToWrite(item))
+                return;
+            TNChangeAtRisk change;
+            change.Type = entry.type;
+            change.UploadCode = UploadCodeOf(*this, &items);
+            change.ID = entry.id;
+            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, TNPIMRecord>)
+                change.Text = std::string(item.Text.View());
+            atRisk.push_back(std::move(change));
+        });
+    }
+    return atRisk;
 }
 
 bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)

@@ -25,6 +25,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // What an item's Load tells about the record it read. Items whose Load
 // returns bool answer Loaded (true) or Unreadable (false); an item that can
@@ -34,6 +36,17 @@ enum class TNItemLoad {
     Unreadable,
     Loaded,
     NotKept,
+};
+
+// A change that neither the data file nor the service has: its item waits
+// for upload and its queued record is not written yet.
+struct TNChangeAtRisk {
+    // The record-file type and the upload code of its collection.
+    uint8_t Type = 0;
+    int32_t UploadCode = 0;
+    uint32_t ID = 0;
+    // A record's text; empty for other items.
+    std::string Text;
 };
 
 // Progress of Load: the tag and, for tag 103, the entries done and in all.
@@ -112,6 +125,12 @@ public:
     bool Save(bool close_ra_file, bool reset_file);
     // The set's save queue holds items not written yet.
     bool HasUnsavedChanges() const;
+    // The last save that had something to write could not write it (a full
+    // disk): its items wait in the queue. A save that writes them clears it.
+    bool WritesFailing() const { return writesFailing_; }
+    // The queued changes not written yet whose items the service does not
+    // have either: lost if the set is emptied now.
+    std::vector<TNChangeAtRisk> ChangesAtRisk();
     // Tests only: asked in a save after its written items are committed and
     // before its deletions (the old ids of confirmed items among them) are;
     // true ends the save there as a crash does, and no later save of this
@@ -212,6 +231,7 @@ private:
     int32_t ownFileSlot_ = -1;
     // Set when SaveCrashSeam ended a save.
     std::atomic<bool> crashedInSave_{false};
+    std::atomic<bool> writesFailing_{false};
 
     void SetRecordFileSlot(int32_t fid);
     // Opens the set's data file when its slot has none open; makes the slot

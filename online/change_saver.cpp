@@ -37,8 +37,11 @@ void TNGlobal::SaveQueuedChanges()
             // queued, and the next try waits a while rather than failing a
             // few times a second.
             queuedChangesRetryAtMs_ = plat::MonotonicMilliseconds() + kFailedSaveRetryMs;
-            if (pim->Save(false, false))
+            if (pim->Save(false, false)) {
                 queuedChangesRetryAtMs_ = 0;
+                // A new item held back for the disk may go up now.
+                newItemUnsaved_ = false;
+            }
         });
     });
 }

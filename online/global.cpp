@@ -117,6 +117,7 @@ void TNGlobal::ResetSessionFlags()
     apiQueueRequests.Clear();
     UploadBackOff.Clear();
     UploadAttempts.Close();
+    attemptsUnwritten_ = false;
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.clear();

@@ -29,6 +29,7 @@
 class TNDownload;
 class TNModelWriteGuard;
 class TNPIM;
+struct TNChangeAtRisk;
 class TNPIMOrganizer;
 class TNPIMOrganizers;
 class TNPIMRecord;
@@ -400,6 +401,8 @@ public:
     std::atomic<bool> runningOrganizersPicturesFetch{false};
     std::atomic<bool> runningAvailableOrganizersPicturesFetch{false};
     std::atomic<uint8_t> DiskSpaceWarningShown{0};
+    // The status bar shows that changes are not saved (ShowSaveFailing).
+    std::atomic<uint8_t> SaveFailingShown{0};
 
     // ---- Object data (object_data.cpp): the contact requests and
     // notifications whose details are to be fetched.
@@ -566,7 +569,11 @@ public:
     // and the next sign-in downloads everything again.
     std::atomic<uint8_t> ResetDataFileAtLogout{0};
     // The log-out kept the data file asked to be reset: it held changes the
-    // service does not have yet. Whoever asked for the reset tells the user.
+    // service does not have yet (kChangesKept), and some that the disk would
+    // not take were lost with the user's consent (kChangesLost). Whoever
+    // asked for the reset tells the user.
+    static constexpr uint8_t kChangesKept = 1;
+    static constexpr uint8_t kChangesLost = 2;
     std::atomic<uint8_t> DataFileKeptAtReset{0};
     static void SetPortableDataFolder();
     // The final switch the log-out hands to TNPIM::Save.
@@ -584,6 +591,29 @@ public:
     // sign-in once the log-out has ended. Main thread.
     void StopSavingQueuedChanges();
     void ResumeSavingQueuedChanges();
+
+    // ---- Saves that fail (save_failure.cpp).
+    // A data set could not write what it had to (TNPIM::WritesFailing), or
+    // the attempt of a new item could not be written down before it went up.
+    bool SaveFailing() const;
+    // Shows or clears the status bar's notice that changes are not saved;
+    // it goes before the disk warning of the pictures, which shares its
+    // panel.
+    void ShowSaveFailing(bool failing);
+    // The changes of the data sets that fail to save which the service does
+    // not have either.
+    std::vector<TNChangeAtRisk> ChangesAtRisk();
+    // Saves the data sets once more, then lists what is still at risk.
+    std::vector<TNChangeAtRisk> SaveAndListChangesAtRisk();
+    // What the user is told, once, when saving starts to fail.
+    std::string SaveFailureMessage(const std::vector<TNChangeAtRisk>& atRisk) const;
+    // The question before a log-out (or the exit) loses those changes.
+    std::string LoseChangesQuestion(const std::vector<TNChangeAtRisk>& atRisk, bool exit) const;
+    // The end of the desktop session, with nobody to ask: the changes at
+    // risk go up while the end allows, new items too (they cannot wait for
+    // the disk any longer). What stays is logged by the closing log-out.
+    // Main thread, with the online thread ended.
+    void SendChangesAtRiskBeforeEnd();
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -717,6 +747,8 @@ private:
     std::atomic<int32_t> unsavedConfirmations_{0};
     // The last pass found a new item to upload and could not save it.
     std::atomic<bool> newItemUnsaved_{false};
+    // The last new item's attempt could not be written down.
+    std::atomic<bool> attemptsUnwritten_{false};
     // A worker of SaveQueuedChanges runs.
     std::atomic<bool> queuedChangesSaving_{false};
     // StopSavingQueuedChanges was called.
@@ -734,6 +766,16 @@ private:
     // Why nothing more can go up; nullptr while something may.
     const char* SendingEndsBecause();
     void CutOffSignIn();
+    // EndLogOut's final save of changes that nothing else keeps.
+    enum class FinalSave { AllKept, ChangesLost, UserStays };
+    FinalSave SaveFinally(bool closing_application);
+    void ResumeAfterCancelledLogOut();
+    // Changes the end of the session sends although they are not on disk,
+    // by upload code and id; empty otherwise.
+    std::set<std::pair<int32_t, uint32_t>> LastChanceUploads() const;
+    mutable std::mutex lastChanceMutex_;
+    std::set<std::pair<int32_t, uint32_t>> lastChanceUploads_;
+    std::atomic<bool> lastChanceSending_{false};
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

@@ -253,6 +253,11 @@ bool TNGlobal::EndLogOut(bool closing_application)
         CallWindow(MainWindowHooks.UlozHodnotyNastaveni, true);
         LogText("Calling Uzivatele.Save();");
         SaveUserList();
+        const FinalSave finalSave = SaveFinally(closing_application);
+        if (finalSave == FinalSave::UserStays) {
+            ResumeAfterCancelledLogOut();
+            return false;
+        }
         // A reset asked for by the user: the data files go with the last
         // save, which closes them, so the next sign-in downloads everything
         // again. Changes the service does not have would go with them: the
@@ -260,7 +265,7 @@ bool TNGlobal::EndLogOut(bool closing_application)
         bool reset = ResetDataFileAtLogout.exchange(0) != 0;
         if (reset && UnsentChanges()) {
             LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
-            DataFileKeptAtReset = 1;
+            DataFileKeptAtReset = finalSave == FinalSave::ChangesLost ? kChangesLost : kChangesKept;
             reset = false;
         }
         for (int32_t p = 0; p < PIM.Count(); ++p) {
@@ -359,6 +364,48 @@ bool TNGlobal::EndLogOut(bool closing_application)
         CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
         return true;
     });
+}
+
+// The final save. What it cannot write and the service does not have would
+// go with the data set: the user decides whether to log out all the same.
+// The exit has asked before it began (or, at the end of the session, had
+// nobody to ask): what it loses is logged.
+TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
+{
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        if (TNPIM* pim = PIM[p]) {
+            WaitForSave(*pim);
+            pim->Save(false, false);
+        }
+    }
+    const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
+    if (atRisk.empty())
+        return FinalSave::AllKept;
+    if (!closing_application) {
+        const std::string question = LoseChangesQuestion(atRisk, false);
+        const bool lose =
+            SessionHooks.AskToLoseUnsavedChanges != nullptr && SessionHooks.AskToLoseUnsavedChanges(question.c_str());
+        if (!lose) {
+            LogTextInt("[g.OdhlasUzivatele] The user stays signed in; changes neither on disk nor on the service: ",
+                       static_cast<int32_t>(atRisk.size()));
+            return FinalSave::UserStays;
+        }
+    }
+    for (const TNChangeAtRisk& change : atRisk) {
+        const std::string item = std::string(RaftTypeName(change.Type)) + "; ID = " + std::to_string(change.ID) +
+                                 (change.Text.empty() ? "" : "; Text = " + change.Text);
+        LogWrite("[g.OdhlasUzivatele][ERROR] Lost, neither on disk nor on the service: type = ", item.c_str(), false);
+    }
+    return FinalSave::ChangesLost;
+}
+
+void TNGlobal::ResumeAfterCancelledLogOut()
+{
+    ResetDataFileAtLogout = 0;
+    LogOutUnderWay = 0;
+    // The user stays signed in: the queue is saved again as always.
+    ResumeSavingQueuedChanges();
+    CallWindow(SessionHooks.ResumeAfterCancelledLogOut);
 }
 
 void TNGlobal::SetPortableDataFolder()

@@ -318,6 +318,9 @@ void TNGlobal::ShowDiskSpaceWarning(bool show)
 {
     if (DiskSpaceWarningShown.exchange(show ? 1 : 0) == (show ? 1 : 0))
         return;
+    // Changes not saved are told first; this waits for the panel.
+    if (SaveFailingShown != 0)
+        return;
     TNWindowCalls::SetStatusBarText(kWarningItem, show ? kDiskWarningTitle : "");
     TNWindowCalls::SetStatusBarHint(kWarningItem, show ? kDiskWarningText : "");
 }

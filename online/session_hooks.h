@@ -22,6 +22,13 @@ struct TNSessionHooks {
     // The log-out: timerHodiny and timerOnline off (timerOnline's Tag 999
     // first), timerZentorSeconds off, timerAfterOnlineLogin's Tag.
     void (*StopClockAndOnlineTimers)() = nullptr;
+    // The final save of a log-out could not keep every change: true when the
+    // user answers "Ano" to losing them. Unset, nobody answers, and the
+    // changes are kept.
+    bool (*AskToLoseUnsavedChanges)(const char* question) = nullptr;
+    // The user stays signed in after all: what the log-out stopped (the
+    // clock, the online and save timers, the hot keys) runs again.
+    void (*ResumeAfterCancelledLogOut)() = nullptr;
     void (*StopZentorSeconds)() = nullptr;
     void (*SetAfterOnlineLoginTag)(int32_t tag) = nullptr;
 };

@@ -86,7 +86,10 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
         }
-        if (!SaveConfirmedUploads()) {
+        // At the end of the session the changes at risk go up whatever the
+        // disk does: the data set goes with the program.
+        const std::set<std::pair<int32_t, uint32_t>> lastChance = LastChanceUploads();
+        if (!SaveConfirmedUploads() && lastChance.empty()) {
             LogText("[TNGlobal::Sync2Upsync] earlier confirmations not saved yet; no upload in this pass");
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
@@ -100,8 +103,11 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         int64_t nowMs = plat::MonotonicMilliseconds();
         int32_t type = 0;
         TNString form;
-        uint32_t id = pim->GetDataToSync(
-            &type, &form, [&](int32_t t, uint32_t candidate) { return UploadBackOff.BackingOff(t, candidate, nowMs); });
+        uint32_t id = pim->GetDataToSync(&type, &form, [&](int32_t t, uint32_t candidate) {
+            if (!lastChance.empty())
+                return lastChance.count({t, candidate}) == 0;
+            return UploadBackOff.BackingOff(t, candidate, nowMs);
+        });
         if (id == 0) {
             if (App.IsDev != 0)
                 LogTextUInt("[TNGlobal::Sync2Upsync] upload_sync_id = ", 0);
@@ -113,12 +119,19 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         // handed out again, and the service would take the next new item
         // under that id for a retry of this one and overwrite it. Its
         // attempt is written down before it goes out too, so that a crash
-        // during it leaves the item waiting for the attempt.
+        // during it leaves the item waiting for the attempt. At the end of
+        // the session an item the disk would not take goes all the same:
+        // kept nowhere, it would be lost for certain.
         const bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
                                                      type == TNPIM::kUploadTagsAssign);
         const int64_t earlierAttempt = UploadAttempts.SentAt(type, id);
-        newItemUnsaved_ = id >= kFirstLocalID && !pim->Save(false, false);
-        newItemUnsaved_ = newItemUnsaved_ || (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()));
+        newItemUnsaved_ = id >= kFirstLocalID && lastChance.empty() && !pim->Save(false, false);
+        if (!newItemUnsaved_ && newItem) {
+            // The record file may take the item while the attempts' own
+            // file does not: the disk is as full for the user.
+            attemptsUnwritten_ = !UploadAttempts.Note(type, id, plat::UnixMilliseconds());
+            newItemUnsaved_ = attemptsUnwritten_ && lastChance.empty();
+        }
         if (newItemUnsaved_) {
             RestoreAttempt(type, id, earlierAttempt);
             LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");

@@ -193,6 +193,8 @@ void PrintOnlineTables()
         walk("FillLoginFields", &E::FillLoginFields);
         walk("NotTimerEnabled", &E::NotTimerEnabled);
         walk("StopClockAndOnlineTimers", &E::StopClockAndOnlineTimers);
+        walk("AskToLoseUnsavedChanges", &E::AskToLoseUnsavedChanges);
+        walk("ResumeAfterCancelledLogOut", &E::ResumeAfterCancelledLogOut);
         walk("StopZentorSeconds", &E::StopZentorSeconds);
         walk("SetAfterOnlineLoginTag", &E::SetAfterOnlineLoginTag);
     }

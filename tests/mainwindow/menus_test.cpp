@@ -340,29 +340,40 @@ TEST_F(MenusTest, ResettingTheDataFileAsksFirst)
 }
 
 // The log-out keeps a data file that holds changes the service does not
-// have; the user learns that it was not reset, and only then.
+// have; the user learns that it was not reset, and only then. Changes the
+// disk would not take, lost with the user's consent, are not said to be
+// kept.
 TEST_F(MenusTest, AResetThatKeptTheDataFileSaysSo)
 {
-    for (const bool kept : {false, true}) {
-        SCOPED_TRACE(kept ? "kept" : "removed");
+    const struct {
+        const char* name;
+        uint8_t kept;
+        bool claimsKept;
+    } rows[] = {
+        {"removed", 0, false},
+        {"kept", TNGlobal::kChangesKept, true},
+        {"kept, changes lost", TNGlobal::kChangesLost, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         SignIn();
         boxes_->boxes.clear();
         boxes_->answers = {plat::IDYES};
-        static bool keptNow = false;
-        keptNow = kept;
-        MainWindowHooks.UlozHodnotyNastaveni = [](bool) {
-            if (keptNow)
-                g.DataFileKeptAtReset = 1;
-        };
+        static uint8_t keptNow = 0;
+        keptNow = row.kept;
+        MainWindowHooks.UlozHodnotyNastaveni = [](bool) { g.DataFileKeptAtReset = keptNow; };
         ClickItem("mnuHelpResetDataFile");
-        ASSERT_EQ(boxes_->boxes.size(), kept ? 2u : 1u);
+        ASSERT_EQ(boxes_->boxes.size(), row.kept != 0 ? 2u : 1u);
         EXPECT_EQ(g.DataFileKeptAtReset.load(), 0);
         EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
-        if (!kept)
+        if (row.kept == 0)
             continue;
+        const std::string& told = boxes_->boxes[1].text;
         EXPECT_EQ(boxes_->boxes[1].caption, "Resetovat datový soubor");
         EXPECT_EQ(boxes_->boxes[1].flags, plat::MB_ICONWARNING);
-        EXPECT_NE(boxes_->boxes[1].text.find("nebyl resetován"), std::string::npos) << boxes_->boxes[1].text;
+        EXPECT_NE(told.find("nebyl resetován"), std::string::npos) << told;
+        EXPECT_EQ(told.find("zůstávají uloženy") != std::string::npos, row.claimsKept) << told;
+        EXPECT_EQ(told.find("byly ztraceny") != std::string::npos, !row.claimsKept) << told;
     }
 }
 

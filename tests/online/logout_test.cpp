@@ -496,5 +496,146 @@ TEST_F(LogoutSendsTest, ALogOutTurnDoesNotWaitForTheModelLock)
     EXPECT_TRUE(OnService("Behem zamku"));
 }
 
+// Every write fails while the test runs, as on a full disk; the disk has
+// space again when it ends.
+struct FullDisk {
+    FullDisk() { plat::FailAllWrites(true); }
+    ~FullDisk() { plat::FailAllWrites(false); }
+};
+
+// The answer the log-out's question gets, and what it asked.
+bool loseChanges = false;
+std::string lossQuestion;
+int resumed = 0;
+
+struct LossHooks {
+    LossHooks()
+    {
+        lossQuestion.clear();
+        resumed = 0;
+        SessionHooks.AskToLoseUnsavedChanges = [](const char* question) {
+            lossQuestion = question;
+            return loseChanges;
+        };
+        SessionHooks.ResumeAfterCancelledLogOut = [] { ++resumed; };
+    }
+    ~LossHooks() { SessionHooks = TNSessionHooks{}; }
+};
+
+int OnServiceCount(const test_service::SyncService& sync, const std::string& text)
+{
+    int count = 0;
+    for (const test_service::StoredItem& item : sync.Items(test_service::kRecords))
+        count += item.Deleted == 0 && item.Field("Text") == text ? 1 : 0;
+    return count;
+}
+
+struct FullDiskLogOut {
+    const char* name;
+    bool reset;
+    // The user's answer to losing the changes.
+    bool lose;
+};
+const FullDiskLogOut kFullDiskLogOuts[] = {
+    {"log-out, stays", false, false},
+    {"reset, stays", true, false},
+    {"log-out, loses", false, true},
+    {"reset, loses", true, true},
+};
+
+// A new record the disk would not take is not sent either (it goes up only
+// from the data file). A log-out or a reset then asks before it loses it:
+// "Ne" keeps the user signed in with it, and once the disk takes it again it
+// is written and goes up once; "Ano" logs out, and no message claims the
+// change kept.
+TEST_F(LogoutSendsTest, WhenTheDiskTakesNothingALogOutAsksBeforeItLosesAChange)
+{
+    for (const FullDiskLogOut& row : kFullDiskLogOuts) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Plny disk ") + row.name;
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        LossHooks hooks;
+        loseChanges = row.lose;
+        {
+            FullDisk full;
+            ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+            g.ResetDataFileAtLogout = row.reset ? 1 : 0;
+            EXPECT_EQ(g.OdhlasUzivatele(false), row.lose);
+            EXPECT_EQ(OnServiceCount(sync_, text), 0);
+            EXPECT_NE(lossQuestion.find(text), std::string::npos) << lossQuestion;
+        }
+        if (row.lose) {
+            EXPECT_EQ(g.UserLoginStatus, 0);
+            EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), row.reset ? TNGlobal::kChangesLost : 0);
+            EXPECT_EQ(resumed, 0);
+            continue;
+        }
+        EXPECT_EQ(g.UserLoginStatus, 1);
+        EXPECT_EQ(g.LogOutUnderWay, 0);
+        EXPECT_EQ(resumed, 1);
+        EXPECT_TRUE(Local(text));
+        EXPECT_EQ(g.ResetDataFileAtLogout, 0) << "a later log-out would reset";
+        EXPECT_EQ(g.DataFileKeptAtReset, 0);
+        // Space again: the saver writes it, the log-out sends it.
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        EXPECT_FALSE(PIM[0]->WritesFailing());
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        EXPECT_EQ(OnServiceCount(sync_, text), 1);
+        SignInAgain();
+        EXPECT_TRUE(Local(text));
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_EQ(OnServiceCount(sync_, text), 1);
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+struct SessionEnd {
+    const char* name;
+    std::function<void(test_service::AccountService&)> make;
+};
+const SessionEnd kSessionEnds[] = {
+    {"answering", nullptr},
+    {"refusing", [](auto& accounts) { accounts.ArmApiFault("upsync", test_service::ApiFault::Refuse()); }},
+};
+
+// At the end of the session nobody answers a question: a change the disk
+// would not take goes up before the program ends, once; only what cannot
+// go up either is lost (the log, on the same full disk, cannot tell).
+TEST_F(LogoutSendsTest, AtTheEndOfTheSessionWhatTheDiskWouldNotTakeGoesUpFirst)
+{
+    for (const SessionEnd& row : kSessionEnds) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Konec relace ") + row.name;
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        {
+            FullDisk full;
+            ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+            if (row.make)
+                row.make(accounts_);
+            ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; }));
+            // The exit saves once more before it looks for changes at risk.
+            ASSERT_EQ(g.SaveAndListChangesAtRisk().size(), 1u);
+            g.SendChangesAtRiskBeforeEnd();
+            // What is still at risk is what the closing log-out logs as lost.
+            EXPECT_EQ(g.ChangesAtRisk().size(), row.make == nullptr ? 0u : 1u);
+            ASSERT_TRUE(g.OdhlasUzivatele(true));
+        }
+        const bool sent = row.make == nullptr;
+        EXPECT_EQ(OnServiceCount(sync_, text), sent ? 1 : 0);
+        accounts_.DisarmApiFaults();
+        Restart(false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_EQ(Local(text), sent);
+        EXPECT_EQ(OnServiceCount(sync_, text), sent ? 1 : 0);
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
 } // namespace
 } // namespace online_test

@@ -1,0 +1,77 @@
+// Changes the data file does not take (a full disk): the user is told, and
+// neither a log-out nor the exit drops them without asking.
+
+#include "foundation/common.h"
+#include "foundation/guard.h"
+#include "foundation/log.h"
+#include "mainwindow/dialog_bridge.h"
+#include "mainwindow/main_window.h"
+#include "model/pim.h"
+#include "online/global.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/notebook.h"
+#include "platform/gui/timer.h"
+
+#include <string>
+#include <vector>
+
+void TfrmMainDLMR1::WatchSaveFailure()
+{
+    const bool failing = g.SaveFailing();
+    if (failing == (g.SaveFailingShown != 0))
+        return;
+    g.ShowSaveFailing(failing);
+    if (!failing)
+        return;
+    // Kept while a dialog is open: the message does not land in an editor
+    // the user is typing into.
+    RunOrKeepRequest("save failure", [] {
+        if (!g.SaveFailing())
+            return;
+        const std::string message = g.SaveFailureMessage(g.ChangesAtRisk());
+        MessageBoxShown = 1;
+        TNScopeExit closed([] { MessageBoxShown = 0; });
+        plat::MessageBox(message, "Chyba", plat::MB_OK | plat::MB_ICONERROR);
+    });
+}
+
+bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
+{
+    MessageBoxShown = 1;
+    TNScopeExit closed([] { MessageBoxShown = 0; });
+    return plat::MessageBox(question != nullptr ? question : "", "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING) ==
+           plat::IDYES;
+}
+
+void TfrmMainDLMR1::ResumeAfterCancelledLogOut()
+{
+    LogText("[TfrmMainDLMR1::ResumeAfterCancelledLogOut] The user stays signed in");
+    SetBorderIcons(BorderIcons() | plat::biMaximize);
+    RegisterHotkeysFromSettings();
+    StartClock();
+    timerOnline->SetTag(0);
+    g.OnlineTimerTag = 0;
+    timerSaveChanges->SetEnabled(true);
+    RunOnlineNow();
+}
+
+bool TfrmMainDLMR1::ExitMayLoseChanges()
+{
+    if (exitLosesChangesAgreed_ || gDesk->ActivePage() == "Login")
+        return true;
+    const std::vector<TNChangeAtRisk> atRisk = g.SaveAndListChangesAtRisk();
+    if (atRisk.empty())
+        return true;
+    // The end of the session, the closing utility or a fatal error.
+    if (c.ExitAllowed != 0) {
+        g.SendChangesAtRiskBeforeEnd();
+        return true;
+    }
+    MessageBoxShown = 1;
+    TNScopeExit closed([] { MessageBoxShown = 0; });
+    exitLosesChangesAgreed_ = plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
+                                               plat::MB_YESNO | plat::MB_ICONWARNING) == plat::IDYES;
+    LogTextInt("[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = ",
+               exitLosesChangesAgreed_ ? 1 : 0);
+    return exitLosesChangesAgreed_;
+}

@@ -1,0 +1,170 @@
+// Saves that fail (a full disk): what the user is told, and what happens to
+// changes that neither the data file nor the service has when the data sets
+// are about to go.
+
+#include "foundation/guard.h"
+#include "foundation/log.h"
+#include "foundation/pim_array.h"
+#include "model/pim.h"
+#include "online/global.h"
+#include "online/session_worker.h"
+#include "online/window_calls.h"
+#include "platform/core/clock.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Panel 8 of the main status bar, counted from 0, as the pictures' disk
+// warning uses it.
+constexpr int32_t kWarningItem = 7;
+constexpr const char* kSaveFailingTitle = "Změny se neukládají na disk";
+constexpr const char* kSaveFailingHint =
+    "Změny se nedaří uložit na disk. Uvolněte na disku místo; program je uloží, jakmile to půjde.";
+constexpr const char* kNotSaved = "Změny se nepodařilo uložit na disk.\n\n";
+// The records named in a message; the rest are only counted.
+constexpr size_t kRecordsNamed = 5;
+// The closing utility waits 2 s for the window's answer to the end of the
+// session, and the close goes on after this.
+constexpr int64_t kSendAtSessionEndMs = 1500;
+constexpr int64_t kPollMs = 25;
+
+// How many changes are at risk, and the texts of the first records among
+// them.
+std::string DescribeChangesAtRisk(const std::vector<TNChangeAtRisk>& atRisk)
+{
+    std::string text = "Změny, které nejsou uloženy v tomto počítači ani na serveru Dalmora: ";
+    text += std::to_string(atRisk.size());
+    size_t named = 0;
+    for (const TNChangeAtRisk& change : atRisk) {
+        if (change.Text.empty())
+            continue;
+        if (named == kRecordsNamed) {
+            text += "\n…";
+            break;
+        }
+        text += "\n„" + change.Text + "“";
+        ++named;
+    }
+    return text;
+}
+
+} // namespace
+
+bool TNGlobal::SaveFailing() const
+{
+    if (attemptsUnwritten_)
+        return true;
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        if (PIM[p] != nullptr && PIM[p]->WritesFailing())
+            return true;
+    }
+    return false;
+}
+
+void TNGlobal::ShowSaveFailing(bool failing)
+{
+    if (SaveFailingShown.exchange(failing ? 1 : 0) == (failing ? 1 : 0))
+        return;
+    LogText(failing ? "[g.ShowSaveFailing] The data set cannot be saved" : "[g.ShowSaveFailing] Saved again");
+    if (failing) {
+        TNWindowCalls::SetStatusBarText(kWarningItem, kSaveFailingTitle);
+        TNWindowCalls::SetStatusBarHint(kWarningItem, kSaveFailingHint);
+    } else {
+        // The pictures' warning had to wait for the panel.
+        const bool diskWarning = DiskSpaceWarningShown != 0;
+        DiskSpaceWarningShown = 0;
+        TNWindowCalls::SetStatusBarText(kWarningItem, "");
+        TNWindowCalls::SetStatusBarHint(kWarningItem, "");
+        if (diskWarning)
+            ShowDiskSpaceWarning(true);
+    }
+    TNWindowCalls::ResizeMainStatusBar();
+}
+
+std::vector<TNChangeAtRisk> TNGlobal::ChangesAtRisk()
+{
+    std::vector<TNChangeAtRisk> atRisk;
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        TNPIM* pim = PIM[p];
+        if (pim == nullptr || !pim->WritesFailing())
+            continue;
+        std::vector<TNChangeAtRisk> ofSet = pim->ChangesAtRisk();
+        atRisk.insert(atRisk.end(), ofSet.begin(), ofSet.end());
+    }
+    return atRisk;
+}
+
+std::vector<TNChangeAtRisk> TNGlobal::SaveAndListChangesAtRisk()
+{
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        if (TNPIM* pim = PIM[p])
+            pim->Save(false, false);
+    }
+    return ChangesAtRisk();
+}
+
+std::string TNGlobal::SaveFailureMessage(const std::vector<TNChangeAtRisk>& atRisk) const
+{
+    if (atRisk.empty())
+        return std::string(kNotSaved) + "Uvolněte na disku místo. Program změny uloží, jakmile to bude možné. Změny, "
+                                        "které už jsou na serveru Dalmora, se neztratí.";
+    return kNotSaved + DescribeChangesAtRisk(atRisk) +
+           "\n\nUvolněte na disku místo. Program změny uloží, jakmile to bude možné. Do té doby se neodhlašujte a "
+           "program neukončujte, jinak o tyto změny přijdete.";
+}
+
+std::string TNGlobal::LoseChangesQuestion(const std::vector<TNChangeAtRisk>& atRisk, bool exit) const
+{
+    const char* choice =
+        exit ? "\n\nPokud nyní program ukončíte, o tyto změny přijdete. Necháte-li program spuštěný, uloží je, jakmile "
+               "uvolníte na disku místo.\n\nChcete program přesto ukončit a o tyto změny přijít?"
+             : "\n\nPokud se nyní odhlásíte, o tyto změny přijdete. Zůstanete-li přihlášeni, program je uloží, jakmile "
+               "uvolníte na disku místo.\n\nChcete se přesto odhlásit a o tyto změny přijít?";
+    return kNotSaved + DescribeChangesAtRisk(atRisk) + choice;
+}
+
+std::set<std::pair<int32_t, uint32_t>> TNGlobal::LastChanceUploads() const
+{
+    std::lock_guard<std::mutex> lock(lastChanceMutex_);
+    return lastChanceUploads_;
+}
+
+void TNGlobal::SendChangesAtRiskBeforeEnd()
+{
+    Guarded("[TNGlobal::SendChangesAtRiskBeforeEnd]", [&] {
+        if (OnlineThreadRunning != 0 || UserLoginStatus != 1)
+            return;
+        std::set<std::pair<int32_t, uint32_t>> items;
+        for (const TNChangeAtRisk& change : ChangesAtRisk()) {
+            if (change.UploadCode != 0)
+                items.insert({change.UploadCode, change.ID});
+        }
+        if (items.empty())
+            return;
+        LogTextInt("[g.SendChangesAtRiskBeforeEnd] Sending changes neither on disk nor on the service: ",
+                   static_cast<int32_t>(items.size()));
+        {
+            std::lock_guard<std::mutex> lock(lastChanceMutex_);
+            lastChanceUploads_ = std::move(items);
+        }
+        const int64_t until = plat::MonotonicMilliseconds() + kSendAtSessionEndMs;
+        // On a worker: a service that does not answer holds the worker, not
+        // the end of the program, which cuts its request off.
+        const bool started = StartWorker("TLastUploads", lastChanceSending_, [this, until] {
+            const TNSignInScope servedSignIn;
+            uint32_t uploaded = 0;
+            while (plat::MonotonicMilliseconds() < until && Sync2Upsync(&uploaded)) {
+            }
+            std::lock_guard<std::mutex> lock(lastChanceMutex_);
+            lastChanceUploads_.clear();
+        });
+        if (!started) {
+            std::lock_guard<std::mutex> lock(lastChanceMutex_);
+            lastChanceUploads_.clear();
+        }
+        while (lastChanceSending_ && plat::MonotonicMilliseconds() < until)
+            plat::SleepMilliseconds(kPollMs);
+    });
+}
