@@ -736,7 +736,9 @@ void TfrmMainDLMR1::timerLogOutTimer()
         loggingOut_ = false;
         View.StatusBars[kStatusTextPanel].SetText("", "");
         const bool loggedOut = g.EndLogOut(false);
-        timerSaveChanges->SetEnabled(false);
+        // A user who chose to stay keeps the saves going.
+        if (loggedOut)
+            timerSaveChanges->SetEnabled(false);
         FinishLogOut(loggedOut);
     });
 }

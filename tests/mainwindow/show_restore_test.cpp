@@ -32,6 +32,8 @@ TEST_F(ShowRestoreTest, RestoringPicksThePageThatFitsTheSignInState)
 
     Main().signedIn = 0;
     Main().RestoreApplication();
+    // A pass still applying its answers holds the log-out for a turn or two.
+    ASSERT_TRUE(LogOutEnds());
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
     EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN] closing_application = 0"), 1) << "logged out on the way";
 }
