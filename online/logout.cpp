@@ -336,6 +336,12 @@ bool TNGlobal::EndLogOut(bool closing_application)
     });
 }
 
+void TNGlobal::CutOffSignInForExit()
+{
+    LogText("[g.CutOffSignInForExit] Everything is saved; the requests on the network are cut off");
+    CutOffSignIn();
+}
+
 void TNGlobal::SetPortableDataFolder()
 {
     Guarded("[TNGlobal::SetPortableDataFolder]", [&] {
