@@ -442,6 +442,38 @@ TEST_F(PassTest, AStalledSeriesRequestLeavesTheModelFree)
     EXPECT_FALSE(Record(id)->PleaseSyncRecurrence);
 }
 
+// The exit ends the sign-in (as a log-out does) while a series request
+// waits on the service: the request is cut off, so the exit waits for no
+// service, and the master goes up again, its series with it.
+TEST_F(PassTest, TheExitCutsOffAStalledSeriesRequest)
+{
+    SignIn();
+    uint32_t master = NewRecord(501, "Porada");
+    EditRecord(master, [](TNPIMRecord& r) {
+        r.Type = 3;
+        r.HasBegin = true;
+        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
+        r.RecurrenceFrequency = 3;
+        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        r.ParseRecurrenceSettingsFromJSON();
+        r.PleaseSyncRecurrence = true;
+    });
+    // Only a cut-off ends the hold before the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("DeleteRecurringRecordsByRecurrenceMasterID", ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+
+    g.CutOffSignInForExit();
+    // Half the time-out rules out a wait for it.
+    EXPECT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0; }, kPatientTimeoutMs / 2));
+    const TNPIMRecord* record = Record(master);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->PleaseSync) << "the master does not go up again";
+    EXPECT_TRUE(record->PleaseSyncRecurrence);
+    accounts_.ReleaseHeld();
+}
+
 TEST_F(PassTest, ASeriesGoesUpOnceAndAgainOnlyAfterAFailure)
 {
     SignIn();
