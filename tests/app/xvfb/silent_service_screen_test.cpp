@@ -166,6 +166,10 @@ TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
             ASSERT_TRUE(tray.ReadUntil("ready"));
         }
         const std::string text = std::string(kTaskText) + " " + (row.duringALogOut ? "B" : "A");
+        // No alert falls due: the request held is then the pass's, which
+        // cannot upload the task. A held upload of the task would make the
+        // next start wait one time-out for a late store before it sends.
+        ASSERT_TRUE(WithdrawServiceAlerts());
         auto copy = StartSignedIn();
         const pid_t pid = copy->Pid();
         const ScreenWindow main = FocusedMainWindow(pid);
