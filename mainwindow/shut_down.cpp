@@ -180,11 +180,14 @@ bool TfrmMainDLMR1::QueryRealExit()
             LogTextInt("[FormCloseQuery] AutoUpdate.runningStahniSoubor = false; break at ii = ", endedAfter);
     }
     // 6. The timer closes again when the pass has ended, or at its bound.
-    // The closing utility ends the process after about 5 s, a pass on a slow
-    // service may take longer: everything is saved before the wait.
+    // Everything is saved first; then the pass's requests are cut off, so a
+    // service that does not answer keeps no copy running after the exit (a
+    // new start would meet it). The bound only catches a pass stuck
+    // elsewhere.
     if (g.OnlineThreadRunning != 0) {
         SetCaption("Vypínám Dalmora...");
         g.SaveBeforeClosingWait();
+        g.CutOffSignInForExit();
         timerCloseApp->SetTag(0);
         timerCloseApp->SetEnabled(true);
         return false;

@@ -549,6 +549,11 @@ public:
     // Raised by the log-out. A request notes it when it starts and applies
     // its answer only while it is unchanged (TNSyncLock::Stale).
     std::atomic<uint32_t> SignInGeneration{0};
+    // The exit's, once everything is saved: the sign-in ends as at a
+    // log-out, so a request the service holds is cut off at its next poll
+    // and the workers send no more. The exit then waits for no service.
+    // Main thread.
+    void CutOffSignInForExit();
     // The whole log-out at once: the exit's, and callers without a window.
     bool OdhlasUzivatele(bool closing_application);
     // The same log-out in steps, for a window that must go on painting and

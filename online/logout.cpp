@@ -408,6 +408,12 @@ void TNGlobal::ResumeAfterCancelledLogOut()
     CallWindow(SessionHooks.ResumeAfterCancelledLogOut);
 }
 
+void TNGlobal::CutOffSignInForExit()
+{
+    LogText("[g.CutOffSignInForExit] Everything is saved; the requests on the network are cut off");
+    CutOffSignIn();
+}
+
 void TNGlobal::SetPortableDataFolder()
 {
     Guarded("[TNGlobal::SetPortableDataFolder]", [&] {

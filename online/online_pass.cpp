@@ -141,7 +141,7 @@ void TOnline::Execute()
         // for here, and nothing to clear.
         LogTextInt("[TOnline][BEGIN] g.DoUploadSync = ", g.DoUploadSync.load());
         g.DosloKVyjimceVlaknaOnline = 0;
-        Guarded("TOnline", [&] { RunSteps(); });
+        Guarded("TOnline", [&] { RunSteps(generation); });
         continued = DrainGoesOn(generation);
         last = !continued && !NextPageAtOnce(generation);
         if (last) {
@@ -203,7 +203,7 @@ bool TOnline::NextPageAtOnce(uint32_t generation) const
     return pageTaken_ && g.NewSyncWanted != 0 && g.LogOutUnderWay == 0 && StillSignedIn(generation);
 }
 
-void TOnline::RunSteps()
+void TOnline::RunSteps(uint32_t generation)
 {
     TNPIM* pim = PIM[0];
     if (pim == nullptr || pim->LoadingPimNow || pim->SavingPimNow)
@@ -235,8 +235,10 @@ void TOnline::RunSteps()
     Calling("onlineSynchronise");
     shownDataChanged_ = onlineSynchronise(now);
     // A confirmed upload ends the pass; the next one follows at once. While
-    // a log-out waits, a pass only uploads.
-    if (uploadedId_ != 0 || g.LogOutUnderWay != 0)
+    // a log-out waits, a pass only uploads. Once the exit or a log-out has
+    // cut its sign-in off, it has nothing left to ask: the alerts' check
+    // alone would retry for seconds while the exit waits.
+    if (uploadedId_ != 0 || g.LogOutUnderWay != 0 || g.SignInGeneration != generation)
         return;
     Calling("Sync2GetActualUserProfilePicture");
     g.Sync2GetActualUserProfilePicture(false);

@@ -46,7 +46,8 @@ private:
     void onlineMarkAllNotificationsAsRead();
     void onlineGetAvailableOrganizers(int64_t now);
     void onlineOrganizersFullResync(int64_t now);
-    void RunSteps();
+    // The steps of one pass for the sign-in `generation`.
+    void RunSteps(uint32_t generation);
     // Whether this thread runs the next pass itself, at once: to go on with
     // a drain of uploads, or to fetch the next page of a download.
     static bool StillSignedIn(uint32_t generation);

@@ -27,11 +27,13 @@
 
 namespace {
 
-// A series request: a 2xx answer with handshake 1.
+// A series request: a 2xx answer with handshake 1. Cut off, as every request
+// of the pass, once a log-out or the exit ends the sign-in: the series then
+// goes again with its master.
 bool PostSeriesRequest(const TNString& body)
 {
     TNDownload download;
-    bool answered = download.Post(App.ApiUrl[0], body.Text != nullptr ? body.Text : "", false);
+    bool answered = download.Post(App.ApiUrl[0], body.Text != nullptr ? body.Text : "", false, g.SignInEndedCheck());
     if (!answered || download.ResultCode < 200 || download.ResultCode > 299)
         return false;
     TNString answer(download.DocumentBytes());

@@ -319,6 +319,51 @@ TEST_F(LoginServiceTest, ACommittedChangeIsOnDiskWhileAPassWaitsOnTheService)
     ReleaseTheService();
 }
 
+// "Ukončit" while a pass waits on a silent service, also while a log-out
+// waits to send a change: everything is saved first, then the pass's request
+// is cut off, and the close ends as soon as the pass has, far within the
+// bound of its wait.
+struct ExitCase {
+    const char* name;
+    bool duringALogOut;
+    friend void PrintTo(const ExitCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ExitOnASilentServiceTest : public LoginServiceTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitOnASilentServiceTest, SavesThenCutsOffThePassTheServiceHolds)
+{
+    SignInWithRecord("Porada");
+    HoldEveryRequestInAPass();
+    CommitText("Porada", "Porada v utery");
+    if (GetParam().duringALogOut) {
+        Main().mnuUserLogoutClick();
+        ASSERT_TRUE(Main().LoggingOut());
+    }
+    const size_t requests = accounts_.Requests().size();
+    const size_t from = LogText().size();
+
+    Main().mnuExitClick();
+    ASSERT_TRUE(RunUntil([&] { return LogText().find("[FormClose][END] <APP-END>", from) != std::string::npos; }));
+    const std::string log = LogText().substr(from);
+    EXPECT_EQ(log.find("[TfrmMainDLMR1::timerCloseAppTimer][ERROR]"), std::string::npos)
+        << "the close waited for the pass until its bound";
+    const size_t saved = log.find("[g.SaveBeforeClosingWait][END]");
+    const size_t cutOff = log.find("[g.CutOffSignInForExit]");
+    const size_t dropped = log.find("[g.PostToApi][DROPPED]");
+    ASSERT_NE(saved, std::string::npos);
+    ASSERT_NE(cutOff, std::string::npos);
+    ASSERT_NE(dropped, std::string::npos) << "the held request was not cut off";
+    EXPECT_LT(saved, cutOff);
+    EXPECT_LT(cutOff, dropped);
+    EXPECT_EQ(accounts_.Requests().size(), requests) << "a request went out after the exit began";
+    ReleaseTheService();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExitOnASilentServiceTest,
+                         ::testing::Values(ExitCase{"SignedIn", false}, ExitCase{"WhileALogOutWaits", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // With nothing pending, a log-out ends a pass that waits on the network at
 // once: it neither waits for the pass nor for more of the download.
 TEST_F(LoginServiceTest, ALogOutWithNothingPendingEndsAWaitingPassAtOnce)

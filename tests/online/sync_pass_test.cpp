@@ -442,6 +442,60 @@ TEST_F(PassTest, AStalledSeriesRequestLeavesTheModelFree)
     EXPECT_FALSE(Record(id)->PleaseSyncRecurrence);
 }
 
+// The exit cuts off the sign-in while a download waits on the service: the
+// pass ends there, without the steps after its synchronisation (the alerts'
+// check among them, which would retry for seconds while the exit waits).
+TEST_F(PassTest, TheExitEndsAPassAtItsHeldRequest)
+{
+    SignIn();
+    // Only a cut-off ends the hold before the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("get-records", ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    const int alertChecks = LogLinesContaining("Calling onlineDisplayAlerts");
+    const size_t requests = accounts_.Requests().size();
+
+    g.CutOffSignInForExit();
+    ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0; }, kPatientTimeoutMs / 2));
+    EXPECT_EQ(LogLinesContaining("[g.PostToApi][DROPPED]"), 1);
+    EXPECT_EQ(LogLinesContaining("Calling onlineDisplayAlerts"), alertChecks) << "the pass went on after the cut-off";
+    EXPECT_EQ(accounts_.Requests().size(), requests);
+    accounts_.ReleaseHeld();
+}
+
+// The exit ends the sign-in (as a log-out does) while a series request
+// waits on the service: the request is cut off, so the exit waits for no
+// service, and the master goes up again, its series with it.
+TEST_F(PassTest, TheExitCutsOffAStalledSeriesRequest)
+{
+    SignIn();
+    uint32_t master = NewRecord(501, "Porada");
+    EditRecord(master, [](TNPIMRecord& r) {
+        r.Type = 3;
+        r.HasBegin = true;
+        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
+        r.RecurrenceFrequency = 3;
+        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        r.ParseRecurrenceSettingsFromJSON();
+        r.PleaseSyncRecurrence = true;
+    });
+    // Only a cut-off ends the hold before the time-out.
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("DeleteRecurringRecordsByRecurrenceMasterID", ApiFault::Hold());
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+
+    g.CutOffSignInForExit();
+    // Half the time-out rules out a wait for it.
+    EXPECT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0; }, kPatientTimeoutMs / 2));
+    const TNPIMRecord* record = Record(master);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->PleaseSync) << "the master does not go up again";
+    EXPECT_TRUE(record->PleaseSyncRecurrence);
+    accounts_.ReleaseHeld();
+}
+
 TEST_F(PassTest, ASeriesGoesUpOnceAndAgainOnlyAfterAFailure)
 {
     SignIn();

@@ -488,13 +488,27 @@ std::vector<const TNPIMRecord*> RecordsWithText(const std::string& text)
     return found;
 }
 
+// How the client stops waiting for an upload the service holds: the
+// connection drops, or the exit cuts off the sign-in's requests.
+struct StopWaiting {
+    const char* name;
+    std::function<void(test_service::AccountService&)> stop;
+};
+
+void PrintTo(const StopWaiting& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LateUploadTest : public SyncTest, public ::testing::WithParamInterface<StopWaiting> {};
+
 // The service holds a new record's upload after the client stopped waiting
 // for it and stores it only after the run ended and the next one began. Had
 // the record loaded again gone up before that, the service would have
 // answered it as a new record and the late upload would have made a second
 // one: it waits one time-out, and the copy a download brings meanwhile
 // confirms it.
-TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
+TEST_P(LateUploadTest, AnUploadStoredLateAfterARestartMakesNoCopy)
 {
     SignIn();
     const std::string text = "Pozd\xEC ulo\x9E"
@@ -504,7 +518,7 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
     accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold());
     g.FastSync("test");
     ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
-    accounts_.EndHeldClientSides();
+    GetParam().stop(accounts_);
     ASSERT_TRUE(RunUntil(
         [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
     ASSERT_EQ(accounts_.Held(), 1);
@@ -536,6 +550,12 @@ TEST_F(SyncTest, AnUploadStoredLateAfterARestartMakesNoCopy)
     EXPECT_LT(held[0]->ID, kFirstLocalID);
     EXPECT_FALSE(held[0]->PleaseSync);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateUploadTest,
+                         ::testing::Values(StopWaiting{"ServiceDropsTheConnection",
+                                                       [](auto& accounts) { accounts.EndHeldClientSides(); }},
+                                           StopWaiting{"ExitCutsOffTheSignIn", [](auto&) { g.CutOffSignInForExit(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The records of the data set with the text, each confirmed: under a
 // service id and not waiting for upload.
