@@ -22,7 +22,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr uint32_t kChangedRecord = 9001;
 constexpr const char* kChangedText = "Zmeneno jinde";
 constexpr const char* kChangedTextInQuery = "Zmeneno%20jinde";
-constexpr const char* kPassBegin = "[TOnline][BEGIN]";
 constexpr const char* kRecordsDownloaded = "records downloaded = ";
 constexpr const char* kReallySaved = "[TNPIM::Save][FINISH] really_saved = ";
 
@@ -118,21 +117,6 @@ protected:
         ExpectEverythingSaved(before);
     }
 
-    // The end when the utility's grace ran out while the close waited for a
-    // pass: killed with no END line, the pass still under way, and
-    // everything saved before that wait.
-    void ExpectKilledWaitingForThePass(int status, const Written& before)
-    {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the utility ended it: " << status;
-        const std::string log = ProgramLog();
-        EXPECT_EQ(Count(log, kEndLine), 0);
-        EXPECT_NE(log.find("[FormCloseQuery][RETURN] Closing; waiting for the online thread."), std::string::npos);
-        const size_t lastPass = log.rfind(kPassBegin);
-        EXPECT_TRUE(lastPass != std::string::npos && log.find(kPassEnd, lastPass) == std::string::npos)
-            << "no pass was under way";
-        ExpectEverythingSaved(before);
-    }
-
     // The user list and the settings written anew, the downloaded change in
     // the data file.
     void ExpectEverythingSaved(const Written& before)
@@ -201,25 +185,25 @@ TEST_F(SignedInRun, TheClosingUtilityEndsItWithEverythingSaved)
     ExpectAnOrderlyEnd(status, before);
 }
 
-TEST_F(SignedInRun, APassThatOutlastsTheClosingUtilityLosesNothingSaved)
+TEST_F(SignedInRun, APassTheServiceHoldsIsCutOffAndTheClosingUtilityFindsAnOrderlyEnd)
 {
     auto copy = StartSignedIn();
     ChangeOnTheServiceAndWaitForTheDownload();
     const Written before = WrittenNow();
     // The service now holds every pass until it stops. The window's close
-    // hides it and starts a pass, which the exit then waits for; a pass
-    // already under way when the hold was armed is held the same way, and
-    // the close's pass waits behind it.
+    // hides it and starts a pass; the exit saves, then cuts the held pass
+    // off instead of waiting for it, and ends within the utility's grace.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-users-organizers&kind=delay&ms=-1&times=always"), "done\n");
     SendClose();
     ASSERT_TRUE(testenv::WaitUntil([&] { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()) > 0; }))
         << "no pass reached the held request";
-    // The copy answers the utility's messages however long they take; the
-    // held pass outlasts the utility's own grace whatever the time.
-    EXPECT_EQ(RunClosingUtilitySteps(TNKillerSettings().EndingGraceMs), 0);
+    EXPECT_EQ(RunClosingUtilitySteps(testenv::kHangMs), 0);
     int status = -1;
     ASSERT_TRUE(copy->Wait(status));
-    ExpectKilledWaitingForThePass(status, before);
+    ExpectAnOrderlyEnd(status, before);
+    const std::string log = ProgramLog();
+    EXPECT_NE(log.find("[g.CutOffSignInForExit]"), std::string::npos) << "the held pass was not cut off";
+    EXPECT_EQ(log.find("[TfrmMainDLMR1::timerCloseAppTimer][ERROR]"), std::string::npos) << "the exit waited for its bound";
 }
 
 TEST_F(SignedInRun, SigtermEndsItWithEverythingSaved)
