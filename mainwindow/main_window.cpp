@@ -517,6 +517,10 @@ void TfrmMainDLMR1::InstallHooks()
             form->timerOnline->SetEnabled(true);
         }
     };
+    MainWindowHooks.ArmAlertDueTimer = [] {
+        if (TfrmMainDLMR1* form = Main())
+            form->ArmAlertDueTimer();
+    };
     MainWindowHooks.SetOnlineTimerTag = [](int32_t tag) {
         if (TfrmMainDLMR1* form = Main())
             form->timerOnline->SetTag(tag);
@@ -599,6 +603,7 @@ void TfrmMainDLMR1::InstallHooks()
 void TfrmMainDLMR1::RemoveHooks()
 {
     MainWindowHooks.ArmOnlineTimer = nullptr;
+    MainWindowHooks.ArmAlertDueTimer = nullptr;
     MainWindowHooks.SetOnlineTimerTag = nullptr;
     MainWindowHooks.ShowApplication = nullptr;
     MainWindowHooks.gDeskPageChanged = nullptr;

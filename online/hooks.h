@@ -43,6 +43,9 @@ struct TNMainWindowHooks {
     void (*ArmMainFromOnline)(int32_t tag) = nullptr;
     void (*ArmInfoPruh)(int32_t tag) = nullptr;
     void (*ArmHintTimer)(int32_t tag, int32_t intervalMs) = nullptr;
+    // timerAlertDue armed for the next alert due before the clock's next
+    // tick, after a download brought alerts; from any thread.
+    void (*ArmAlertDueTimer)() = nullptr;
     void (*ShowApplication)(const char* caller, int32_t showCommand) = nullptr;
     void (*UpozorniNaNovouVerzi)() = nullptr;
     // text may be null: only the colour changes.

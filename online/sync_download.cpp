@@ -14,6 +14,7 @@
 #include "online/answer_reader.h"
 #include "online/download.h"
 #include "online/global.h"
+#include "online/hooks.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
 
@@ -284,6 +285,10 @@ bool TNGlobal::Sync2Alerts_Notifications_Contacts_Groups_Types_etc(bool* dataCha
                     anotherPass = SyncPIM(&block, 0, dataChanged);
             }
         }
+        // An alert that came down may fall due before the clock's next tick,
+        // and this pass may then wait on the network.
+        if (online && MainWindowHooks.ArmAlertDueTimer != nullptr)
+            MainWindowHooks.ArmAlertDueTimer();
         LogText("[g.Sync2Alerts_Notifications_Contacts_Groups_Types_etc][END]");
         return Sync2Finish(online, anotherPass, "Sync2Alerts_Notifications_Contacts_Groups_Types_etc",
                            online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);

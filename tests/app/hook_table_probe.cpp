@@ -137,6 +137,7 @@ void PrintOnlineTables()
         walk("ArmMainFromOnline", &W::ArmMainFromOnline);
         walk("ArmInfoPruh", &W::ArmInfoPruh);
         walk("ArmHintTimer", &W::ArmHintTimer);
+        walk("ArmAlertDueTimer", &W::ArmAlertDueTimer);
         walk("ShowApplication", &W::ShowApplication);
         walk("UpozorniNaNovouVerzi", &W::UpozorniNaNovouVerzi);
         walk("StatusVersionBlink", &W::StatusVersionBlink);

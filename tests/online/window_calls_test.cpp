@@ -45,6 +45,7 @@ TEST_F(WindowCallsTest, EveryEntryCalledFromAWorkerRunsOnTheMainLoop)
                        &Recorder<void, int32_t>,
                        &Recorder<void, int32_t>,
                        &Recorder<void, int32_t, int32_t>,
+                       &Recorder<void>,
                        &Recorder<void, const char*, int32_t>,
                        &Recorder<void>,
                        &Recorder<void, uint32_t, const char*>,
