@@ -1104,9 +1104,12 @@ TEST_P(CopyConfirmedIdTest, TheCopyOfALostAnswerConfirmsTheItemInTheSamePass)
     ASSERT_EQ(live.size(), 1u) << "the copy beside the unconfirmed item";
     EXPECT_LT(live[0].first, kFirstLocalID);
     EXPECT_FALSE(live[0].second) << "still to go up";
-    const std::vector<std::pair<int16_t, uint32_t>> tags = host_->TakenTags();
+    // The main loop takes the tag in its own time.
     const std::pair<int16_t, uint32_t> redraw{__uiUpdateShownData_NoSync, 0};
-    EXPECT_NE(std::find(tags.begin() + static_cast<std::ptrdiff_t>(tagsBefore), tags.end(), redraw), tags.end());
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<std::pair<int16_t, uint32_t>> tags = host_->TakenTags();
+        return std::find(tags.begin() + static_cast<std::ptrdiff_t>(tagsBefore), tags.end(), redraw) != tags.end();
+    })) << "the lists on screen were not told that the copy went";
 
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(SentSince(accounts_, before).uploads.size(), 1u);
