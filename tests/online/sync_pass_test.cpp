@@ -412,16 +412,7 @@ TEST_F(PassTest, ANewItemAnsweredWithoutANewIdMakesNoCopy)
 TEST_F(PassTest, AStalledSeriesRequestLeavesTheModelFree)
 {
     SignIn();
-    uint32_t master = NewRecord(501, "Porada");
-    EditRecord(master, [](TNPIMRecord& r) {
-        r.Type = 3;
-        r.HasBegin = true;
-        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
-        r.RecurrenceFrequency = 3;
-        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
-        r.ParseRecurrenceSettingsFromJSON();
-        r.PleaseSyncRecurrence = true;
-    });
+    const uint32_t master = NewWeeklySeries(501, "Porada");
     // Only the test ends the hold, not the time-out.
     ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("SaveRecordRecurrence", ApiFault::Hold());
@@ -470,16 +461,7 @@ TEST_F(PassTest, TheExitEndsAPassAtItsHeldRequest)
 TEST_F(PassTest, TheExitCutsOffAStalledSeriesRequest)
 {
     SignIn();
-    uint32_t master = NewRecord(501, "Porada");
-    EditRecord(master, [](TNPIMRecord& r) {
-        r.Type = 3;
-        r.HasBegin = true;
-        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
-        r.RecurrenceFrequency = 3;
-        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
-        r.ParseRecurrenceSettingsFromJSON();
-        r.PleaseSyncRecurrence = true;
-    });
+    const uint32_t master = NewWeeklySeries(501, "Porada");
     // Only a cut-off ends the hold before the time-out.
     ScopedTransportConfig patient(PatientTimeouts());
     accounts_.ArmApiFault("DeleteRecurringRecordsByRecurrenceMasterID", ApiFault::Hold());
@@ -499,16 +481,7 @@ TEST_F(PassTest, TheExitCutsOffAStalledSeriesRequest)
 TEST_F(PassTest, ASeriesGoesUpOnceAndAgainOnlyAfterAFailure)
 {
     SignIn();
-    uint32_t master = NewRecord(501, "Porada");
-    EditRecord(master, [](TNPIMRecord& r) {
-        r.Type = 3;
-        r.HasBegin = true;
-        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
-        r.RecurrenceFrequency = 3;
-        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
-        r.ParseRecurrenceSettingsFromJSON();
-        r.PleaseSyncRecurrence = true;
-    });
+    const uint32_t master = NewWeeklySeries(501, "Porada");
     g.FastSync("test");
     ASSERT_TRUE(RunUntilIdle());
     uint32_t id = 0;

@@ -780,16 +780,7 @@ TEST_F(SyncTest, TheSeriesOfAMasterConfirmedByItsCopyGoesUp)
 {
     SignIn();
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
-    const uint32_t fresh = NewRecord(501, "Porada");
-    EditRecord(fresh, [](TNPIMRecord& r) {
-        r.Type = 3;
-        r.HasBegin = true;
-        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
-        r.RecurrenceFrequency = 3;
-        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
-        r.ParseRecurrenceSettingsFromJSON();
-        r.PleaseSyncRecurrence = true;
-    });
+    const uint32_t fresh = NewWeeklySeries(501, "Porada");
     g.FastSync("test");
     ASSERT_TRUE(RunUntilIdle());
 

@@ -4,6 +4,7 @@
 #include "foundation/pim_array.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
+#include "model/record.h"
 #include "online/global.h"
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
@@ -148,6 +149,21 @@ std::vector<int> SyncWorld::SectionCounts(const std::string& request, const std:
         counts.push_back(count);
     }
     return counts;
+}
+
+uint32_t SyncWorld::NewWeeklySeries(uint32_t organizerId, const char* text)
+{
+    const uint32_t master = NewRecord(organizerId, text);
+    EditRecord(master, [](TNPIMRecord& r) {
+        r.Type = 3;
+        r.HasBegin = true;
+        r.Begin.SetDateTime(14, 12, 0, 0, 10, 2026);
+        r.RecurrenceFrequency = 3;
+        r.RecurrenceSettings.Set("{\"Range\":1,\"Count\":3,\"RepeatWeekly\":1,\"RepeatWeeklyDay1\":1}");
+        r.ParseRecurrenceSettingsFromJSON();
+        r.PleaseSyncRecurrence = true;
+    });
+    return master;
 }
 
 } // namespace online_test

@@ -43,6 +43,9 @@ protected:
     void EditRecord(uint32_t id, const std::function<void(TNPIMRecord&)>& change);
     // A new record of the organizer, as the editor makes it; its temporary id.
     uint32_t NewRecord(uint32_t organizerId, const char* text);
+    // A new weekly series of three, from a Wednesday in October 2026, still to
+    // go up with its occurrences; the master's id.
+    uint32_t NewWeeklySeries(uint32_t organizerId, const char* text);
     TNPIMRecord* Record(uint32_t id) const;
 
     // The items of a section in each answer of the request name.
