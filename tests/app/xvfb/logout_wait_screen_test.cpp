@@ -73,24 +73,6 @@ protected:
             return ::testing::AssertionFailure() << "no log-out began";
         return ::testing::AssertionSuccess();
     }
-
-    // "Nápověda", "Resetovat datový soubor...": third from the menu's end;
-    // the question it opens.
-    ::testing::AssertionResult AskForTheReset(pid_t pid, ScreenWindow& question)
-    {
-        std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        ScreenWindow menu;
-        if (!PressKeys("alt+v") || !WaitForNewMenu(pid, known, menu))
-            return ::testing::AssertionFailure() << "Alt+V opened no menu";
-        known = IdsOf(VisibleWindowsOf(pid));
-        for (int up = 0; up < 3; ++up) {
-            if (!PressKeys("Up"))
-                return ::testing::AssertionFailure() << "the menu took no keys";
-        }
-        if (!PressKeys("Return") || !WaitForNewWindow(pid, known, question, "Resetovat"))
-            return ::testing::AssertionFailure() << "the reset asked nothing";
-        return ::testing::AssertionSuccess();
-    }
 };
 
 TEST_F(LogOutWaitOnScreen, WhatIsTypedWhileALogOutWaitsSurvivesAKillAndGoesUpOnce)
