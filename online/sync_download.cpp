@@ -55,6 +55,16 @@ static_assert(SyncedByCode(4).Section[0] == 'A' && SyncedByCode(12).Section[0] =
               "the request orders name collections of the table");
 static_assert(kSyncedCollections[kRecordsIndex].Code == kRecordsCode, "the records' place in the table");
 
+// An alert that came down, or the record it rings for, may fall due before
+// the clock's next tick, while the rest of the pass waits on the network.
+// The alerts come before the records: an alert whose record is still to
+// come has nothing to show until the records are in.
+void ArmAlertDueTimerAfterDownload(bool online)
+{
+    if (online && MainWindowHooks.ArmAlertDueTimer != nullptr)
+        MainWindowHooks.ArmAlertDueTimer();
+}
+
 std::string Masked(const TNString& body)
 {
     std::string text(body.View());
@@ -285,10 +295,7 @@ bool TNGlobal::Sync2Alerts_Notifications_Contacts_Groups_Types_etc(bool* dataCha
                     anotherPass = SyncPIM(&block, 0, dataChanged);
             }
         }
-        // An alert that came down may fall due before the clock's next tick,
-        // and this pass may then wait on the network.
-        if (online && MainWindowHooks.ArmAlertDueTimer != nullptr)
-            MainWindowHooks.ArmAlertDueTimer();
+        ArmAlertDueTimerAfterDownload(online);
         LogText("[g.Sync2Alerts_Notifications_Contacts_Groups_Types_etc][END]");
         return Sync2Finish(online, anotherPass, "Sync2Alerts_Notifications_Contacts_Groups_Types_etc",
                            online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
@@ -343,6 +350,7 @@ bool TNGlobal::Sync2Records(bool* dataChanged)
         // its answer.
         for (const auto& [oldId, newId] : confirmedRecords)
             UpdateRecurrence(oldId, newId);
+        ArmAlertDueTimerAfterDownload(online);
         LogText("[TNGlobal::Sync2Records][END]");
         return Sync2Finish(online, anotherPass, "Sync2Records",
                            online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);

@@ -2,6 +2,7 @@
 // the test service's item store, through the real transport.
 
 #include "foundation/app_info.h"
+#include "foundation/guard.h"
 #include "foundation/local_ids.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
@@ -9,6 +10,7 @@
 #include "model/pim.h"
 #include "model/sharing.h"
 #include "online/global.h"
+#include "online/hooks.h"
 #include "online/ui_tags.h"
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
@@ -1542,6 +1544,37 @@ TEST_F(SyncTest, ChangesOfAnotherPartyArriveWithTheNextOrdinaryPass)
     const std::vector<std::pair<int16_t, uint32_t>> tags = host_->TakenTags();
     const std::pair<int16_t, uint32_t> refresh{__uiUpdateShownData, 0};
     EXPECT_NE(std::find(tags.begin() + static_cast<std::ptrdiff_t>(tagsBefore), tags.end(), refresh), tags.end());
+}
+
+// A pass fetches the alerts before the records. An alert that comes down
+// with its record has the alert timer armed for it once the record is in,
+// not only at the clock's next minute: the rest of the pass may wait on the
+// network meanwhile.
+TEST_F(SyncTest, AnAlertThatComesWithItsRecordIsArmedForOnceTheRecordIsIn)
+{
+    accounts_.SetSyncInterval(1);
+    SignIn();
+    ASSERT_TRUE(RunUntilIdle());
+    // The hook runs on the pass's thread.
+    static std::atomic<int64_t> armedFor{0};
+    armedFor = 0;
+    MainWindowHooks.ArmAlertDueTimer = [] {
+        armedFor = std::max(armedFor.load(), g.NextAlertDueTime(plat::UnixSeconds()));
+    };
+    TNScopeExit unhook([] { MainWindowHooks.ArmAlertDueTimer = nullptr; });
+    const int64_t due = plat::UnixSeconds() + 30;
+    const uint32_t record = sync_.SeedRecord(501, "Porada");
+    sync_.Seed(test_service::kAlerts, {{"UserID", std::to_string(kAliceID)},
+                                       {"OrganizerID", "501"},
+                                       {"RecordID", std::to_string(record)},
+                                       {"Type", "1"},
+                                       {"AlertTimestamp", std::to_string(due)}});
+    ASSERT_TRUE(RunUntil([&] {
+        TNModelReadGuard lock;
+        return Record(record) != nullptr;
+    }));
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(armedFor.load(), due);
 }
 
 // Found by the soak (seed 1, 80 changes): the service's copy of a new tag

@@ -25,6 +25,7 @@ constexpr const char* kAnswerSent = "[TNDownload::Post][DATA]  ApiReq=delete%2Da
 constexpr const char* kAlertShown = "]][BringToFront]";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 constexpr const char* kLastPage = ", next page at once = 0";
+constexpr const char* kRecordsEnd = "[TNGlobal::Sync2Records][END]";
 // "Beru na vědomí" in an alert window of a one-line text, from its top left
 // corner.
 constexpr plat::TPoint kAcceptLink{319, 65};
@@ -185,9 +186,13 @@ TEST_F(SilentServiceAlertsOnScreen, AnAlertDueWhileTheServiceIsSilentShowsOnTime
     const uint32_t record = ServiceRecordWithText(kAlertText);
     ASSERT_NE(record, 0u);
     const int64_t due = std::stoll(ServiceAlertOf(record, "AlertTimestamp").value);
-    // The copy has the alert before the service stops answering.
+    // The copy has the alert, and then its record, before the service stops
+    // answering: a pass fetches the alerts before the records, and an alert
+    // whose record never came has nothing to show.
     ASSERT_TRUE(WaitForLog("<RecordID>" + std::to_string(record) + "</RecordID>", 1, kScreenHangMs))
         << "the alert did not come down";
+    ASSERT_TRUE(WaitForLog(kRecordsEnd, Count(ProgramLog(), kRecordsEnd) + 1, kScreenHangMs))
+        << "the records did not come down";
     ASSERT_EQ(Get(baseUrl_ + kHoldEveryRequest), "done\n");
     ASSERT_LT(plat::UnixSeconds(), due) << "the alert fell due before the service stopped answering";
 
