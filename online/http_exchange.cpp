@@ -179,6 +179,10 @@ void SetProxy(CURL* handle, const TNProxySettings& proxy)
 void SetConnectionRules(CURL* handle, const TNTransportConfig& config)
 {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A cancelled call leaves a name lookup that gets no answer to its own
+    // thread instead of waiting for the resolver's time-outs: a log-out or
+    // the exit would wait for them on a network without a name server.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");

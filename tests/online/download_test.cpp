@@ -1,4 +1,5 @@
 #include "online/download.h"
+#include "platform/testing/hang_bound.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/online/online_test_support.h"
 #include "tests/support/files.h"
@@ -8,8 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+
+#include <dlfcn.h>
+#include <netdb.h>
 
 using online_test::ServiceTest;
 using test_service::Fault;
@@ -17,6 +24,39 @@ using test_service::FindHeader;
 using test_service::HasHeader;
 using test_service::Request;
 using test_service::Response;
+
+namespace {
+
+// The name lookup of kHangingHost blocks until released, as a resolver that
+// gets no answer does; every other lookup is the system's.
+constexpr const char* kHangingHost = "hanging-lookup.invalid";
+struct HangingLookup {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool released = false;
+    bool ended = false;
+};
+HangingLookup hangingLookup;
+
+} // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result)
+{
+    using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto system = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node == nullptr || std::strcmp(node, kHangingHost) != 0)
+        return system(node, service, hints, result);
+    std::unique_lock<std::mutex> lock(hangingLookup.mutex);
+    hangingLookup.started = true;
+    hangingLookup.changed.notify_all();
+    // The bound only ends a test whose call never lets go.
+    hangingLookup.changed.wait_for(lock, std::chrono::milliseconds(plat::testing::kHangMs),
+                                   [] { return hangingLookup.released; });
+    hangingLookup.ended = true;
+    return EAI_AGAIN;
+}
 
 namespace {
 
@@ -285,6 +325,28 @@ TEST_F(DownloadTest, CancelEndsAStalledCallLongBeforeItsTimeOut)
     // Without the cancel the call waits for its time-out: half of it rules
     // that wait out.
     EXPECT_LT(SecondsSince(start), online_test::kPatientTimeoutMs / 2000.0);
+}
+
+// A network without a name server: the lookup never answers, and the cancel
+// (a log-out, the exit) ends the call without waiting for it.
+TEST_F(DownloadTest, CancelEndsACallWhoseNameLookupHangs)
+{
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::unique_lock<std::mutex> lock(hangingLookup.mutex);
+        hangingLookup.changed.wait_for(lock, std::chrono::milliseconds(plat::testing::kHangMs),
+                                       [] { return hangingLookup.started; });
+        cancel = true;
+    });
+    TNDownload download;
+    EXPECT_FALSE(download.Post((std::string("http://") + kHangingHost + "/api").c_str(), "x=1", false,
+                               [&] { return cancel.load(); }));
+    canceller.join();
+    std::lock_guard<std::mutex> lock(hangingLookup.mutex);
+    EXPECT_TRUE(hangingLookup.started);
+    EXPECT_FALSE(hangingLookup.ended) << "the call waited for the lookup";
+    hangingLookup.released = true;
+    hangingLookup.changed.notify_all();
 }
 
 // --- Saving ------------------------------------------------------------------
