@@ -150,7 +150,16 @@ int32_t TNPIMAlerts::Add(TNString* answer)
         in.Number("DaysBefore", a.DaysBefore);
         in.Number("HoursBefore", a.HoursBefore);
         in.Number("MinutesBefore", a.MinutesBefore);
+        // A copy that comes down while the user's answer waits for the
+        // service (another party moved the record meanwhile) does not undo
+        // the answer: the accepted alert would ring again, the postponed one
+        // at its old time.
+        const uint32_t postponedTo = a.AlertTimestamp;
         in.Number("AlertTimestamp", a.AlertTimestamp);
+        if (a.PostponePending)
+            a.AlertTimestamp = postponedTo;
+        if (a.DeletePending)
+            a.Deleted = TNPIMAlert::kDeletedByUser;
         in.Text("Settings", a.Settings);
 
         collection_steps::CountReceived(*this, a.Changed);

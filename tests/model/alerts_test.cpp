@@ -152,6 +152,36 @@ TEST(TNPIMAlerts, AnswersOfOneIdUpdateOneItemAndCountBoth)
     EXPECT_EQ(QueuedItem(set, raftAlert, 70001).retype, raftAlert);
 }
 
+// Answers that wait for the service outrank a downloaded copy of their
+// alert; once confirmed, the service's copies count again.
+TEST(TNPIMAlerts, ADownloadedCopyKeepsTheAnswersThatWaitForTheService)
+{
+    model_test::Environment environment;
+    model_test::DataSet set;
+    TNPIMAlerts& alerts = set.Pim().Alerts;
+    TNString answer = Fixture("alert_answer_1.txt");
+    ASSERT_EQ(alerts.Add(&answer), 0);
+    TNPIMAlert& a = *alerts.Items[0];
+    const uint32_t serviceTime = a.AlertTimestamp;
+    a.Deleted = TNPIMAlert::kDeletedByUser;
+    a.DeletePending = true;
+    a.AlertTimestamp = serviceTime + 600;
+    a.PostponePending = true;
+
+    TNString again = Fixture("alert_answer_1.txt");
+    ASSERT_EQ(alerts.Add(&again), 0);
+    EXPECT_EQ(a.Deleted, TNPIMAlert::kDeletedByUser);
+    EXPECT_EQ(a.AlertTimestamp, serviceTime + 600);
+    EXPECT_TRUE(a.DeletePending && a.PostponePending);
+
+    a.DeletePending = false;
+    a.PostponePending = false;
+    TNString confirmed = Fixture("alert_answer_1.txt");
+    ASSERT_EQ(alerts.Add(&confirmed), 0);
+    EXPECT_EQ(a.Deleted, 0u);
+    EXPECT_EQ(a.AlertTimestamp, serviceTime);
+}
+
 TEST(TNPIMAlerts, FinalizeLoadingTakesTheNewestChanged)
 {
     TNPIMAlerts alerts;
