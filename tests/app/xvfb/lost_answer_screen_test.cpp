@@ -34,6 +34,8 @@ constexpr const char* kTaskText = "Koupit chleba";
 constexpr const char* kAnswerLost = "[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ";
 constexpr const char* kShownDataRefreshed =
     "[UpdateActuallyShownData][END] caller = timerUpdateUITimer (4, __uiUpdateShownData)";
+constexpr const char* kEditorDone = "[TfrmMainDLMR1::EditRecord][END]";
+constexpr const char* kAnyRefreshEnd = "[UpdateActuallyShownData][END]";
 
 class LostAnswerOnScreen : public RealProgramOnScreen {
 protected:
@@ -77,10 +79,21 @@ TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
     ASSERT_TRUE(TypeText(kTaskText));
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=15000"), "done\n");
+    const size_t typed = ProgramLog().size();
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
     ASSERT_TRUE(WaitForLog(kAnswerLost, 1)) << UploadDiagnosis();
     EXPECT_EQ(OnService(kTaskText), 1);
+    // The page takes the saved task at its refresh after the save, which a
+    // busy main thread may run after the upload has already lost its answer.
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            const std::string log = ProgramLog();
+            const size_t saved = log.find(kEditorDone, typed);
+            return saved != std::string::npos && log.find(kAnyRefreshEnd, saved) != std::string::npos;
+        },
+        kScreenHangMs));
+    ASSERT_TRUE(WaitForScreenUpdates());
     const plat::TRect column = AreaIn(main, kTodayColumn);
     const int savedStarts = SideLineStarts(SettledScreenPng(column));
     ASSERT_GT(savedStarts, 0) << "no card of Alice's calendar today";
