@@ -378,6 +378,7 @@ const char* ControlsHelp()
            "  api-fault?name=&kind=delay|close|commit-close|status|refuse|cut&ms=&status=&text=&after=&times=\n"
            "                                    (name=* : every request without a fault of its own)\n"
            "  api-held                          the requests a delay of ms=-1 holds now\n"
+           "  api-release                       lets the held requests go on to their answers\n"
            "  api-disarm                        disarms the request faults\n"
            "  fault?path=&kind=stall|reset|redirect|status|cut|slow&ms=&status=&location=&body=&after=&rate=&times=\n"
            "  disarm, requests, connections, violations, clear\n";

@@ -90,7 +90,7 @@ void SyncService::RegisterControls(TestService& service)
     });
     // /__test/api-fault?name=upsync&kind=delay|close|commit-close|status|refuse|cut|endless|declared-length
     //   &ms=&status=&text=&after=&times=<n>|always; a delay of ms=-1 holds
-    //   until the service stops.
+    //   until api-release or until the service stops.
     Route("/__test/api-fault", service, [this](const FormFields& fields) {
         ApiFault fault;
         std::string name = FieldValue(fields, "name");
@@ -100,10 +100,16 @@ void SyncService::RegisterControls(TestService& service)
         accounts_.ArmApiFault(name, fault, times == "always" ? kAlways : Number(fields, "times", 1));
         return true;
     });
-    // The requests a delay with a negative ms holds now, until the service
-    // stops: the client is surely waiting on each.
+    // The requests a delay with a negative ms holds now: the client is
+    // surely waiting on each.
     service.Route("/__test/api-held",
                   [this](const Request&) { return Response::Text(std::to_string(accounts_.Held()) + "\n"); });
+    // The requests held now go on to their answers; faults still armed meet
+    // the later ones.
+    Route("/__test/api-release", service, [this](const FormFields&) {
+        accounts_.ReleaseHeld();
+        return true;
+    });
     Route("/__test/api-disarm", service, [this](const FormFields&) {
         accounts_.DisarmApiFaults();
         return true;

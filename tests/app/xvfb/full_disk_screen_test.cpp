@@ -70,7 +70,7 @@ protected:
 
     std::unique_ptr<testenv::Child> StartWithTheShim()
     {
-        setenv("LD_PRELOAD", DALMORA_FULL_DISK_SHIM, 1);
+        setenv("LD_PRELOAD", DALMORA_DISK_FAULT_SHIM, 1);
         auto copy = StartSignedIn();
         unsetenv("LD_PRELOAD");
         return copy;

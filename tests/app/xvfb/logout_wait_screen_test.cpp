@@ -3,6 +3,9 @@
 // in the record file as at any other time, and a question opened meanwhile
 // holds nothing back: a copy killed while the log-out still waits has it
 // all at its next start, and sends the note once the service answers.
+// With file syncs slowed (a preloaded shim), a reset's log-out sends every
+// one of ten waiting tasks, though each confirmation takes a while to reach
+// the disk, and then resets the record file.
 #include "model/pim.h"
 #include "model/record.h"
 #include "model/records.h"
@@ -13,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -33,9 +38,91 @@ constexpr const char* kNotesFilled = "[timerNotesAfterTagSelectTimer][END]";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_application = 0";
 constexpr const char* kFinalSave = "[g.OdhlasUzivatele] Calling PIM[pim_srv_pos]->Save(true)";
+constexpr const char* kSendingEnds = "[g.OdhlasUzivatele] The sending ends: ";
+constexpr const char* kFileKept = "[g.OdhlasUzivatele] The data file is kept";
+constexpr const char* kLastPage = ", next page at once = 0";
+constexpr const char* kUploadBegins = "[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ";
+// A confirmation's save syncs the data and the index file: at this lag it
+// outlasts the pause between two turns of the log-out's wait, and ten
+// uploads still fit in the time the log-out gives them.
+constexpr const char* kSyncLagMs = "300";
 
 class LogOutWaitOnScreen : public RealProgramOnScreen {
 protected:
+    void TearDown() override
+    {
+        unsetenv("LD_PRELOAD");
+        unsetenv("DALMORA_SLOW_SYNC_FOLDER");
+        unsetenv("DALMORA_SLOW_SYNC_MS");
+        if (asanOptions_)
+            setenv("ASAN_OPTIONS", asanOptions_->c_str(), 1);
+        RealProgramOnScreen::TearDown();
+    }
+
+    // Every later start of the program syncs the files of the user's folder
+    // slowly. Only the program takes the shim: it is preloaded into what
+    // this process starts while LD_PRELOAD is set.
+    void SlowTheSyncs()
+    {
+        ASSERT_EQ(setenv("DALMORA_SLOW_SYNC_FOLDER", UserFolder().c_str(), 1), 0);
+        ASSERT_EQ(setenv("DALMORA_SLOW_SYNC_MS", kSyncLagMs, 1), 0);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        asanOptions_ = asan != nullptr ? asan : "";
+        // A sanitizer's runtime otherwise insists on coming first.
+        ASSERT_EQ(setenv("ASAN_OPTIONS", (*asanOptions_ + ":verify_asan_link_order=0").c_str(), 1), 0);
+    }
+
+    // The program started again on the data left, with the shim, until the
+    // service holds the first upload of its first pass: StartSignedIn would
+    // wait for that pass's end.
+    std::unique_ptr<testenv::Child> StartWithTheFirstUploadHeld()
+    {
+        const std::string before = ProgramLog();
+        copyLogFrom_ = before.size();
+        setenv("LD_PRELOAD", DALMORA_DISK_FAULT_SHIM, 1);
+        auto copy = std::make_unique<testenv::Child>();
+        const bool spawned = copy->Spawn({program_});
+        unsetenv("LD_PRELOAD");
+        EXPECT_TRUE(spawned);
+        EXPECT_TRUE(WaitForMainWindow(*copy));
+        EXPECT_TRUE(WaitForLog(kHomePage, Count(before, kHomePage) + 1, kScreenHangMs));
+        EXPECT_TRUE(testenv::WaitUntil([&] { return Held() > 0; }, kScreenHangMs)) << "no upload reached the service";
+        return copy;
+    }
+
+    // Tasks with this text on the service.
+    int TasksOnService(const std::string& text)
+    {
+        int count = 0;
+        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Text"))
+            count += !item.deleted && item.value == text ? 1 : 0;
+        return count;
+    }
+
+    // A new task saved through the editor, until the editor has closed.
+    ::testing::AssertionResult SaveNewTask(pid_t pid, const std::string& text)
+    {
+        ScreenWindow editor;
+        if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
+            return ::testing::AssertionFailure() << "no editor took the task";
+        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+        if (!PressKeys("Return"))
+            return ::testing::AssertionFailure() << "the editor took no Return";
+        return EditorClosesAfterItsSave(pid, known, editor);
+    }
+
+    // The records this run of the program has downloaded so far, as the
+    // last page of a download logs them.
+    int DownloadedSoFar() const
+    {
+        static const std::regex taken(R"(records downloaded = (\d+), next page at once = 0)");
+        const std::string log = ProgramLog();
+        int last = 0;
+        for (auto match = std::sregex_iterator(log.begin(), log.end(), taken); match != std::sregex_iterator(); ++match)
+            last = std::stoi((*match)[1]);
+        return last;
+    }
+
     int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
     int Logged(const std::string& line) { return Count(ProgramLog(), line); }
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
@@ -73,6 +160,8 @@ protected:
             return ::testing::AssertionFailure() << "no log-out began";
         return ::testing::AssertionSuccess();
     }
+
+    std::optional<std::string> asanOptions_;
 };
 
 TEST_F(LogOutWaitOnScreen, WhatIsTypedWhileALogOutWaitsSurvivesAKillAndGoesUpOnce)
@@ -139,6 +228,82 @@ TEST_F(LogOutWaitOnScreen, WhatIsTypedWhileALogOutWaitsSurvivesAKillAndGoesUpOnc
     EXPECT_TRUE(ClosingUtilityEnds(*again));
     EXPECT_EQ(OnService(note), 1);
     EXPECT_TRUE(Stored(note));
+}
+
+// Ten tasks wait for the service when the reset is asked; each confirmation
+// of an upload takes a while to reach the disk. The log-out goes on sending
+// through those saves until all ten are up, so the reset resets.
+TEST_F(LogOutWaitOnScreen, AResetSendsTenWaitingTasksThroughSlowSavesAndResets)
+{
+    constexpr int kTasks = 10;
+    const auto text = [](int i) { return "Pomalu ulozit " + std::to_string(i); };
+    auto copy = StartSignedIn();
+    const int downloadedAtStart = DownloadedSoFar();
+    ASSERT_GT(downloadedAtStart, 0);
+    pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+
+    // The service holds every request while the tasks are made: they are
+    // in the record file and none is on the service. No upload goes out, so
+    // none may have been stored, and the next run sends all ten at once.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=*&kind=delay&ms=-1&times=always"), "done\n");
+    ASSERT_TRUE(testenv::WaitUntil([&] { return Held() > 0; })) << "no pass reached the service";
+    for (int i = 0; i < kTasks; ++i)
+        ASSERT_TRUE(SaveNewTask(pid, text(i))) << i;
+    ASSERT_EQ(Logged(kUploadBegins), 0) << "an upload went out while the service held every request";
+    ASSERT_TRUE(ClosingUtilityEnds(*copy));
+    int stored = 0;
+    ReadStoredData([&](TNPIM& pim) {
+        for (int32_t r = 0; r < pim.Records->Count; ++r) {
+            const char* task = pim.Records->Items[r]->Text.Text;
+            for (int i = 0; i < kTasks; ++i)
+                stored += task != nullptr && text(i) == task ? 1 : 0;
+        }
+    });
+    ASSERT_EQ(stored, kTasks);
+    for (int i = 0; i < kTasks; ++i)
+        ASSERT_EQ(TasksOnService(text(i)), 0) << i;
+
+    // Started again with slow syncs, its first upload held: all ten still
+    // wait when the reset is asked and answered "Ano". What the last run
+    // left held is let go first, to count only the new run's upload.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-release"), "done\n");
+    ASSERT_TRUE(testenv::WaitUntil([&] { return Held() == 0; })) << "the held requests were not let go";
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
+    SlowTheSyncs();
+    copy = StartWithTheFirstUploadHeld();
+    pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ScreenWindow question;
+    ASSERT_TRUE(AskForTheReset(pid, question));
+    const int logOuts = Logged(kLogOutBegins);
+    const int loginPages = Logged(kLoginPageShown);
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(WaitForLog(kLogOutBegins, logOuts + 1)) << "no log-out after Ano";
+    EXPECT_EQ(Logged(kSendingEnds), 0) << "the sending ended while the service held the first task";
+
+    // The service answers again: the log-out sends all ten, then resets.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-release"), "done\n");
+    ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "the log-out did not end";
+    for (int i = 0; i < kTasks; ++i)
+        EXPECT_EQ(TasksOnService(text(i)), 1) << i << "\n" << UploadDiagnosis();
+    EXPECT_EQ(Logged(std::string(kSendingEnds) + "nothing pending can go up"), 1) << LogFrom(kLogOutBegins);
+    EXPECT_EQ(Logged(kFileKept), 0);
+    EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "the reset kept the record file";
+
+    // Signed in again, everything comes down once more, the ten tasks too.
+    const int downloadedBefore = DownloadedSoFar();
+    const int lastPages = Logged(kLastPage);
+    ASSERT_TRUE(SignInOnTheLoginPage(pid));
+    ASSERT_TRUE(WaitForLog(kLastPage, lastPages + 1, kScreenHangMs)) << "no download after the sign-in";
+    EXPECT_GE(DownloadedSoFar() - downloadedBefore, downloadedAtStart + kTasks) << "not everything came down again";
+    // No message told the user the file was kept.
+    EXPECT_TRUE(VisibleWindowsOf(pid, "Resetovat").empty());
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    for (int i = 0; i < kTasks; ++i)
+        EXPECT_EQ(StoredRecordText(ServiceRecordWithText(text(i))), text(i)) << i;
 }
 
 } // namespace

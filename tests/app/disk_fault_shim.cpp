@@ -1,8 +1,12 @@
-// Preloaded into a program run whole: while the file named by
-// DALMORA_FULL_DISK_FLAG exists, every write into a file under the folder
-// DALMORA_FULL_DISK_FOLDER fails with ENOSPC, as on a full disk. Opening,
-// renaming and reading go on as there. Without the variables it changes
+// Preloaded into a program run whole, it makes the disk of one folder fail
+// or lag, each way set by its own variables; without them it changes
 // nothing.
+// - Full disk: while the file named by DALMORA_FULL_DISK_FLAG exists, every
+//   write into a file under the folder DALMORA_FULL_DISK_FOLDER fails with
+//   ENOSPC. Opening, renaming and reading go on as there.
+// - Slow disk: every fsync or fdatasync of a file under the folder
+//   DALMORA_SLOW_SYNC_FOLDER first sleeps DALMORA_SLOW_SYNC_MS milliseconds,
+//   as on a disk that takes its time to flush.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +14,14 @@
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-bool Refused(int fd)
+// Whether the open file lies under `folder`.
+bool Under(int fd, const char* folder)
 {
-    const char* flag = std::getenv("DALMORA_FULL_DISK_FLAG");
-    const char* folder = std::getenv("DALMORA_FULL_DISK_FOLDER");
-    if (flag == nullptr || folder == nullptr || access(flag, F_OK) != 0)
-        return false;
     char link[64];
     char path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -28,6 +30,30 @@ bool Refused(int fd)
         return false;
     path[length] = '\0';
     return std::strncmp(path, folder, std::strlen(folder)) == 0;
+}
+
+bool Refused(int fd)
+{
+    const char* flag = std::getenv("DALMORA_FULL_DISK_FLAG");
+    const char* folder = std::getenv("DALMORA_FULL_DISK_FOLDER");
+    if (flag == nullptr || folder == nullptr || access(flag, F_OK) != 0)
+        return false;
+    return Under(fd, folder);
+}
+
+// Sleeps out the lag of a sync of the file, if it has one.
+void LagSync(int fd)
+{
+    const char* folder = std::getenv("DALMORA_SLOW_SYNC_FOLDER");
+    const char* ms = std::getenv("DALMORA_SLOW_SYNC_MS");
+    if (folder == nullptr || ms == nullptr || !Under(fd, folder))
+        return;
+    const long lag = std::strtol(ms, nullptr, 10);
+    if (lag <= 0)
+        return;
+    timespec left{lag / 1000, (lag % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 template <class Function> Function Next(const char* name)
@@ -77,6 +103,20 @@ ssize_t writev(int fd, const struct iovec* pieces, int count)
         return -1;
     }
     return next(fd, pieces, count);
+}
+
+int fsync(int fd)
+{
+    static const auto next = Next<int (*)(int)>("fsync");
+    LagSync(fd);
+    return next(fd);
+}
+
+int fdatasync(int fd)
+{
+    static const auto next = Next<int (*)(int)>("fdatasync");
+    LagSync(fd);
+    return next(fd);
 }
 
 } // extern "C"
