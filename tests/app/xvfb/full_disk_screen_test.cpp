@@ -26,6 +26,10 @@ constexpr const char* kUserStays = "[g.OdhlasUzivatele] The user stays signed in
 constexpr const char* kExitRefused = "[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = 0";
 constexpr const char* kLastUploads = "[g.SendChangesAtRiskBeforeEnd] Sending changes";
 constexpr const char* kLost = "Lost, neither on disk nor on the service";
+constexpr const char* kLastPage = ", next page at once = 0";
+// The saver's and the pass's save of the data set.
+constexpr const char* kDataSetSave = "] Saving PIM[0]...";
+constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 
 // How the user leaves while the task is at risk.
 enum class Leaving { LogOut, Reset, Exit, SessionEnd, SessionEndRefused };
@@ -163,6 +167,18 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
     const pid_t pid = copy->Pid();
     const ScreenWindow main = FocusedMainWindow(pid);
     ASSERT_NE(main.id, 0u);
+
+    // The first download is on disk before the disk fills: on a loaded
+    // machine its save came after the window, and the user was told before
+    // the task existed.
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            const std::string log = ProgramLog();
+            const size_t last = log.find(kLastPage);
+            const size_t save = last == std::string::npos ? last : log.find(kDataSetSave, last);
+            return save != std::string::npos && log.find(kSaveEnd, save) != std::string::npos;
+        },
+        kScreenHangMs));
 
     // The task is neither written nor sent; the user is told, once.
     FillTheDisk();
