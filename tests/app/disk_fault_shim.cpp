@@ -4,9 +4,10 @@
 // - Full disk: while the file named by DALMORA_FULL_DISK_FLAG exists, every
 //   write into a file under the folder DALMORA_FULL_DISK_FOLDER fails with
 //   ENOSPC. Opening, renaming and reading go on as there.
-// - Slow disk: every fsync or fdatasync of a file under the folder
-//   DALMORA_SLOW_SYNC_FOLDER first sleeps DALMORA_SLOW_SYNC_MS milliseconds,
-//   as on a disk that takes its time to flush.
+// - Slow disk: every fdatasync of a file under the folder
+//   DALMORA_SLOW_SYNC_FOLDER (the record file's and its index's flush)
+//   first sleeps DALMORA_SLOW_SYNC_MS milliseconds, as on a disk that takes
+//   its time to flush. The whole-file writes' fsync stays as fast as ever.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,13 +104,6 @@ ssize_t writev(int fd, const struct iovec* pieces, int count)
         return -1;
     }
     return next(fd, pieces, count);
-}
-
-int fsync(int fd)
-{
-    static const auto next = Next<int (*)(int)>("fsync");
-    LagSync(fd);
-    return next(fd);
 }
 
 int fdatasync(int fd)
