@@ -190,8 +190,9 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
     const bool refused = row.leaving == Leaving::SessionEndRefused;
     if (row.leaving == Leaving::SessionEnd || refused) {
         // Nobody to ask: the task goes up as the program ends.
-        if (refused)
+        if (refused) {
             ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=refuse&times=always"), "done\n");
+        }
         EXPECT_TRUE(ClosingUtilityEnds(*copy));
         EXPECT_EQ(Count(ProgramLog(), kLastUploads), 1);
         EXPECT_EQ(Count(ProgramLog(), std::string(kLost) + ": type = raftRecord; ID = "), refused ? 1 : 0);
