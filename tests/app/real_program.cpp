@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <sstream>
 
 namespace real_program {
@@ -112,6 +113,24 @@ uint32_t RealProgram::ServiceRecordWithText(const std::string& text)
             return static_cast<uint32_t>(std::stoul(line));
     }
     return 0;
+}
+
+int RealProgram::LiveServiceRecordsWithText(const std::string& text)
+{
+    int count = 0;
+    for (const ServiceItem& item : ServiceItems(kServiceRecords, "Text"))
+        count += !item.deleted && item.value == text ? 1 : 0;
+    return count;
+}
+
+int RealProgram::DownloadedSoFar() const
+{
+    static const std::regex taken(R"(records downloaded = (\d+), next page at once = 0)");
+    const std::string log = ProgramLog();
+    int last = 0;
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), taken); match != std::sregex_iterator(); ++match)
+        last = std::stoi((*match)[1]);
+    return last;
 }
 
 bool RealProgram::AddServiceAlert(int seconds, const std::string& text)

@@ -121,6 +121,11 @@ protected:
     std::string ServiceField(uint32_t id, const std::string& field);
     // The service's id of the record with this text; 0 while it has none.
     uint32_t ServiceRecordWithText(const std::string& text);
+    // The service's live records with this text.
+    int LiveServiceRecordsWithText(const std::string& text);
+    // The records the program has downloaded in this test so far, as the
+    // last page of its latest download logs them.
+    int DownloadedSoFar() const;
     // Has the service make a record with an alert due in `seconds`, as a
     // user's other device would; `text` is the record's (letters and digits).
     bool AddServiceAlert(int seconds, const std::string& text);

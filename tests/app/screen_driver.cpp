@@ -371,6 +371,17 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult RealProgramOnScreen::SaveNewTask(pid_t pid, const std::string& text)
+{
+    ScreenWindow editor;
+    if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
+        return ::testing::AssertionFailure() << "no editor took the task";
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    if (!PressKeys("Return"))
+        return ::testing::AssertionFailure() << "the editor took no Return";
+    return EditorClosesAfterItsSave(pid, known, editor);
+}
+
 ::testing::AssertionResult RealProgramOnScreen::OpenWeekView(const ScreenWindow& main)
 {
     if (!ClickIn(main, kCalendarButton) || !WaitForLog("gDesk->ActivePage = Calendar", 1))

@@ -119,6 +119,8 @@ protected:
     // "Soubor", "Přidat úkol..." by the keyboard; the record editor that
     // opens on a new task.
     ::testing::AssertionResult OpenNewTaskEditor(pid_t pid, ScreenWindow& editor);
+    // A new task saved through that editor, until the editor has closed.
+    ::testing::AssertionResult SaveNewTask(pid_t pid, const std::string& text);
     // "KALENDÁŘ", then the week view of the week after next, painted.
     ::testing::AssertionResult OpenWeekView(const ScreenWindow& main);
     // A double click on a slot of that week that no demo record covers at

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -32,30 +31,6 @@ constexpr uint32_t kNoOperation = 0;
 class DataResetOnScreen : public RealProgramOnScreen {
 protected:
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
-
-    // The records downloaded since the program started, as the last page
-    // of a download logs them.
-    int DownloadedSoFar() const
-    {
-        static const std::regex taken(R"(records downloaded = (\d+), next page at once = 0)");
-        const std::string log = ProgramLog();
-        int last = 0;
-        for (auto match = std::sregex_iterator(log.begin(), log.end(), taken); match != std::sregex_iterator(); ++match)
-            last = std::stoi((*match)[1]);
-        return last;
-    }
-
-    // A new task saved through the editor, until the editor has closed.
-    ::testing::AssertionResult SaveNewTask(pid_t pid, const char* text)
-    {
-        ScreenWindow editor;
-        if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
-            return ::testing::AssertionFailure() << "no editor took the task";
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        if (!PressKeys("Return"))
-            return ::testing::AssertionFailure() << "the editor took no Return";
-        return EditorClosesAfterItsSave(pid, known, editor);
-    }
 };
 
 TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythingAgain)

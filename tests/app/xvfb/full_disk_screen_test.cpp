@@ -83,14 +83,6 @@ protected:
     void FillTheDisk() { ASSERT_TRUE(plat::WriteFileAtomically(flag_, "", 0600)); }
     void FreeTheDisk() { std::filesystem::remove(flag_); }
 
-    int OnService(const std::string& text)
-    {
-        int count = 0;
-        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Text"))
-            count += !item.deleted && item.value == text ? 1 : 0;
-        return count;
-    }
-
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
     ::testing::AssertionResult SaveNewTask(pid_t pid, const std::string& text)
@@ -185,7 +177,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(SaveNewTask(pid, text));
     ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
-    EXPECT_EQ(OnService(text), 0);
+    EXPECT_EQ(LiveServiceRecordsWithText(text), 0);
 
     const bool refused = row.leaving == Leaving::SessionEndRefused;
     if (row.leaving == Leaving::SessionEnd || refused) {
@@ -197,7 +189,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
         EXPECT_EQ(Count(ProgramLog(), kLastUploads), 1);
         EXPECT_EQ(Count(ProgramLog(), std::string(kLost) + ": type = raftRecord; ID = "), refused ? 1 : 0);
         EXPECT_EQ(Count(ProgramLog(), "; Text = " + text), refused ? 1 : 0);
-        EXPECT_EQ(OnService(text), refused ? 0 : 1) << UploadDiagnosis();
+        EXPECT_EQ(LiveServiceRecordsWithText(text), refused ? 0 : 1) << UploadDiagnosis();
         Get(baseUrl_ + "/__test/api-disarm");
         FreeTheDisk();
         copy = StartWithTheShim();
@@ -215,7 +207,8 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
         // Space again: the task is written and goes up.
         FreeTheDisk();
         ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
-        ASSERT_TRUE(testenv::WaitUntil([&] { return OnService(text) > 0; }, kScreenHangMs)) << UploadDiagnosis();
+        ASSERT_TRUE(testenv::WaitUntil([&] { return LiveServiceRecordsWithText(text) > 0; }, kScreenHangMs))
+            << UploadDiagnosis();
 
         // Now nothing is at risk: the same way out asks nothing.
         ASSERT_TRUE(FocusWindow(main.id));
@@ -234,7 +227,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
         EXPECT_EQ(Count(ProgramLog(), kLost), 0);
     }
     EXPECT_EQ(Count(ProgramLog(), kSaveFailing), 1) << "told more than once";
-    EXPECT_EQ(OnService(text), refused ? 0 : 1);
+    EXPECT_EQ(LiveServiceRecordsWithText(text), refused ? 0 : 1);
     if (refused)
         EXPECT_EQ(ServiceRecordWithText(text), 0u);
     else if (row.leaving == Leaving::Reset)

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -88,39 +87,6 @@ protected:
         EXPECT_TRUE(WaitForLog(kHomePage, Count(before, kHomePage) + 1, kScreenHangMs));
         EXPECT_TRUE(testenv::WaitUntil([&] { return Held() > 0; }, kScreenHangMs)) << "no upload reached the service";
         return copy;
-    }
-
-    // Tasks with this text on the service.
-    int TasksOnService(const std::string& text)
-    {
-        int count = 0;
-        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Text"))
-            count += !item.deleted && item.value == text ? 1 : 0;
-        return count;
-    }
-
-    // A new task saved through the editor, until the editor has closed.
-    ::testing::AssertionResult SaveNewTask(pid_t pid, const std::string& text)
-    {
-        ScreenWindow editor;
-        if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
-            return ::testing::AssertionFailure() << "no editor took the task";
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        if (!PressKeys("Return"))
-            return ::testing::AssertionFailure() << "the editor took no Return";
-        return EditorClosesAfterItsSave(pid, known, editor);
-    }
-
-    // The records this run of the program has downloaded so far, as the
-    // last page of a download logs them.
-    int DownloadedSoFar() const
-    {
-        static const std::regex taken(R"(records downloaded = (\d+), next page at once = 0)");
-        const std::string log = ProgramLog();
-        int last = 0;
-        for (auto match = std::sregex_iterator(log.begin(), log.end(), taken); match != std::sregex_iterator(); ++match)
-            last = std::stoi((*match)[1]);
-        return last;
     }
 
     int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
@@ -262,7 +228,7 @@ TEST_F(LogOutWaitOnScreen, AResetSendsTenWaitingTasksThroughSlowSavesAndResets)
     });
     ASSERT_EQ(stored, kTasks);
     for (int i = 0; i < kTasks; ++i)
-        ASSERT_EQ(TasksOnService(text(i)), 0) << i;
+        ASSERT_EQ(LiveServiceRecordsWithText(text(i)), 0) << i;
 
     // Started again with slow syncs, its first upload held: all ten still
     // wait when the reset is asked and answered "Ano". What the last run
@@ -288,7 +254,7 @@ TEST_F(LogOutWaitOnScreen, AResetSendsTenWaitingTasksThroughSlowSavesAndResets)
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-release"), "done\n");
     ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "the log-out did not end";
     for (int i = 0; i < kTasks; ++i)
-        EXPECT_EQ(TasksOnService(text(i)), 1) << i << "\n" << UploadDiagnosis();
+        EXPECT_EQ(LiveServiceRecordsWithText(text(i)), 1) << i << "\n" << UploadDiagnosis();
     EXPECT_EQ(Logged(std::string(kSendingEnds) + "nothing pending can go up"), 1) << LogFrom(kLogOutBegins);
     EXPECT_EQ(Logged(kFileKept), 0);
     EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "the reset kept the record file";

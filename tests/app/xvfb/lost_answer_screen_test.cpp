@@ -51,14 +51,6 @@ protected:
                 starts += canvas.Pixel(x, y) == kSideLine && canvas.Pixel(x - 1, y) != kSideLine ? 1 : 0;
         return starts;
     }
-
-    int OnService(const std::string& text)
-    {
-        int count = 0;
-        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Text"))
-            count += !item.deleted && item.value == text ? 1 : 0;
-        return count;
-    }
 };
 
 TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
@@ -83,7 +75,7 @@ TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
     ASSERT_TRUE(WaitForLog(kAnswerLost, 1)) << UploadDiagnosis();
-    EXPECT_EQ(OnService(kTaskText), 1);
+    EXPECT_EQ(LiveServiceRecordsWithText(kTaskText), 1);
     // The page takes the saved task at its refresh after the save, which a
     // busy main thread may run after the upload has already lost its answer.
     ASSERT_TRUE(testenv::WaitUntil(
@@ -128,7 +120,7 @@ TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
     });
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(confirmed, 1);
-    EXPECT_EQ(OnService(kTaskText), 1);
+    EXPECT_EQ(LiveServiceRecordsWithText(kTaskText), 1);
 }
 
 } // namespace
