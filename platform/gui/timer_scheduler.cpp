@@ -69,6 +69,9 @@ void TimerScheduler::Remove(TTimer& timer)
     std::lock_guard<std::mutex> lock(mutex_);
     timer.detached_ = true;
     Disarm(timer);
+    // Freed by its own handler: the slot is done with it.
+    std::replace(inHandler_.begin(), inHandler_.end(), static_cast<const TTimer*>(&timer),
+                 static_cast<const TTimer*>(nullptr));
 }
 
 void TimerScheduler::Update(TTimer& timer, bool restart)
@@ -120,12 +123,13 @@ void TimerScheduler::Reprogram()
         wakePending_ = false;
         if (manual_)
             return;
-        if (!armed_.empty()) {
-            int64_t earliest = armed_.front()->due_;
-            for (const TTimer* timer : armed_)
-                earliest = std::min(earliest, timer->due_);
-            wait = std::max<int64_t>(0, earliest - Now());
+        // A timer whose handler still runs waits for it to return.
+        for (const TTimer* timer : armed_) {
+            if (!InHandler(timer))
+                wait = wait < 0 ? timer->due_ : std::min(wait, timer->due_);
         }
+        if (wait >= 0)
+            wait = std::max<int64_t>(0, wait - Now());
     }
     if (driver_ == nullptr) {
         driver_ = new QtDriver;
@@ -158,15 +162,26 @@ void TimerScheduler::RunDue()
     for (TTimer* timer : due) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            // An earlier handler may have stopped, restarted or freed it.
-            if (!timer->armed_ || timer->due_ > now)
+            // An earlier handler may have stopped, restarted or freed it;
+            // one that asks a question is not run again under it.
+            if (!timer->armed_ || timer->due_ > now || InHandler(timer))
                 continue;
             const int64_t interval = timer->interval_.load(std::memory_order_relaxed);
             timer->due_ = now + std::max(interval, kMinimumPeriod);
+            inHandler_.push_back(timer);
+            // Should the handler open a modal loop, the others fire inside it.
+            RequestWake();
         }
         if (auto slot = timer->OnTimer)
             slot(timer);
+        std::lock_guard<std::mutex> lock(mutex_);
+        inHandler_.pop_back();
     }
+}
+
+bool TimerScheduler::InHandler(const TTimer* timer) const
+{
+    return std::find(inHandler_.begin(), inHandler_.end(), timer) != inHandler_.end();
 }
 
 void TimerScheduler::UseManualClock(bool manual)

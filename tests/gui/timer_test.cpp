@@ -193,6 +193,29 @@ TEST_F(Timers, TicksGoOnInsideModalFormsMenusAndMessageBoxes)
     }
 }
 
+// A handler that asks a question holds only its own timer: the clock, the
+// alerts and the saver go on ticking while the box waits for an answer.
+TEST_F(Timers, AHandlersQuestionHoldsOnlyItsOwnTimer)
+{
+    int asking = 0;
+    int others = 0;
+    TTimer* asker = Counting(20, asking);
+    TTimer* other = Counting(20, others);
+    asker->OnTimer = [&](TComponent*) {
+        if (++asking > 1)
+            return;
+        testing::MessageBoxResponder boxes;
+        boxes.during = [&] {
+            EXPECT_TRUE(testing::RunUntil([&] { return others >= 3; })) << "the other timer stood still";
+            EXPECT_EQ(asking, 1) << "the handler ran again under its own question";
+        };
+        MessageBox("text", "caption", MB_OK);
+    };
+    asker->SetEnabled(true);
+    other->SetEnabled(true);
+    EXPECT_TRUE(testing::RunUntil([&] { return asking >= 2; })) << "the asking timer did not tick again";
+}
+
 TEST_F(Timers, WorkersArmTimersWithoutLosingAChange)
 {
     constexpr int kWorkers = 8;

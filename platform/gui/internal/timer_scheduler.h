@@ -38,11 +38,15 @@ private:
     void Arm(TTimer& timer, int64_t now);
     void Disarm(TTimer& timer);
     void RequestWake();
+    bool InHandler(const TTimer* timer) const;
     // Sets the Qt timer to the earliest due time. Main thread.
     void Reprogram();
 
     std::mutex mutex_;
     std::vector<TTimer*> armed_;
+    // Timers whose handler runs, the innermost last: a handler may ask a
+    // question, and the others tick inside its loop.
+    std::vector<const TTimer*> inHandler_;
     uint64_t nextArmOrder_ = 1;
     bool manual_ = false;
     int64_t manualNow_ = 0;
