@@ -141,19 +141,26 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
 void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
-        if (loggingOut_) {
-            LogWrite("[TfrmMainDLMR1::RunOrKeepRequest][RETURN] a log-out is under way: ", key.c_str(), false);
+        if (!loggingOut_ && !DialogsOpen() && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
+            request();
             return;
         }
-        if (!DialogsOpen() && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
-            request();
+        KeepRequest(key, std::move(request));
+    });
+}
+
+void TfrmMainDLMR1::KeepRequest(const std::string& key, std::function<void()> request)
+{
+    Guarded("[TfrmMainDLMR1::KeepRequest]", [&] {
+        if (loggingOut_) {
+            LogWrite("[TfrmMainDLMR1::KeepRequest][RETURN] a log-out is under way: ", key.c_str(), false);
             return;
         }
         const bool keptAlready = std::any_of(keptRequests_.begin(), keptRequests_.end(),
                                              [&](const KeptRequest& kept) { return kept.Key == key; });
         if (!keptAlready)
             keptRequests_.push_back({key, std::move(request)});
-        LogWrite("[TfrmMainDLMR1::RunOrKeepRequest] kept until the dialogs close: ", key.c_str(), false);
+        LogWrite("[TfrmMainDLMR1::KeepRequest] kept until the dialogs close: ", key.c_str(), false);
         if (dialogDepth_ != 0)
             BringTopDialogToFront();
         else

@@ -280,6 +280,9 @@ public:
     // pointers into the data; one whose key is kept already is not kept
     // twice.
     void RunOrKeepRequest(const std::string& key, std::function<void()> request);
+    // The same, always kept: it runs on a later turn of the loop, so that a
+    // question it asks does not hold the timer that asked for it.
+    void KeepRequest(const std::string& key, std::function<void()> request);
     size_t KeptRequestCount() const { return keptRequests_.size(); }
     // What waited for the dialogs, and the dialog openings armed for the
     // signed-in user, go at a log-out: none of it runs for nobody.

@@ -24,8 +24,9 @@ void TfrmMainDLMR1::WatchSaveFailure()
     if (!failing)
         return;
     // Kept while a dialog is open: the message does not land in an editor
-    // the user is typing into.
-    RunOrKeepRequest("save failure", [] {
+    // the user is typing into. Never asked from the saver's own tick, which
+    // goes on trying while the message waits for its OK.
+    KeepRequest("save failure", [] {
         if (!g.SaveFailing())
             return;
         const std::string message = g.SaveFailureMessage(g.ChangesAtRisk());

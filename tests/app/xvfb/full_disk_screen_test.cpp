@@ -80,6 +80,21 @@ protected:
         return copy;
     }
 
+    // The first download is on disk before the disk fills: on a loaded
+    // machine its save came after the window, and the user was told before
+    // the task existed.
+    bool FirstDownloadSaved()
+    {
+        return testenv::WaitUntil(
+            [&] {
+                const std::string log = ProgramLog();
+                const size_t last = log.find(kLastPage);
+                const size_t save = last == std::string::npos ? last : log.find(kDataSetSave, last);
+                return save != std::string::npos && log.find(kSaveEnd, save) != std::string::npos;
+            },
+            kScreenHangMs);
+    }
+
     void FillTheDisk() { ASSERT_TRUE(plat::WriteFileAtomically(flag_, "", 0600)); }
     void FreeTheDisk() { std::filesystem::remove(flag_); }
 
@@ -160,17 +175,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
     const ScreenWindow main = FocusedMainWindow(pid);
     ASSERT_NE(main.id, 0u);
 
-    // The first download is on disk before the disk fills: on a loaded
-    // machine its save came after the window, and the user was told before
-    // the task existed.
-    ASSERT_TRUE(testenv::WaitUntil(
-        [&] {
-            const std::string log = ProgramLog();
-            const size_t last = log.find(kLastPage);
-            const size_t save = last == std::string::npos ? last : log.find(kDataSetSave, last);
-            return save != std::string::npos && log.find(kSaveEnd, save) != std::string::npos;
-        },
-        kScreenHangMs));
+    ASSERT_TRUE(FirstDownloadSaved());
 
     // The task is neither written nor sent; the user is told, once.
     FillTheDisk();
@@ -234,6 +239,37 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
         EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "the reset kept the record file";
     else
         EXPECT_EQ(StoredRecordText(ServiceRecordWithText(text)), text);
+}
+
+// The message waits for its OK while the user is away: the saver and the
+// passes go on beneath it, so the space freed meanwhile takes the task, and
+// the service has it before anyone answers.
+TEST_F(FullDiskOnScreen, TheTaskIsWrittenAndSentWhileTheMessageWaitsForItsOk)
+{
+    const std::string text = "Ulozit pod otevrenou zpravou";
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ASSERT_TRUE(FirstDownloadSaved());
+
+    FillTheDisk();
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(SaveNewTask(pid, text));
+    ScreenWindow box;
+    ASSERT_TRUE(WaitForNewWindow(pid, known, box, "Chyba", kScreenHangMs)) << "the user was not told";
+
+    FreeTheDisk();
+    EXPECT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs)) << "nothing was saved beneath the message";
+    EXPECT_TRUE(testenv::WaitUntil([&] { return LiveServiceRecordsWithText(text) > 0; }, kScreenHangMs))
+        << UploadDiagnosis();
+    EXPECT_FALSE(VisibleWindowsOf(pid, "Chyba").empty()) << "the message did not wait for its OK";
+
+    ASSERT_TRUE(FocusWindow(box.id));
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(WaitUntilUnmapped(pid, box.id));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_EQ(LiveServiceRecordsWithText(text), 1);
+    EXPECT_EQ(StoredRecordText(ServiceRecordWithText(text)), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Leavings, FullDiskOnScreen, ::testing::ValuesIn(kLeavingCases),
