@@ -1546,6 +1546,36 @@ TEST_F(SyncTest, ChangesOfAnotherPartyArriveWithTheNextOrdinaryPass)
     EXPECT_NE(std::find(tags.begin() + static_cast<std::ptrdiff_t>(tagsBefore), tags.end(), refresh), tags.end());
 }
 
+// The latest due time the alert timer was armed for, while it watches.
+// The hook runs on the pass's thread.
+class AlertArmingProbe {
+public:
+    AlertArmingProbe()
+    {
+        armedFor_ = 0;
+        MainWindowHooks.ArmAlertDueTimer = [] {
+            armedFor_ = std::max(armedFor_.load(), g.NextAlertDueTime(plat::UnixSeconds()));
+        };
+    }
+    ~AlertArmingProbe() { MainWindowHooks.ArmAlertDueTimer = nullptr; }
+    AlertArmingProbe(const AlertArmingProbe&) = delete;
+    AlertArmingProbe& operator=(const AlertArmingProbe&) = delete;
+
+    int64_t ArmedFor() const { return armedFor_.load(); }
+
+private:
+    static inline std::atomic<int64_t> armedFor_{0};
+};
+
+void SeedAlert(test_service::SyncService& sync, uint32_t record, int64_t due)
+{
+    sync.Seed(test_service::kAlerts, {{"UserID", std::to_string(kAliceID)},
+                                      {"OrganizerID", "501"},
+                                      {"RecordID", std::to_string(record)},
+                                      {"Type", "1"},
+                                      {"AlertTimestamp", std::to_string(due)}});
+}
+
 // A pass fetches the alerts before the records. An alert that comes down
 // with its record has the alert timer armed for it once the record is in,
 // not only at the clock's next minute: the rest of the pass may wait on the
@@ -1555,26 +1585,36 @@ TEST_F(SyncTest, AnAlertThatComesWithItsRecordIsArmedForOnceTheRecordIsIn)
     accounts_.SetSyncInterval(1);
     SignIn();
     ASSERT_TRUE(RunUntilIdle());
-    // The hook runs on the pass's thread.
-    static std::atomic<int64_t> armedFor{0};
-    armedFor = 0;
-    MainWindowHooks.ArmAlertDueTimer = [] {
-        armedFor = std::max(armedFor.load(), g.NextAlertDueTime(plat::UnixSeconds()));
-    };
-    TNScopeExit unhook([] { MainWindowHooks.ArmAlertDueTimer = nullptr; });
+    AlertArmingProbe probe;
     const int64_t due = plat::UnixSeconds() + 30;
     const uint32_t record = sync_.SeedRecord(501, "Porada");
-    sync_.Seed(test_service::kAlerts, {{"UserID", std::to_string(kAliceID)},
-                                       {"OrganizerID", "501"},
-                                       {"RecordID", std::to_string(record)},
-                                       {"Type", "1"},
-                                       {"AlertTimestamp", std::to_string(due)}});
+    SeedAlert(sync_, record, due);
     ASSERT_TRUE(RunUntil([&] {
         TNModelReadGuard lock;
         return Record(record) != nullptr;
     }));
     ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(armedFor.load(), due);
+    EXPECT_EQ(probe.ArmedFor(), due);
+}
+
+// An alert whose record is here already is armed for as soon as it comes
+// down: the same pass's records request may then wait on a silent service.
+TEST_F(SyncTest, AnAlertIsArmedForWhileThePassWaitsForTheRecords)
+{
+    accounts_.SetSyncInterval(1);
+    const uint32_t record = sync_.SeedRecord(501, "Porada");
+    SignIn();
+    ASSERT_TRUE(RunUntilIdle());
+    AlertArmingProbe probe;
+    ScopedTransportConfig patient(PatientTimeouts());
+    accounts_.ArmApiFault("get-records", test_service::ApiFault::Hold());
+    const int64_t due = plat::UnixSeconds() + 30;
+    SeedAlert(sync_, record, due);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() == 1; }));
+    EXPECT_EQ(probe.ArmedFor(), due) << "not armed while the records request waits";
+    accounts_.ReleaseHeld();
+    ASSERT_TRUE(RunUntilIdle());
 }
 
 // Found by the soak (seed 1, 80 changes): the service's copy of a new tag
