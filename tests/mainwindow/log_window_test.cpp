@@ -7,7 +7,6 @@
 #include "tests/mainwindow/shell_fixture.h"
 
 #include <atomic>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,28 +75,36 @@ TEST_F(LogWindowTest, LinesFromManyThreadsArriveOnceInOrderWithoutBlanks)
     Window().Show();
     constexpr int kThreads = 8;
     constexpr int kLines = 1000;
+    // On a busy machine a line may meet the log's lock past its bound: it
+    // is dropped and counted, and then the window must not show it either.
+    const int64_t droppedBefore = LogLinesDroppedAtLock();
+    std::vector<std::vector<int>> written(kThreads);
     std::atomic<int> running{kThreads};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &running] {
+        threads.emplace_back([t, &running, &written] {
             for (int i = 0; i < kLines; ++i) {
                 const std::string line = "[Spam] " + std::to_string(t) + " " + std::to_string(i);
-                LogWrite(line.c_str(), "", true);
+                if (LogWrite(line.c_str(), "", true))
+                    written[t].push_back(i);
             }
             --running;
         });
     }
     // The main thread drains and writes meanwhile; how long its lines take
     // is measured in the shell benchmark.
+    int64_t mainLines = 0;
+    int64_t mainWritten = 0;
     while (running > 0) {
         Window().timerLogTimer();
-        LogWrite("[Main] during a drain", "", true);
+        ++mainLines;
+        mainWritten += LogWrite("[Main] during a drain", "", true) ? 1 : 0;
     }
     for (std::thread& thread : threads)
         thread.join();
     Window().timerLogTimer();
 
-    std::map<int, int> next;
+    std::vector<std::vector<int>> shown(kThreads);
     for (const std::string& line : Window().ShownLines()) {
         ASSERT_FALSE(line.empty());
         const size_t at = line.find("[Spam] ");
@@ -106,11 +113,17 @@ TEST_F(LogWindowTest, LinesFromManyThreadsArriveOnceInOrderWithoutBlanks)
         int thread = 0;
         int number = 0;
         ASSERT_EQ(std::sscanf(line.c_str() + at, "[Spam] %d %d", &thread, &number), 2) << line;
-        EXPECT_EQ(number, next[thread]) << "thread " << thread;
-        next[thread] = number + 1;
+        ASSERT_TRUE(thread >= 0 && thread < kThreads) << line;
+        shown[thread].push_back(number);
     }
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(next[t], kLines) << t;
+    size_t writtenLines = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(shown[t], written[t]) << "thread " << t;
+        writtenLines += written[t].size();
+    }
+    const int64_t dropped = LogLinesDroppedAtLock() - droppedBefore;
+    EXPECT_EQ(static_cast<int64_t>(writtenLines) + mainWritten + dropped, int64_t{kThreads} * kLines + mainLines)
+        << "a line neither written nor counted as dropped";
     EXPECT_EQ(Window().labelLog()->Caption().find("\r\n\r\n"), std::string::npos) << "no blank line";
 }
 
