@@ -24,6 +24,7 @@
 #include "platform/core/thread.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -173,8 +174,13 @@ bool TNGlobal::PendingChangesCanGoUp()
         LogWrite("[g.OdhlasUzivatele] The sending ends: ", reason, false);
         return false;
     }
-    if (plat::MonotonicMilliseconds() >= logOutSendUntilMs_) {
-        LogText("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data file");
+    const int64_t now = plat::MonotonicMilliseconds();
+    if (now >= logOutSendUntilMs_) {
+        // How long it really sent: a bound met early points at the clock.
+        const int64_t sentForMs = now - (logOutSendUntilMs_ - kSendForMs);
+        LogTextInt("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data "
+                   "file; ms sent for = ",
+                   static_cast<int32_t>(std::min<int64_t>(sentForMs, INT32_MAX)));
         return false;
     }
     if (OnlineThreadRunning == 0)
