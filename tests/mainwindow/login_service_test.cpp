@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,7 @@ namespace shell_test {
 namespace {
 
 constexpr uint32_t kAliceID = 1001;
+constexpr const char* kSendingRanOut = "did not go up in time";
 constexpr const char* kAliceLogin = "alice";
 constexpr const char* kAlicePassword = "heslo-123";
 
@@ -238,6 +240,17 @@ protected:
 
     bool LoginPageShows() { return Main().gDesk->ActivePage() == "Login"; }
 
+    // The log's lines with the text, for a failure's message.
+    std::string LinesWith(const char* text) const
+    {
+        std::string lines;
+        std::istringstream log(LogText());
+        for (std::string line; std::getline(log, line);)
+            if (line.find(text) != std::string::npos)
+                lines += line + "\n";
+        return lines;
+    }
+
     static std::string RecordFile() { return raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile; }
 
     bool OnService(const std::string& text) const
@@ -375,7 +388,7 @@ TEST_F(LoginServiceTest, ALogOutWithNothingPendingEndsAWaitingPassAtOnce)
     Main().mnuUserLogoutClick();
     ASSERT_TRUE(RunUntil([&] { return Main().gDesk->ActivePage() == "Login"; }));
     EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN]"), 1);
-    EXPECT_EQ(LogCount("did not go up in time"), 0);
+    EXPECT_EQ(LogCount(kSendingRanOut), 0) << LinesWith(kSendingRanOut);
     EXPECT_EQ(LogCount("[g.PostToApi][DROPPED]"), 1) << "the waiting request was cut off";
     EXPECT_EQ(LogCount("The online thread or a job still runs"), 0);
     EXPECT_EQ(accounts_.Requests().size(), requestsBefore) << "no request after the log-out began";
@@ -415,7 +428,7 @@ TEST_F(LoginServiceTest, ALogOutWaitsForAPendingChangeWithoutHoldingTheWindow)
     EXPECT_FALSE(Main().LoggingOut());
     EXPECT_TRUE(OnService("Porada ve stredu"));
     EXPECT_EQ(LogCount("[g.OdhlasUzivatele][BEGIN]"), 1);
-    EXPECT_EQ(LogCount("did not go up in time"), 0);
+    EXPECT_EQ(LogCount(kSendingRanOut), 0) << LinesWith(kSendingRanOut);
 }
 
 // The window still takes the user's changes while a log-out waits: each
@@ -432,7 +445,7 @@ TEST_F(LoginServiceTest, AChangeCommittedWhileALogOutWaitsIsOnDiskAndGoesUp)
     ReleaseTheService();
     ASSERT_TRUE(RunUntil([&] { return LoginPageShows(); }));
     EXPECT_TRUE(OnService("Porada ve ctvrtek"));
-    EXPECT_EQ(LogCount("did not go up in time"), 0);
+    EXPECT_EQ(LogCount(kSendingRanOut), 0) << LinesWith(kSendingRanOut);
 }
 
 // "Ano" to the reset while a log-out waits: the log-out under way resets
