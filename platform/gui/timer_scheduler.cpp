@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace plat {
 namespace {
@@ -124,12 +125,13 @@ void TimerScheduler::Reprogram()
         if (manual_)
             return;
         // A timer whose handler still runs waits for it to return.
+        std::optional<int64_t> earliest;
         for (const TTimer* timer : armed_) {
             if (!InHandler(timer))
-                wait = wait < 0 ? timer->due_ : std::min(wait, timer->due_);
+                earliest = std::min(earliest.value_or(timer->due_), timer->due_);
         }
-        if (wait >= 0)
-            wait = std::max<int64_t>(0, wait - Now());
+        if (earliest)
+            wait = std::max<int64_t>(0, *earliest - Now());
     }
     if (driver_ == nullptr) {
         driver_ = new QtDriver;
@@ -172,10 +174,17 @@ void TimerScheduler::RunDue()
             // Should the handler open a modal loop, the others fire inside it.
             RequestWake();
         }
+        // A handler that throws must not leave its timer silenced for good.
+        struct LeaveHandler {
+            TimerScheduler& scheduler;
+            ~LeaveHandler()
+            {
+                std::lock_guard<std::mutex> lock(scheduler.mutex_);
+                scheduler.inHandler_.pop_back();
+            }
+        } leave{*this};
         if (auto slot = timer->OnTimer)
             slot(timer);
-        std::lock_guard<std::mutex> lock(mutex_);
-        inHandler_.pop_back();
     }
 }
 

@@ -100,17 +100,6 @@ protected:
 
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
-    ::testing::AssertionResult SaveNewTask(pid_t pid, const std::string& text)
-    {
-        ScreenWindow editor;
-        if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
-            return ::testing::AssertionFailure() << "no editor took the task";
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        if (!PressKeys("Return"))
-            return ::testing::AssertionFailure() << "the editor took no Return";
-        return EditorClosesAfterItsSave(pid, known, editor);
-    }
-
     // An item of a main-menu column, counted from the column's end, by the
     // keyboard.
     ::testing::AssertionResult ChooseFromMenu(pid_t pid, const char* opener, int upFromEnd)
