@@ -442,14 +442,17 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     const ScreenWindow page = LoginPageWindow(pid);
     if (page.id == 0 || !FocusWindow(page.id))
         return ::testing::AssertionFailure() << "no login page to focus";
-    if (!ClickIn(page, kLoginEdit) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
-        return ::testing::AssertionFailure() << "the login field took no keys";
-    // On a loaded machine a letter typed just after the click into the
-    // password field can be lost, and the service refuses the password:
-    // typed again then, as a user would.
+    // On a loaded machine a letter can be lost, or the page's own focus on
+    // the password field, which comes a moment after it shows, can cut into
+    // what is being typed: the service then refuses the sign-in. Both fields
+    // are typed again after its "Chyba přihlašování" is answered, as a user
+    // would.
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const int homePages = Count(ProgramLog(), kHomePage);
         const int refusals = Count(ProgramLog(), kRefused);
+        if (!ClickIn(page, kLoginEdit) || !PressKeys("ctrl+a") || !TypeText(kAliceLogin))
+            return ::testing::AssertionFailure() << "the login field took no keys";
+        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         if (!ClickIn(page, kPasswordEdit) || !PressKeys("ctrl+a") || !TypeText(kAlicePassword) || !PressKeys("Return"))
             return ::testing::AssertionFailure() << "the password field took no keys";
         if (!testenv::WaitUntil(
@@ -461,6 +464,10 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
             return ::testing::AssertionFailure() << "the sign-in got no answer";
         if (Count(ProgramLog(), kHomePage) > homePages)
             return ::testing::AssertionSuccess();
+        ScreenWindow refusal;
+        if (!WaitForNewWindow(pid, known, refusal, "Chyba", kScreenHangMs) || !FocusWindow(refusal.id) ||
+            !PressKeys("Return") || !WaitUntilUnmapped(pid, refusal.id) || !FocusWindow(page.id))
+            return ::testing::AssertionFailure() << "the refusal's message took no OK";
     }
     return ::testing::AssertionFailure() << "the service refused the password three times\n"
                                          << ProgramLog().substr(ProgramLog().rfind(kLoginPageShown));
