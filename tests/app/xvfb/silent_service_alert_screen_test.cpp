@@ -26,6 +26,7 @@ constexpr const char* kAlertShown = "]][BringToFront]";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 constexpr const char* kLastPage = ", next page at once = 0";
 constexpr const char* kRecordsEnd = "[TNGlobal::Sync2Records][END]";
+constexpr int kMinuteMs = 60 * 1000;
 // "Beru na vědomí" in an alert window of a one-line text, from its top left
 // corner.
 constexpr plat::TPoint kAcceptLink{319, 65};
@@ -121,12 +122,14 @@ TEST_P(AnsweredAlertOfASilentServiceOnScreen, TheAnswerGoesUpOnceAtTheNextStartA
     ASSERT_NE(record, 0u);
 
     // The service stops answering; the answer is saved at once and goes out
-    // into the silence.
+    // into the silence: from the pass the click starts, or, while that pass
+    // waits on an earlier request, from the clock's next full minute.
     ASSERT_EQ(Get(baseUrl_ + kHoldEveryRequest), "done\n");
     const size_t clicked = ProgramLog().size();
     ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
     ASSERT_TRUE(testenv::WaitUntil(
-        [&] { return CountSince(clicked, kSaveEnd) > 0 && CountSince(clicked, kAnswerSent) > 0; }, kScreenHangMs))
+        [&] { return CountSince(clicked, kSaveEnd) > 0 && CountSince(clicked, kAnswerSent) > 0; },
+        kMinuteMs + kScreenHangMs))
         << "the answer was not saved and sent";
     ASSERT_NO_FATAL_FAILURE(End());
     EXPECT_TRUE(StoredAnswerPending(record)) << "the record file lost the answer";
