@@ -572,6 +572,8 @@ void TNSetup::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     items_.clear();
+    // What the failed write held went with the user's log-out.
+    writeFailing_.store(false);
 }
 
 void TNSetup::Reset()
@@ -702,9 +704,11 @@ bool TNSetup::Save(const TNUsers& users, const std::string& path)
         LogWrite("[TNSetup::Save][WARNING] Text cut to fit its length field: ", key.c_str(), false);
     if (!plat::WriteFileAtomically(path, bytes, 0600)) {
         changed_.store(true);
+        writeFailing_.store(true);
         LogWrite("[TNSetup::Save][ERROR] Setup file can't be written! ", path.c_str(), false);
         return false;
     }
+    writeFailing_.store(false);
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
 
     int32_t Count() const;
     bool IsChanged() const { return changed_.load(); }
+    // The last write of the file failed (a full disk): the changes since
+    // live in memory only, and the next Save writes them.
+    bool WriteFailing() const { return writeFailing_.load(); }
 
     // Index of the first item of that name that is not removed, or -1.
     int32_t Find(const char* name) const;
@@ -118,6 +121,7 @@ private:
     // The file of the last load when it could not be read to its end.
     std::string damagedPath_;
     std::atomic<bool> changed_{false};
+    std::atomic<bool> writeFailing_{false};
     std::atomic_flag saving_;
 };
 

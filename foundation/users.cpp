@@ -154,9 +154,11 @@ bool TNUsers::Save(const std::string& usersFolder) const
     }
     std::string path = plat::JoinPath(usersFolder, kFileName);
     if (!plat::CreateFolders(usersFolder) || !plat::WriteFileAtomically(path, bytes, 0600)) {
+        writeFailing_ = true;
         LogWrite("[TNUsers::Save][ERROR] users file can't be written: ", path.c_str(), false);
         return false;
     }
+    writeFailing_ = false;
     return true;
 }
 

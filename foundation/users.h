@@ -64,6 +64,9 @@ public:
     // Rewrites the file in `usersFolder` atomically; an empty list writes
     // nothing.
     bool Save(const std::string& usersFolder) const;
+    // The last Save could not write the file (a full disk): the list in
+    // memory is newer than the file until a Save succeeds.
+    bool WriteFailing() const { return writeFailing_.load(); }
 
     // Updates the user of that name, keeping the given texts' letter case,
     // or appends a new one with login and user name lower-cased (in the
@@ -95,6 +98,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<TNUser>> items_;
     std::atomic<bool> loaded_{false};
+    mutable std::atomic<bool> writeFailing_{false};
 };
 
 // Built and destroyed by the globals table (globals.h).

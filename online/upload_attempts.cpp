@@ -93,10 +93,18 @@ void TNUploadAttempts::Close()
     path_.clear();
     sent_.clear();
     retired_.clear();
+    writeFailing_ = false;
 }
 
-bool TNUploadAttempts::WriteLocked() const
+bool TNUploadAttempts::WriteAgain()
 {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return WriteLocked();
+}
+
+bool TNUploadAttempts::WriteLocked()
+{
+    writeFailing_ = false;
     if (path_.empty())
         return true;
     std::string bytes;
@@ -113,6 +121,7 @@ bool TNUploadAttempts::WriteLocked() const
     }
     if (plat::WriteFileAtomically(path_, bytes, 0600))
         return true;
+    writeFailing_ = true;
     LogWrite("[TNUploadAttempts][ERROR] not written: ", path_.c_str(), false);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -38,12 +39,17 @@ public:
     uint32_t HighestRetired(int32_t type) const;
     // Forgets the file too (a log-out).
     void Close();
+    // The last write of the file failed (a full disk); WriteAgain tries
+    // once more and tells whether the file now holds every entry.
+    bool WriteFailing() const { return writeFailing_.load(); }
+    bool WriteAgain();
 
 private:
-    bool WriteLocked() const;
+    bool WriteLocked();
 
     mutable std::mutex mutex_;
     std::string path_;
     std::map<std::pair<int32_t, uint32_t>, int64_t> sent_;
     std::map<int32_t, uint32_t> retired_;
+    std::atomic<bool> writeFailing_{false};
 };
