@@ -15,6 +15,9 @@
 #include "model/synced_collections.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -72,6 +75,62 @@ template <class Item> bool DeclinesToWrite(const Item& item)
         }
     }
     return false;
+}
+
+// An item holding a change of the user the service does not have yet: an
+// upload, or an answer to the alert.
+template <class Item> bool HoldsChangeForService(const Item& item)
+{
+    if constexpr (std::is_same_v<Item, TNPIMAlert>) {
+        if (item.DeletePending || item.PostponePending) {
+            return true;
+        }
+    }
+    return WaitsForUpload(item);
+}
+
+std::string Quoted(std::string_view text)
+{
+    return "„" + std::string(text) + "“";
+}
+
+std::string RecordName(const TNPIMRecord& record)
+{
+    return Quoted(record.CurrentTitle());
+}
+
+// A change at risk in words the user knows.
+template <class Item> std::string DescribeChange(TNPIM& pim, const Item& item)
+{
+    if constexpr (std::is_same_v<Item, TNPIMRecord>) {
+        return item.Deleted != 0 ? "smazání záznamu " + RecordName(item) : RecordName(item);
+    } else if constexpr (std::is_same_v<Item, TNPIMAlert>) {
+        TNPIMRecord* record = pim.Records != nullptr ? pim.Records->GetRecordByID(item.RecordID) : nullptr;
+        const char* what = item.DeletePending     ? "odpověď „Beru na vědomí“ na upozornění"
+                           : item.PostponePending ? "odložení upozornění"
+                                                  : "upozornění";
+        return record != nullptr ? std::string(what) + " k záznamu " + RecordName(*record) : std::string(what);
+    } else if constexpr (std::is_same_v<Item, TNPIMTag>) {
+        return "štítek " + Quoted(std::string(item.Title.View()));
+    } else if constexpr (std::is_same_v<Item, TNPIMTagsAssignItem>) {
+        return "štítek u záznamu";
+    } else if constexpr (std::is_same_v<Item, TNPIMContact>) {
+        return "kontakt";
+    } else if constexpr (std::is_same_v<Item, TNPIMGroup>) {
+        return "skupina kontaktů";
+    } else if constexpr (std::is_same_v<Item, TNPIMGroupsAssignItem>) {
+        return "kontakt ve skupině";
+    } else if constexpr (std::is_same_v<Item, TNPIMNotification>) {
+        return "přečtení oznámení";
+    } else if constexpr (std::is_same_v<Item, TNPIMSharingItem>) {
+        return "sdílení";
+    } else if constexpr (std::is_same_v<Item, TNPIMContactsRequest>) {
+        return "žádost o kontakt";
+    } else if constexpr (std::is_same_v<Item, TNPIMEventType>) {
+        return "typ události";
+    } else {
+        return "další změna";
+    }
 }
 
 template <class Item> TNItemLoad LoadItem(Item& item, plat::ByteReader& in)
@@ -435,19 +494,38 @@ std::vector<TNChangeAtRisk> TNPIM::ChangesAtRisk()
             const int32_t pos = items.GetItemPosByID(entry.id);
             if (pos < 0 || items.Items[pos] == nullptr)
                 return;
-            const auto& item = *items.Items[pos];
-            if (!WaitsForUpload(item) || DeclinesToWrite(item))
+            auto& item = *items.Items[pos];
+            if (!HoldsChangeForService(item) || DeclinesToWrite(item))
                 return;
             TNChangeAtRisk change;
             change.Type = entry.type;
             change.UploadCode = UploadCodeOf(*this, &items);
             change.ID = entry.id;
-            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, TNPIMRecord>)
-                change.Text = std::string(item.Text.View());
+            change.Text = DescribeChange(*this, item);
             atRisk.push_back(std::move(change));
         });
     }
     return atRisk;
+}
+
+bool TNPIM::UploadUnwritten(int32_t upload_sync_type, uint32_t id)
+{
+    TNModelReadGuard lock;
+    const int32_t fid = RecordFileSlot();
+    if (!raf.indexOk(fid))
+        return false;
+    TNRAFile& file = *raf.Items[static_cast<size_t>(fid)];
+    for (int32_t tsp = 0; tsp < file.toSaveCount(); ++tsp) {
+        TNRAFileToSave entry;
+        if (!file.get_toSave(tsp, entry) || entry.saved != 0 || entry.position < 0 || entry.id != id)
+            continue;
+        bool ofTheCollection = false;
+        ForCollection(entry.type,
+                      [&](auto& items) { ofTheCollection = UploadCodeOf(*this, &items) == upload_sync_type; });
+        if (ofTheCollection)
+            return true;
+    }
+    return false;
 }
 
 bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)

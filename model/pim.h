@@ -39,13 +39,16 @@ enum class TNItemLoad {
 };
 
 // A change that neither the data file nor the service has: its item waits
-// for upload and its queued record is not written yet.
+// for upload (or holds an alert answer for the service) and its queued
+// record is not written yet.
 struct TNChangeAtRisk {
-    // The record-file type and the upload code of its collection.
+    // The record-file type and the upload code of its collection; both 0
+    // for a change outside the data set (the settings, the user list).
     uint8_t Type = 0;
     int32_t UploadCode = 0;
     uint32_t ID = 0;
-    // A record's text; empty for other items.
+    // The change in words the user knows: a record by its title, a note by
+    // its first words, an alert answer by its record.
     std::string Text;
 };
 
@@ -131,6 +134,10 @@ public:
     // The queued changes not written yet whose items the service does not
     // have either: lost if the set is emptied now.
     std::vector<TNChangeAtRisk> ChangesAtRisk();
+    // The last change of the item that the collection of the upload code
+    // offers under `id` waits in the save queue: the data file holds an
+    // older copy of it, or none.
+    bool UploadUnwritten(int32_t upload_sync_type, uint32_t id);
     // Tests only: asked in a save after its written items are committed and
     // before its deletions (the old ids of confirmed items among them) are;
     // true ends the save there as a crash does, and no later save of this

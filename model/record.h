@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TNBodyReader;
@@ -298,6 +299,10 @@ public:
     void ClearShortTitle();
     // The short title, trimmed; owned by the caller.
     std::unique_ptr<TNString> GetNoteTitle();
+    // The title of the user's own text as it is now (of the note for a
+    // note without one), cut as the short title is: the short title may
+    // come from the service's plain copy, which a local edit leaves behind.
+    std::string CurrentTitle() const;
     bool SearchInRecord(const char* text);
     // A master of a series or one of its occurrences.
     bool IsRecurring() const { return RecurrenceMasterID > 0 || RecurrenceFrequency != 0; }
@@ -321,4 +326,6 @@ private:
     bool ReadFieldsFrom(TNBodyReader& r, uint32_t version);
     void AfterLoadOrParse();
     bool RuleIsInRange() const;
+    // The first line of source, cut at a word within 50 characters.
+    void TitleOf(TNString source, TNString* title) const;
 };

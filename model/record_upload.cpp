@@ -354,6 +354,45 @@ bool TNPIMRecord::Compare(const TNPIMRecord* other) const
     });
 }
 
+void TNPIMRecord::TitleOf(TNString source, TNString* title) const
+{
+    source.Trim();
+    if (source.IsEmpty()) {
+        title->Set(Type == rtNote ? "[Poznámka bez textu]" : "[Záznam bez textu]");
+        return;
+    }
+    int32_t cut = -1;
+    for (int32_t i = 0; i < 50 && i < source.Length; ++i) {
+        char ch = source.Text[i];
+        if (ch == '\r' || ch == '\n') {
+            cut = i;
+            break;
+        }
+        if (ch == ' ') {
+            cut = i;
+        }
+        if (i == source.Length - 1) {
+            cut = source.Length;
+            break;
+        }
+    }
+    if (cut < 0) {
+        cut = 49;
+    }
+    if (cut > 0 && source.Text[cut - 1] == ':') {
+        --cut;
+    }
+    source.SubString(0, cut, title);
+    title->Trim();
+}
+
+std::string TNPIMRecord::CurrentTitle() const
+{
+    TNString title;
+    TitleOf(Text.IsEmpty() ? Note : Text, &title);
+    return std::string(title.View());
+}
+
 bool TNPIMRecord::HasShortTitle(bool build)
 {
     return Guarded("[TNPIMRecord::HasShortTitle]", false, [&] {
@@ -374,37 +413,9 @@ bool TNPIMRecord::HasShortTitle(bool build)
             }
         }
         // 2.-3. Its first line, cut at a word within 50 characters.
-        source.Trim();
         TNRecordExtras& extras = MutableExtras();
-        TNString& title = extras.ShortTitle;
-        if (source.IsEmpty()) {
-            title.Set(Type == rtNote ? "[Poznámka bez textu]" : "[Záznam bez textu]");
-        } else {
-            int32_t cut = -1;
-            for (int32_t i = 0; i < 50 && i < source.Length; ++i) {
-                char ch = source.Text[i];
-                if (ch == '\r' || ch == '\n') {
-                    cut = i;
-                    break;
-                }
-                if (ch == ' ') {
-                    cut = i;
-                }
-                if (i == source.Length - 1) {
-                    cut = source.Length;
-                    break;
-                }
-            }
-            if (cut < 0) {
-                cut = 49;
-            }
-            if (cut > 0 && source.Text[cut - 1] == ':') {
-                --cut;
-            }
-            source.SubString(0, cut, &title);
-        }
+        TitleOf(std::move(source), &extras.ShortTitle);
         // 4. Current for this Changed.
-        title.Trim();
         extras.ShortTitleChanged = Changed;
         return true;
     });
