@@ -18,10 +18,12 @@
 void TfrmMainDLMR1::WatchSaveFailure()
 {
     const bool failing = g.SaveFailing();
-    if (failing == (g.SaveFailingShown != 0))
-        return;
-    g.ShowSaveFailing(failing);
-    if (!failing)
+    const bool began = failing != (g.SaveFailingShown != 0);
+    if (began)
+        g.ShowSaveFailing(failing);
+    // The message comes when saving begins to fail, and again when a change
+    // the user was not told of is at risk.
+    if (!failing || (!began && !g.NewChangeAtRisk()))
         return;
     // Kept while a dialog is open: the message does not land in an editor
     // the user is typing into. Never asked from the saver's own tick, which
@@ -29,7 +31,7 @@ void TfrmMainDLMR1::WatchSaveFailure()
     KeepRequest("save failure", [] {
         if (!g.SaveFailing())
             return;
-        const std::string message = g.SaveFailureMessage(g.ChangesAtRisk());
+        const std::string message = g.TakeSaveFailureMessage();
         MessageBoxShown = 1;
         TNScopeExit closed([] { MessageBoxShown = 0; });
         plat::MessageBox(message, "Chyba", plat::MB_OK | plat::MB_ICONERROR);

@@ -25,7 +25,11 @@ void TNGlobal::SaveQueuedChanges()
         if (Close != 0 || queuedChangesStopped_ || UserLoginStatus != 1)
             return;
         TNPIM* pim = PIM[0];
-        if (pim == nullptr || pim->LoadingPimNow || !pim->HasUnsavedChanges())
+        if (pim == nullptr || pim->LoadingPimNow)
+            return;
+        // While writes fail, the saver also tries again what failed outside
+        // the data set, so that space freed is used at once.
+        if (!pim->HasUnsavedChanges() && !SaveFailing())
             return;
         if (plat::MonotonicMilliseconds() < queuedChangesRetryAtMs_)
             return;
@@ -37,11 +41,19 @@ void TNGlobal::SaveQueuedChanges()
             // queued, and the next try waits a while rather than failing a
             // few times a second.
             queuedChangesRetryAtMs_ = plat::MonotonicMilliseconds() + kFailedSaveRetryMs;
-            if (pim->Save(false, false)) {
-                queuedChangesRetryAtMs_ = 0;
-                // A new item held back for the disk may go up now.
-                newItemUnsaved_ = false;
+            const bool wasFailing = SaveFailing();
+            const bool saved = pim->Save(false, false);
+            if (!WriteAgainWhatFailed() || !saved) {
+                NoteChangesAtRisk();
+                return;
             }
+            queuedChangesRetryAtMs_ = 0;
+            // What waited for the disk goes up now, not with the next pass:
+            // an item held back, or the uploads behind confirmations that
+            // could not be written.
+            const bool heldBack = heldForDisk_.exchange(false);
+            if (heldBack || (wasFailing && unsavedConfirmations_.load() > 0))
+                FastSync("the disk takes the changes again");
         });
     });
 }

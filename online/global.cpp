@@ -117,7 +117,12 @@ void TNGlobal::ResetSessionFlags()
     apiQueueRequests.Clear();
     UploadBackOff.Clear();
     UploadAttempts.Close();
-    attemptsUnwritten_ = false;
+    heldForDisk_ = false;
+    {
+        std::lock_guard<std::mutex> guard(atRiskToldMutex_);
+        atRiskTold_.clear();
+    }
+    newChangeAtRisk_ = false;
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.clear();

@@ -598,15 +598,26 @@ public:
     void ResumeSavingQueuedChanges();
 
     // ---- Saves that fail (save_failure.cpp).
-    // A data set could not write what it had to (TNPIM::WritesFailing), or
-    // the attempt of a new item could not be written down before it went up.
+    // A data set could not write what it had to (TNPIM::WritesFailing), the
+    // attempts of new items, the settings or the user list could not be
+    // written.
     bool SaveFailing() const;
+    // Writes once more what failed to be written outside the data sets;
+    // true when nothing is left failing there.
+    bool WriteAgainWhatFailed();
+    // Called after a save that failed: notes whether a change is at risk
+    // that the user has not been told of.
+    void NoteChangesAtRisk();
+    // A change is at risk that the last message did not name.
+    bool NewChangeAtRisk() const { return newChangeAtRisk_.load(); }
+    // The message for what is at risk now; what it names counts as told.
+    std::string TakeSaveFailureMessage();
     // Shows or clears the status bar's notice that changes are not saved;
     // it goes before the disk warning of the pictures, which shares its
     // panel.
     void ShowSaveFailing(bool failing);
     // The changes of the data sets that fail to save which the service does
-    // not have either.
+    // not have either, and the settings when their file does not take them.
     std::vector<TNChangeAtRisk> ChangesAtRisk();
     // Saves the data sets once more, then lists what is still at risk.
     std::vector<TNChangeAtRisk> SaveAndListChangesAtRisk();
@@ -750,10 +761,15 @@ private:
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
     // Confirmations queued for saving and not saved yet.
     std::atomic<int32_t> unsavedConfirmations_{0};
-    // The last pass found a new item to upload and could not save it.
-    std::atomic<bool> newItemUnsaved_{false};
-    // The last new item's attempt could not be written down.
-    std::atomic<bool> attemptsUnwritten_{false};
+    // The last pass held an item back: its change, or a new item's attempt,
+    // was not on disk. It goes up once a save writes it.
+    std::atomic<bool> heldForDisk_{false};
+    // The changes at risk the user has been told of since saving began to
+    // fail (record-file type, id); a change not among them brings the
+    // message again.
+    mutable std::mutex atRiskToldMutex_;
+    std::set<std::pair<uint8_t, uint32_t>> atRiskTold_;
+    std::atomic<bool> newChangeAtRisk_{false};
     // A worker of SaveQueuedChanges runs.
     std::atomic<bool> queuedChangesSaving_{false};
     // StopSavingQueuedChanges was called.

@@ -384,6 +384,7 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
             pim->Save(false, false);
         }
     }
+    WriteAgainWhatFailed();
     const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
     if (atRisk.empty())
         return FinalSave::AllKept;

@@ -2,9 +2,12 @@
 // changes that neither the data file nor the service has when the data sets
 // are about to go.
 
+#include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
+#include "foundation/setup.h"
+#include "foundation/users.h"
 #include "model/pim.h"
 #include "online/global.h"
 #include "online/session_worker.h"
@@ -23,28 +26,27 @@ constexpr const char* kSaveFailingTitle = "Změny se neukládají na disk";
 constexpr const char* kSaveFailingHint =
     "Změny se nedaří uložit na disk. Uvolněte na disku místo; program je uloží, jakmile to půjde.";
 constexpr const char* kNotSaved = "Změny se nepodařilo uložit na disk.\n\n";
-// The records named in a message; the rest are only counted.
-constexpr size_t kRecordsNamed = 5;
+// The changes named in a message; the rest are only counted.
+constexpr size_t kChangesNamed = 8;
+// The settings' id among the changes at risk.
+constexpr uint32_t kSettingsChange = 1;
 // The closing utility waits 2 s for the window's answer to the end of the
 // session, and the close goes on after this.
 constexpr int64_t kSendAtSessionEndMs = 1500;
 constexpr int64_t kPollMs = 25;
 
-// How many changes are at risk, and the texts of the first records among
-// them.
+// How many changes are at risk, and the first of them in words.
 std::string DescribeChangesAtRisk(const std::vector<TNChangeAtRisk>& atRisk)
 {
     std::string text = "Změny, které nejsou uloženy v tomto počítači ani na serveru Dalmora: ";
     text += std::to_string(atRisk.size());
     size_t named = 0;
     for (const TNChangeAtRisk& change : atRisk) {
-        if (change.Text.empty())
-            continue;
-        if (named == kRecordsNamed) {
+        if (named == kChangesNamed) {
             text += "\n…";
             break;
         }
-        text += "\n„" + change.Text + "“";
+        text += "\n" + change.Text;
         ++named;
     }
     return text;
@@ -54,7 +56,7 @@ std::string DescribeChangesAtRisk(const std::vector<TNChangeAtRisk>& atRisk)
 
 bool TNGlobal::SaveFailing() const
 {
-    if (attemptsUnwritten_)
+    if (UploadAttempts.WriteFailing() || Setup.WriteFailing() || Uzivatele.WriteFailing())
         return true;
     for (int32_t p = 0; p < PIM.Count(); ++p) {
         if (PIM[p] != nullptr && PIM[p]->WritesFailing())
@@ -72,6 +74,12 @@ void TNGlobal::ShowSaveFailing(bool failing)
         TNWindowCalls::SetStatusBarText(kWarningItem, kSaveFailingTitle);
         TNWindowCalls::SetStatusBarHint(kWarningItem, kSaveFailingHint);
     } else {
+        // A later episode names its changes afresh.
+        {
+            std::lock_guard<std::mutex> guard(atRiskToldMutex_);
+            atRiskTold_.clear();
+        }
+        newChangeAtRisk_ = false;
         // The pictures' warning had to wait for the panel.
         const bool diskWarning = DiskSpaceWarningShown != 0;
         DiskSpaceWarningShown = 0;
@@ -93,7 +101,48 @@ std::vector<TNChangeAtRisk> TNGlobal::ChangesAtRisk()
         std::vector<TNChangeAtRisk> ofSet = pim->ChangesAtRisk();
         atRisk.insert(atRisk.end(), ofSet.begin(), ofSet.end());
     }
+    // The user list holds no change of the user's, only who signs in.
+    if (Setup.WriteFailing())
+        atRisk.push_back({0, 0, kSettingsChange, "nastavení programu"});
     return atRisk;
+}
+
+bool TNGlobal::WriteAgainWhatFailed()
+{
+    if (UploadAttempts.WriteFailing())
+        UploadAttempts.WriteAgain();
+    if (Setup.WriteFailing())
+        Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
+    if (Uzivatele.WriteFailing()) {
+        const std::string folder = EnterUsersFolder();
+        if (!folder.empty())
+            Uzivatele.Save(folder);
+    }
+    return !UploadAttempts.WriteFailing() && !Setup.WriteFailing() && !Uzivatele.WriteFailing();
+}
+
+void TNGlobal::NoteChangesAtRisk()
+{
+    const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
+    std::lock_guard<std::mutex> guard(atRiskToldMutex_);
+    for (const TNChangeAtRisk& change : atRisk) {
+        if (atRiskTold_.count({change.Type, change.ID}) == 0) {
+            newChangeAtRisk_ = true;
+            return;
+        }
+    }
+}
+
+std::string TNGlobal::TakeSaveFailureMessage()
+{
+    const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
+    {
+        std::lock_guard<std::mutex> guard(atRiskToldMutex_);
+        for (const TNChangeAtRisk& change : atRisk)
+            atRiskTold_.insert({change.Type, change.ID});
+        newChangeAtRisk_ = false;
+    }
+    return SaveFailureMessage(atRisk);
 }
 
 std::vector<TNChangeAtRisk> TNGlobal::SaveAndListChangesAtRisk()
@@ -102,6 +151,7 @@ std::vector<TNChangeAtRisk> TNGlobal::SaveAndListChangesAtRisk()
         if (TNPIM* pim = PIM[p])
             pim->Save(false, false);
     }
+    WriteAgainWhatFailed();
     return ChangesAtRisk();
 }
 
@@ -109,7 +159,8 @@ std::string TNGlobal::SaveFailureMessage(const std::vector<TNChangeAtRisk>& atRi
 {
     if (atRisk.empty())
         return std::string(kNotSaved) + "Uvolněte na disku místo. Program změny uloží, jakmile to bude možné. Změny, "
-                                        "které už jsou na serveru Dalmora, se neztratí.";
+                                        "které už jsou na serveru Dalmora, se neztratí. Další změny, které do té doby "
+                                        "provedete, zůstanou jen v paměti: program vás na ně upozorní.";
     return kNotSaved + DescribeChangesAtRisk(atRisk) +
            "\n\nUvolněte na disku místo. Program změny uloží, jakmile to bude možné. Do té doby se neodhlašujte a "
            "program neukončujte, jinak o tyto změny přijdete.";

@@ -48,9 +48,9 @@ bool TNGlobal::UploadPendingNow()
     TNPIM* pim = PIM[0];
     if (pim == nullptr || UserLoginStatus != 1)
         return false;
-    // Confirmations or a new item not yet on disk (a full disk) hold every
-    // upload back, so nothing can go up before the ordinary pass saves them.
-    if (unsavedConfirmations_.load() > 0 || newItemUnsaved_.load())
+    // Confirmations or an item not yet on disk (a full disk) hold every
+    // upload back, until a save writes them.
+    if (unsavedConfirmations_.load() > 0 || heldForDisk_.load())
         return false;
     int64_t nowMs = plat::MonotonicMilliseconds();
     int32_t type = 0;
@@ -62,8 +62,10 @@ bool TNGlobal::UploadPendingNow()
 bool TNGlobal::UploadMayGoOn()
 {
     // A confirmation being saved holds the next upload back only until it
-    // is on disk; the pass goes on with it then.
-    if (unsavedConfirmations_.load() > 0)
+    // is on disk; the pass goes on with it then. One the disk refuses is
+    // no upload to wait for: the data file still holds the item as
+    // pending, as it went up, and sends it once more later.
+    if (unsavedConfirmations_.load() > 0 && !SaveFailing())
         return true;
     // The data set busy elsewhere (a pass applying an answer, a save) is
     // taken for an upload under way: the window does not wait for it.
@@ -116,27 +118,30 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
         }
-        // A new item goes up only once it is on disk. Lost in a crash after
-        // an attempt whose answer was lost too, its temporary id would be
-        // handed out again, and the service would take the next new item
-        // under that id for a retry of this one and overwrite it. Its
-        // attempt is written down before it goes out too, so that a crash
-        // during it leaves the item waiting for the attempt. At the end of
-        // the session an item the disk would not take goes all the same:
-        // kept nowhere, it would be lost for certain.
+        // A change goes up only once it is on disk. Sent before, with an
+        // older copy pending in the data file, a confirmation the disk then
+        // refused (or a crash) would leave that copy to go up later over
+        // the newer one; sent from the file, the same change at most goes
+        // twice. A new item lost in a crash after an attempt whose answer
+        // was lost too would hand its temporary id out again, and the
+        // service would take the next new item under that id for a retry
+        // of this one and overwrite it. Its attempt is written down before
+        // it goes out too, so that a crash during it leaves the item
+        // waiting for the attempt. At the end of the session an item the
+        // disk would not take goes all the same: kept nowhere, it would be
+        // lost for certain.
         const bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
                                                      type == TNPIM::kUploadTagsAssign);
         const int64_t earlierAttempt = UploadAttempts.SentAt(type, id);
-        newItemUnsaved_ = id >= kFirstLocalID && lastChance.empty() && !pim->Save(false, false);
-        if (!newItemUnsaved_ && newItem) {
+        heldForDisk_ = lastChance.empty() && !pim->Save(false, false) && pim->UploadUnwritten(type, id);
+        if (!heldForDisk_ && newItem) {
             // The record file may take the item while the attempts' own
             // file does not: the disk is as full for the user.
-            attemptsUnwritten_ = !UploadAttempts.Note(type, id, plat::UnixMilliseconds());
-            newItemUnsaved_ = attemptsUnwritten_ && lastChance.empty();
+            heldForDisk_ = !UploadAttempts.Note(type, id, plat::UnixMilliseconds()) && lastChance.empty();
         }
-        if (newItemUnsaved_) {
+        if (heldForDisk_) {
             RestoreAttempt(type, id, earlierAttempt);
-            LogText("[TNGlobal::Sync2Upsync] a new item not on disk yet; no upload in this pass");
+            LogText("[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass");
             Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
             return false;
         }

@@ -1,4 +1,6 @@
+#include "foundation/dirs.h"
 #include "foundation/guard.h"
+#include "foundation/local_ids.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
 #include "foundation/setup.h"
@@ -19,6 +21,7 @@
 #include "platform/testing/fake_clock.h"
 #include "tests/online/online_world.h"
 #include "tests/online/sync_world.h"
+#include "tests/service/form_decoder.h"
 #include "tests/service/one_shot_routes.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +294,7 @@ protected:
         return false;
     }
     std::string RecordFile() const { return raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile; }
+    int Count(const std::string& name) const { return static_cast<int>(accounts_.RequestsNamed(name).size()); }
     void SignInAgain()
     {
         ASSERT_TRUE(host_->SignIn(kAliceLogin, kAlicePassword));
@@ -590,6 +594,201 @@ TEST_F(LogoutSendsTest, WhenTheDiskTakesNothingALogOutAsksBeforeItLosesAChange)
         WindowState.SetActivePage("Dnes");
         ASSERT_TRUE(g.OdhlasUzivatele(false));
     }
+}
+
+// The record of that text in the data set, 0 when none.
+uint32_t LocalId(const std::string& text)
+{
+    TNModelReadGuard lock;
+    for (int32_t i = 0; i < PIM[0]->Records->Count; ++i)
+        if (PIM[0]->Records->Items[i]->Text.View() == text)
+            return PIM[0]->Records->Items[i]->ID;
+    return 0;
+}
+
+// Whether any upload carried the text.
+bool EverSent(const test_service::AccountService& accounts, const std::string& text)
+{
+    for (const test_service::ApiRequest& request : accounts.RequestsNamed("upsync"))
+        if (test_service::FieldValue(request.Fields, "Text") == text)
+            return true;
+    return false;
+}
+
+// A record edited twice: the first edit is on disk and waits for the
+// service, the second is made on a full disk. The second goes up only once
+// it is on disk, so no confirmation the disk refuses can leave the first to
+// go up over it later. The log-out names it: "Ne" keeps it, and with space
+// again it is written and sent; "Ano" drops it, and the service keeps the
+// first edit, as the data file does.
+TEST_F(LogoutSendsTest, AnOlderEditNeverGoesUpOverANewerOneOnAFullDisk)
+{
+    for (const bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "loses" : "stays");
+        const std::string original = std::string("Puvodni ") + (lose ? "a" : "b");
+        const std::string first = std::string("Prvni uprava ") + (lose ? "a" : "b");
+        const std::string second = std::string("Druha uprava ") + (lose ? "a" : "b");
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        ASSERT_NE(NewRecord(501, original.c_str()), 0u);
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntilIdle());
+        const uint32_t id = LocalId(original);
+        ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+        // No pass runs between the edits: the first waits in the data file.
+        EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+        LossHooks hooks;
+        loseChanges = lose;
+        {
+            FullDisk full;
+            EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(second.c_str()); });
+            const int before = Count("get-users-organizers");
+            g.FastSync("test");
+            ASSERT_TRUE(RunUntil([&] {
+                return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+                       plat::RunningThreadCount() == 0;
+            }));
+            EXPECT_FALSE(EverSent(accounts_, second)) << "sent before it was on disk";
+            EXPECT_EQ(g.OdhlasUzivatele(false), lose);
+            EXPECT_NE(lossQuestion.find(second), std::string::npos) << lossQuestion;
+        }
+        if (!lose) {
+            g.SaveQueuedChanges();
+            ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+            ASSERT_TRUE(g.OdhlasUzivatele(false));
+        }
+        SignInAgain();
+        const std::string kept = lose ? first : second;
+        EXPECT_EQ(OnServiceCount(sync_, kept), 1);
+        EXPECT_TRUE(Local(kept));
+        EXPECT_EQ(OnServiceCount(sync_, lose ? second : first), 0);
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+struct NamedAtRisk {
+    const char* name;
+    // Makes the change while the disk takes nothing.
+    std::function<void()> make;
+    // The words the question names it by.
+    const char* named;
+    // The change is on disk.
+    std::function<bool()> written;
+};
+
+// Every kind of change the disk would not take is named in the log-out's
+// question in words the user knows; "Ne" keeps it, and with space again the
+// saver writes it and the notice of the failing saves goes.
+TEST_F(LogoutSendsTest, TheLogOutNamesEveryChangeTheDiskWouldNotTake)
+{
+    const NamedAtRisk rows[] = {
+        {"a note by its first words",
+         [this] {
+             const uint32_t id = NewRecord(501, "");
+             EditRecord(id, [](TNPIMRecord& record) {
+                 record.Type = rtNote;
+                 record.Note.Set("Koupit barvy a stetce\r\na jeste papir");
+             });
+         },
+         "Koupit barvy a stetce", [] { return !PIM[0]->HasUnsavedChanges(); }},
+        {"an accepted alert by its record",
+         [this] {
+             const uint32_t recordId = NewRecord(501, "Zubar");
+             TNModelWriteGuard lock;
+             TNPIMAlerts& alerts = PIM[0]->Alerts;
+             ASSERT_TRUE(alerts.Resize(alerts.Count + 1));
+             TNPIMAlert& alert = *alerts.Items[alerts.Count - 1];
+             alert.ID = 77002;
+             alert.RecordID = recordId;
+             alert.Deleted = TNPIMAlert::kDeletedByUser;
+             alert.DeletePending = true;
+             alerts.NoteIDChanged(alerts.Count - 1);
+             alerts.QueueForSave(alerts.Count - 1);
+         },
+         "upozornění k záznamu „Zubar“", [] { return !PIM[0]->HasUnsavedChanges(); }},
+        {"the settings",
+         [] {
+             ::Setup.SetValue("Settings_TestValue", 7, TNSetupItem::kInt32);
+             EXPECT_FALSE(::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View())));
+         },
+         "nastavení programu", [] { return !::Setup.WriteFailing(); }},
+    };
+    for (const NamedAtRisk& row : rows) {
+        SCOPED_TRACE(row.name);
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        LossHooks hooks;
+        loseChanges = false;
+        {
+            FullDisk full;
+            row.make();
+            EXPECT_FALSE(g.OdhlasUzivatele(false));
+            EXPECT_NE(lossQuestion.find(row.named), std::string::npos) << lossQuestion;
+            EXPECT_TRUE(g.SaveFailing());
+        }
+        EXPECT_EQ(g.UserLoginStatus, 1);
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        EXPECT_TRUE(row.written());
+        EXPECT_FALSE(g.SaveFailing()) << "the notice stays after space came back";
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// Space freed with nothing else happening: the saver, trying again, writes
+// what waited and sends at once the new record the passes held back for the
+// disk, not with the next ordinary pass.
+TEST_F(LogoutSendsTest, SpaceFreedIsUsedAtOnce)
+{
+    accounts_.SetSyncInterval(1200);
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    {
+        FullDisk full;
+        ASSERT_NE(NewRecord(501, "Drzeno pro disk"), 0u);
+        const int before = Count("get-users-organizers");
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil([&] {
+            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+                   plat::RunningThreadCount() == 0;
+        }));
+        ASSERT_FALSE(OnService("Drzeno pro disk"));
+    }
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    EXPECT_FALSE(g.SaveFailing());
+    // Only the pass the saver asked for can send it: the next ordinary one
+    // is twenty minutes away.
+    EXPECT_TRUE(RunUntil([&] { return OnService("Drzeno pro disk"); }, 20000));
+}
+
+// The message names what is at risk once; a change put at risk after it
+// brings the message again, naming it.
+TEST_F(LogoutSendsTest, ASaveFailureMessageComesAgainForAChangeNotToldOf)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    FullDisk full;
+    ASSERT_NE(NewRecord(501, "Prvni v ohrozeni"), 0u);
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_TRUE(g.SaveFailing());
+    const std::string message = g.TakeSaveFailureMessage();
+    EXPECT_NE(message.find("Prvni v ohrozeni"), std::string::npos) << message;
+    EXPECT_FALSE(g.NewChangeAtRisk());
+    g.NoteChangesAtRisk();
+    EXPECT_FALSE(g.NewChangeAtRisk()) << "told of twice";
+
+    ASSERT_NE(NewRecord(501, "Druha v ohrozeni"), 0u);
+    g.NoteChangesAtRisk();
+    EXPECT_TRUE(g.NewChangeAtRisk());
+    EXPECT_NE(g.TakeSaveFailureMessage().find("Druha v ohrozeni"), std::string::npos);
+    EXPECT_FALSE(g.NewChangeAtRisk());
 }
 
 struct SessionEnd {
