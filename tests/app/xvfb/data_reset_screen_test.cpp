@@ -28,7 +28,7 @@ constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_applic
 constexpr const char* kSendingRanOut = "The pending changes did not go up in time";
 // A message no window acts on: only whether the main thread answers counts.
 constexpr uint32_t kNoOperation = 0;
-constexpr const char* kAlertText = "Prevzit klice";
+constexpr const char* kAlertText = "Klice";
 constexpr const char* kAnswerSent = "[TNDownload::Post][DATA]  ApiReq=delete%2Daccepted%2Dalert";
 // "Beru na vědomí" in an alert window of a one-line text, from its top left
 // corner.
