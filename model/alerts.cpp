@@ -150,6 +150,14 @@ int32_t TNPIMAlerts::Add(TNString* answer)
         in.Number("DaysBefore", a.DaysBefore);
         in.Number("HoursBefore", a.HoursBefore);
         in.Number("MinutesBefore", a.MinutesBefore);
+        // The service's tombstone ends the answers that wait for it: an
+        // answer sent again, or one to an alert deleted elsewhere, may get
+        // any other answer, and would otherwise wait for good.
+        uint32_t deletedThere = 0;
+        if (in.Number("Deleted", deletedThere) && deletedThere != 0) {
+            a.DeletePending = false;
+            a.PostponePending = false;
+        }
         // A copy that comes down while the user's answer waits for the
         // service (another party moved the record meanwhile) does not undo
         // the answer: the accepted alert would ring again, the postponed one

@@ -33,6 +33,10 @@ struct PendingAnswer {
     TNAlertPostpone Alert;
 };
 
+// Held by the one thread sending answers: the alert display's and a
+// log-out's pass would otherwise both send the same acceptance.
+std::mutex sendingMutex;
+
 // Postpones TNGlobal::PostponeOnService has on the way (position, alert id):
 // the postpone job and the alert display may both find one pending.
 std::mutex onTheWayMutex;
@@ -107,6 +111,9 @@ std::vector<PendingAnswer> PendingAnswers()
 void TNGlobal::SendAlertAnswers()
 {
     Guarded("[TNGlobal::SendAlertAnswers]", [&] {
+        std::unique_lock<std::mutex> sending(sendingMutex, std::try_to_lock);
+        if (!sending.owns_lock())
+            return;
         for (const PendingAnswer& answer : PendingAnswers()) {
             const uint32_t id = answer.Alert.AlertID;
             if (AlertAnswerBackOff.BackingOff(answer.Kind, id, plat::MonotonicMilliseconds()))
@@ -124,6 +131,17 @@ void TNGlobal::SendAlertAnswers()
             AlertAnswerBackOff.Failed(answer.Kind, id, plat::MonotonicMilliseconds(), bound);
             return;
         }
+    });
+}
+
+bool TNGlobal::AlertAnswerMayGo()
+{
+    return Guarded("[TNGlobal::AlertAnswerMayGo]", false, [&] {
+        const int64_t nowMs = plat::MonotonicMilliseconds();
+        const std::vector<PendingAnswer> answers = PendingAnswers();
+        return std::any_of(answers.begin(), answers.end(), [&](const PendingAnswer& answer) {
+            return !AlertAnswerBackOff.BackingOff(answer.Kind, answer.Alert.AlertID, nowMs);
+        });
     });
 }
 

@@ -299,9 +299,9 @@ public:
     bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm);
     // An item is pending that is not backing off.
     bool UploadPendingNow();
-    // An upload may still follow: an item is pending that is not backing
-    // off, a confirmation is being saved, or the data set is busy. Never
-    // waits for the model lock.
+    // An upload may still follow: an item or an answer to an alert is
+    // pending that is not backing off, a confirmation is being saved, or
+    // the data set is busy. Never waits for the model lock.
     bool UploadMayGoOn();
     // Set when a data set loaded again holds new records, tags or tag
     // assignments waiting for upload: the passes download before they
@@ -675,8 +675,11 @@ public:
     // Sends every answer the service has not confirmed (DeletePending,
     // PostponePending), each bounded so that the alert display does not wait
     // long on a silent service. One that gets no answer backs off and ends
-    // the round: the rest wait for the next.
+    // the round: the rest wait for the next. One thread sends at a time; a
+    // second returns at once.
     void SendAlertAnswers();
+    // An answer waits for the service that is not backing off.
+    bool AlertAnswerMayGo();
     // postpone-alert for an alert whose PostponePending is set, unless
     // another thread has its postpone on the way; clears the flag once the
     // service answered and the alert was not postponed again meanwhile.

@@ -234,8 +234,16 @@ void TOnline::RunSteps(uint32_t generation)
     onlineShowNotificationWindows(now);
     Calling("onlineSynchronise");
     shownDataChanged_ = onlineSynchronise(now);
+    // While a log-out waits, a pass that confirmed no upload sends the
+    // answers to alerts: the alert display, which sends them otherwise,
+    // runs no more. An upload that found no service ends the log-out's
+    // sending, and is not followed by a wait on the same silence.
+    if (uploadedId_ == 0 && g.LogOutUnderWay != 0 && g.Online != 0 && g.SignInGeneration == generation) {
+        Calling("SendAlertAnswers");
+        g.SendAlertAnswers();
+    }
     // A confirmed upload ends the pass; the next one follows at once. While
-    // a log-out waits, a pass only uploads. Once the exit or a log-out has
+    // a log-out waits, a pass only sends. Once the exit or a log-out has
     // cut its sign-in off, it has nothing left to ask: the alerts' check
     // alone would retry for seconds while the exit waits.
     if (uploadedId_ != 0 || g.LogOutUnderWay != 0 || g.SignInGeneration != generation)

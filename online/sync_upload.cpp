@@ -70,7 +70,7 @@ bool TNGlobal::UploadMayGoOn()
     // The data set busy elsewhere (a pass applying an answer, a save) is
     // taken for an upload under way: the window does not wait for it.
     TNModelWriteGuard lock(std::try_to_lock);
-    return !lock.Held() || UploadPendingNow();
+    return !lock.Held() || UploadPendingNow() || AlertAnswerMayGo();
 }
 
 bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)

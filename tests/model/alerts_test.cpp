@@ -182,6 +182,39 @@ TEST(TNPIMAlerts, ADownloadedCopyKeepsTheAnswersThatWaitForTheService)
     EXPECT_EQ(a.AlertTimestamp, serviceTime);
 }
 
+// The service's tombstone of the alert ends an answer that waits for it,
+// whatever the service answers to the answer itself: the alert stays
+// deleted and leaves the file.
+TEST(TNPIMAlerts, ADownloadedTombstoneEndsTheAnswersThatWaitForTheService)
+{
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"accepted", true}, {"postponed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_test::Environment environment;
+        model_test::DataSet set;
+        TNPIMAlerts& alerts = set.Pim().Alerts;
+        TNString answer = Fixture("alert_answer_1.txt");
+        ASSERT_EQ(alerts.Add(&answer), 0);
+        TNPIMAlert& a = *alerts.Items[0];
+        a.Deleted = c.accepted ? TNPIMAlert::kDeletedByUser : 0;
+        a.DeletePending = c.accepted;
+        a.PostponePending = !c.accepted;
+        ASSERT_TRUE(alerts.AnswerPending());
+
+        std::string deleted = model_test::ReadFixture("alert_answer_1.txt");
+        deleted.replace(deleted.find("<Deleted>0<"), 11, "<Deleted>1700000900<");
+        TNString tombstone(deleted);
+        ASSERT_EQ(alerts.Add(&tombstone), 0);
+        EXPECT_FALSE(a.DeletePending || a.PostponePending);
+        EXPECT_FALSE(alerts.AnswerPending());
+        EXPECT_EQ(a.Deleted, 1700000900u) << "the deleted alert would ring";
+        EXPECT_EQ(QueuedItem(set, raftAlert, 70001).retype, raftHole);
+    }
+}
+
 TEST(TNPIMAlerts, FinalizeLoadingTakesTheNewestChanged)
 {
     TNPIMAlerts alerts;

@@ -21,6 +21,7 @@
 #include "platform/testing/fake_clock.h"
 #include "tests/online/online_world.h"
 #include "tests/online/sync_world.h"
+#include "tests/service/account_actions.h"
 #include "tests/service/form_decoder.h"
 #include "tests/service/one_shot_routes.h"
 
@@ -390,6 +391,120 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 1);
+}
+
+// Alice's log-out against a service that takes the answers to alerts too,
+// and sends an accepted alert's tombstone with the next download.
+class LogoutAlertAnswersTest : public LogoutSendsTest {
+protected:
+    void SetUp() override
+    {
+        LogoutSendsTest::SetUp();
+        routes_.OnAlertDeleted([this](uint32_t id) { sync_.Tombstone(test_service::kAlerts, id); });
+    }
+    // A desktop alert of the record, due in an hour (none rings meanwhile).
+    uint32_t SeedAlert(uint32_t record)
+    {
+        return sync_.Seed(test_service::kAlerts, {{"UserID", std::to_string(kAliceID)},
+                                                  {"OrganizerID", "501"},
+                                                  {"RecordID", std::to_string(record)},
+                                                  {"Type", "1"},
+                                                  {"AlertTimestamp", std::to_string(plat::UnixSeconds() + 3600)}});
+    }
+    // As "Beru na vědomí", or a postpone, leaves the alert for the service.
+    void Answer(uint32_t id, bool accepted, uint32_t postponedTo = 0)
+    {
+        TNModelWriteGuard lock;
+        TNPIMAlerts& alerts = PIM[0]->Alerts;
+        const int32_t pos = alerts.GetAlertPosByID(id);
+        ASSERT_GE(pos, 0);
+        TNPIMAlert& alert = *alerts.Items[pos];
+        if (accepted) {
+            alert.Deleted = TNPIMAlert::kDeletedByUser;
+            alert.DeletePending = true;
+        } else {
+            alert.AlertTimestamp = postponedTo;
+            alert.PostponePending = true;
+        }
+        alerts.QueueForSave(pos);
+    }
+    bool AnswerPending() const
+    {
+        TNModelReadGuard lock;
+        return PIM[0]->Alerts.AnswerPending();
+    }
+
+    test_service::OneShotRoutes routes_{service_, accounts_};
+    test_service::AccountActions actions_{accounts_, sync_, &routes_};
+};
+
+// A reset asked for right after an alert was accepted and another
+// postponed: the log-out sends both answers, once each, and the data file
+// goes. A service that answers neither keeps the file, and the log-out
+// still ends.
+TEST_F(LogoutAlertAnswersTest, ALogOutSendsTheAnswersToAlertsBeforeTheReset)
+{
+    const struct {
+        const char* name;
+        bool answering;
+    } rows[] = {{"answering", true}, {"silent", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint32_t record = sync_.SeedRecord(501, std::string("Porada ") + row.name);
+        const uint32_t accepted = SeedAlert(record);
+        const uint32_t postponed = SeedAlert(record);
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        const std::string file = RecordFile();
+        const auto postponedTo = static_cast<uint32_t>(plat::UnixSeconds() + 2 * 3600);
+        Answer(accepted, true);
+        Answer(postponed, false, postponedTo);
+        if (!row.answering) {
+            for (const char* name : {"delete-accepted-alert", "postpone-alert"})
+                accounts_.ArmApiFault(name, test_service::ApiFault::Hold(), test_service::kAlways);
+        }
+        const size_t acceptsBefore = accounts_.RequestsNamed("delete-accepted-alert").size();
+        const size_t postponesBefore = accounts_.RequestsNamed("postpone-alert").size();
+
+        g.ResetDataFileAtLogout = 1;
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        EXPECT_EQ(std::filesystem::exists(file), !row.answering);
+        EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), row.answering ? 0 : TNGlobal::kChangesKept);
+        if (row.answering) {
+            EXPECT_EQ(accounts_.RequestsNamed("delete-accepted-alert").size() - acceptsBefore, 1u);
+            EXPECT_EQ(accounts_.RequestsNamed("postpone-alert").size() - postponesBefore, 1u);
+            test_service::StoredItem stored;
+            ASSERT_TRUE(sync_.Find(test_service::kAlerts, accepted, stored));
+            EXPECT_NE(stored.Deleted, 0);
+            ASSERT_TRUE(sync_.Find(test_service::kAlerts, postponed, stored));
+            EXPECT_GE(stored.Number("AlertTimestamp"), postponedTo - 60u);
+        }
+        accounts_.DisarmApiFaults();
+        accounts_.ReleaseHeld();
+    }
+}
+
+// The service deleted the accepted alert already (an answer sent again
+// after a kill, or an alert accepted elsewhere) and refuses the answer: the
+// tombstone the next download brings ends the answer, and a reset is no
+// longer refused for it.
+TEST_F(LogoutAlertAnswersTest, ADownloadedTombstoneEndsAnAnswerTheServiceRefuses)
+{
+    const uint32_t alert = SeedAlert(sync_.SeedRecord(501, "Porada"));
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    const std::string file = RecordFile();
+    Answer(alert, true);
+    accounts_.ArmApiFault("delete-accepted-alert", test_service::ApiFault::Refuse(), test_service::kAlways);
+    ASSERT_TRUE(sync_.Tombstone(test_service::kAlerts, alert));
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_FALSE(AnswerPending());
+
+    g.ResetDataFileAtLogout = 1;
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // A note typed while the log-out waits, after its first save of the edited

@@ -3,7 +3,8 @@
 // the service before the record file goes with the log-out, and the next
 // sign-in through the login page downloads everything again into a new
 // record file. With the task's upload held, the window answers while the
-// log-out waits, and the file stays.
+// log-out waits, and the file stays. An alert's "Beru na vědomí" just before
+// goes up with the log-out too.
 #include "model/pim.h"
 #include "model/records.h"
 #include "platform/core/bus_client.h"
@@ -27,6 +28,11 @@ constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_applic
 constexpr const char* kSendingRanOut = "The pending changes did not go up in time";
 // A message no window acts on: only whether the main thread answers counts.
 constexpr uint32_t kNoOperation = 0;
+constexpr const char* kAlertText = "Klice";
+constexpr const char* kAnswerSent = "[TNDownload::Post][DATA]  ApiReq=delete%2Daccepted%2Dalert";
+// "Beru na vědomí" in an alert window of a one-line text, from its top left
+// corner.
+constexpr plat::TPoint kAcceptLink{319, 65};
 
 class DataResetOnScreen : public RealProgramOnScreen {
 protected:
@@ -67,6 +73,46 @@ TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythin
 
     EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(StoredRecordText(ServiceRecordWithText(kTaskText)), kTaskText);
+}
+
+// "Beru na vědomí", then at once the reset and "Ano", the service
+// answering: the answer goes up before the record file goes, once, and the
+// user is told nothing. The download of the pass the click starts takes a
+// few seconds, so that the log-out begins while it runs.
+TEST_F(DataResetOnScreen, TheResetSendsAnAlertAcceptedJustBeforeAndResets)
+{
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
+    auto copy = StartSignedIn();
+    const pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ScreenWindow alert;
+    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
+    SettledScreenPng(alert.area);
+    const uint32_t record = ServiceRecordWithText(kAlertText);
+    ASSERT_NE(record, 0u);
+    auto answered = [&] {
+        for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
+            if (item.value == std::to_string(record))
+                return item.deleted;
+        return false;
+    };
+    ASSERT_FALSE(answered());
+
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=3000&times=1"), "done\n");
+    const std::string before = ProgramLog();
+    ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
+    ScreenWindow question;
+    ASSERT_TRUE(AskForTheReset(pid, question));
+    const int loginPages = Count(ProgramLog(), kLoginPageShown);
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "no log-out after Ano";
+
+    EXPECT_TRUE(answered()) << "the answer did not reach the service";
+    EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "the reset left the record file";
+    EXPECT_EQ(Count(ProgramLog(), "The data file is kept"), 0);
+    EXPECT_EQ(Count(ProgramLog(), kAnswerSent) - Count(before, kAnswerSent), 1);
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
 }
 
 // The service holds the upload of a task saved just before the reset: after
