@@ -241,8 +241,12 @@ bool TNGlobal::PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position
         TNDownload download;
         download.MaxTotalMs = maxTotalMs;
         bool online = PostAt(position, body.Text(), download);
-        return Sync2Finish(online, false, "PostponeAlert",
-                           online ? __uiOnlineAndLoginNotTested : __uiOfflineOrDownloadError);
+        // Out of its own short bound, it has nothing to say about the
+        // connection.
+        int16_t tag = online                    ? __uiOnlineAndLoginNotTested
+                      : download.OwnBoundRanOut ? __uiNone
+                                                : __uiOfflineOrDownloadError;
+        return Sync2Finish(online, false, "PostponeAlert", tag);
     });
 }
 

@@ -97,6 +97,7 @@ bool TNDownload::Perform(Call& call)
 {
     const int32_t maxRedirects = GetTransportConfig().MaxRedirects;
     RequestSent = false;
+    OwnBoundRanOut = false;
     for (int32_t redirects = 0;; ++redirects) {
         call.location.clear();
         bool received = PerformOne(call);
@@ -149,6 +150,7 @@ bool TNDownload::PerformOne(Call& call)
     ResultString.Clear();
     TNHttpAnswer answer = PerformHttpExchange(request);
     RequestSent = RequestSent || answer.Sent;
+    OwnBoundRanOut = answer.OwnBoundRanOut;
     if (!answer.Received) {
         LogTextInt(Line(call.caller, "[ERROR] ResultCode = ").c_str(), answer.StatusCode);
         LogWrite(Line(call.caller, "[ERROR] ResultString = ").c_str(), answer.StatusText.c_str(), false);

@@ -36,6 +36,9 @@ public:
     // that must not wait as long on a silent service; 0 keeps the
     // transport's.
     int32_t MaxTotalMs = 0;
+    // After a call: no answer came within MaxTotalMs, which came before each
+    // of the transport's bounds. The service is slow, not necessarily gone.
+    bool OwnBoundRanOut = false;
 
     TNDownload();
 

@@ -214,6 +214,12 @@ bool TNGlobal::PostToApiAt(int32_t position, const TNString& body, TNDownload& d
     bool answered = download.Post(App.ApiUrl[position], body.Text != nullptr ? body.Text : "", false, check);
     if (!answered && SignInGeneration != postGeneration)
         LogText("[g.PostToApi][DROPPED] request of an earlier sign-in cut off");
+    // A request that gave up on its own short bound met a slow service: the
+    // connection stays as the last request that could tell left it.
+    if (!answered && download.OwnBoundRanOut) {
+        LogText("[g.PostToApi][SLOW] no answer within the request's own bound; Online unchanged");
+        return false;
+    }
     // An error page is no answer of the service: nothing in it is read.
     bool online = answered && download.ResultCode >= 200 && download.ResultCode <= 299;
     Online = online ? 1 : 0;
@@ -229,7 +235,8 @@ bool TNGlobal::Sync2Finish(bool result, bool newSyncWish, const char*, int16_t u
         if (newSyncWish)
             NewSyncWanted = 1;
         ReleaseRequestLockOfThread();
-        SetUpdateUiTag(uiTag, 0);
+        if (uiTag != __uiNone)
+            SetUpdateUiTag(uiTag, 0);
         if (NewSyncWanted != 0 || DoUploadSync != 0)
             RunOnlineNow();
     });

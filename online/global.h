@@ -228,7 +228,8 @@ public:
     bool Sync2SetRequest(const char* name, const TNUser* user, uint8_t withUser, TNFormBuilder* out);
     // Posts a finished body to the API address of the first server. True,
     // with the answer in `download`, only when an answer with a 2xx status
-    // arrived; sets Online to that.
+    // arrived; sets Online to that, unless no answer came within the
+    // download's own MaxTotalMs.
     // A request of an older sign-in generation is cut off by `cancel`.
     bool PostToApi(const TNString& body, TNDownload& download, const TNCancelCheck& cancel = {});
     // As PostToApi, to the API address of a server position.
@@ -236,7 +237,7 @@ public:
     // True once a log-out has ended the sign-in current at this call.
     TNCancelCheck SignInEndedCheck() const;
     // Ends a request: the time, a wish for a pass, the model lock released,
-    // the tag queued; returns the result.
+    // the tag queued (none for __uiNone); returns the result.
     bool Sync2Finish(bool result, bool newSyncWish, const char* caller, int16_t uiTag);
     bool Sync2CheckInstID();
     void Sync2TestNewestVersion(TNString* answer);

@@ -213,6 +213,18 @@ void SetMethod(CURL* handle, const TNHttpRequest& request)
     }
 }
 
+// Whether the request's own bound comes before each of the transport's: a
+// time-out of the exchange is then the request's own.
+bool OwnBoundIsTightest(const TNHttpRequest& request, const TNTransportConfig& transport)
+{
+    int32_t own = 0;
+    for (int32_t bound : {request.MaxConnectMs, request.MaxTotalMs})
+        own = bound > 0 && (own == 0 || bound < own) ? bound : own;
+    const bool lowSpeedLater = transport.LowSpeedSeconds <= 0 || transport.LowSpeedBytesPerSecond <= 0 ||
+                               own < static_cast<int64_t>(transport.LowSpeedSeconds) * 1000;
+    return own > 0 && own < transport.ConnectTimeoutMs && own < transport.TotalTimeoutMs && lowSpeedLater;
+}
+
 } // namespace
 
 TNHttpAnswer PerformHttpExchange(const TNHttpRequest& request)
@@ -223,6 +235,7 @@ TNHttpAnswer PerformHttpExchange(const TNHttpRequest& request)
         return answer;
     }
     TNTransportConfig config = GetTransportConfig();
+    const bool ownBound = OwnBoundIsTightest(request, config);
     if (request.MaxConnectMs > 0)
         config.ConnectTimeoutMs = std::min(config.ConnectTimeoutMs, request.MaxConnectMs);
     if (request.MaxTotalMs > 0)
@@ -267,6 +280,7 @@ TNHttpAnswer PerformHttpExchange(const TNHttpRequest& request)
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     answer.StatusCode = static_cast<int32_t>(status);
     answer.Received = result == CURLE_OK;
+    answer.OwnBoundRanOut = ownBound && result == CURLE_OPERATION_TIMEDOUT;
     long sentBytes = 0;
     answer.Sent = curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &sentBytes) == CURLE_OK && sentBytes > 0;
     if (answer.Received) {

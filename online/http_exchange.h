@@ -43,6 +43,10 @@ struct TNHttpAnswer {
     // Some of the request went out: the service may have acted on it even
     // when no answer came back.
     bool Sent = false;
+    // No answer within a bound of the request's own, tighter than the
+    // transport's: the service is slow, which says nothing about the
+    // connection.
+    bool OwnBoundRanOut = false;
     // The status, 0 when none was read.
     int32_t StatusCode = 0;
     // The status line's reason, or the client's error text on failure.

@@ -109,9 +109,12 @@ bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t 
     TNDownload download;
     download.MaxTotalMs = maxTotalMs;
     bool posted = PostToApi(body.Text(), download);
-    UpdateConnectionStatusText(posted ? 1 : -1, 1, 0);
-    if (!posted)
+    if (!posted) {
+        if (!download.OwnBoundRanOut)
+            UpdateConnectionStatusText(-1, 1, 0);
         return false;
+    }
+    UpdateConnectionStatusText(1, 1, 0);
     answer->Set(download.DocumentBytes());
     TNString value;
     if (Text(*answer, "inst-id", &value))

@@ -80,6 +80,8 @@ void TNGlobal::UpdateConnectionStatusText(int32_t state, uint8_t secure, uint8_t
         uint8_t online = Online;
         bool changed = force != 0 || online != LastShownConnectionState || (state == 1) != (online == 1);
         if (changed) {
+            LogText(state == 1 ? "[g.UpdateConnectionStatusText] the status bar shows: online"
+                               : "[g.UpdateConnectionStatusText] the status bar shows: offline");
             if (state == 1)
                 TNWindowCalls::SetStatusBarGradient(kConnectionItem, kGreenFrom, kGreenTo);
             else

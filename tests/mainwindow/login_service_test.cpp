@@ -26,6 +26,9 @@
 #include "platform/gui/notebook.h"
 #include "platform/gui/timer.h"
 #include "platform/gui/tray_icon.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/hang_bound.h"
+#include "platform/testing/paced_clock.h"
 #include "tests/mainwindow/shell_fixture.h"
 #include "tests/service/account_actions.h"
 #include "tests/service/account_service.h"
@@ -41,6 +44,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -90,6 +94,13 @@ protected:
         accounts_.AddAccount(alice);
         sync_.AddOrganizer(501, kAliceID, 1, 1, "Alice");
         ShellTest::SetUp();
+        // The program's threads poll with sleeps, and on the process's fake
+        // clock each sleep moves time on: a log-out's bound would run out
+        // in a few of their polls. Here time passes at the machine's pace,
+        // from where the process's clock, made with its globals, stands.
+        auto* standing = dynamic_cast<plat::testing::FakeClock*>(&plat::CurrentClock());
+        ASSERT_NE(standing, nullptr) << "the shell tests' clock";
+        clock_ = std::make_unique<plat::testing::ScopedPacedClock>(*standing);
         PointServiceAt("127.0.0.1:" + std::to_string(service_.Port()));
         if (PIM.Count() == 0) {
             InstallPIMFactory();
@@ -116,6 +127,7 @@ protected:
         g.OnlineTimerTag = 0;
         SetTransportConfig(TNTransportConfig());
         service_.Stop();
+        clock_.reset();
     }
 
     // A new run of the program: its window shows the login page, with the
@@ -261,12 +273,42 @@ protected:
         return false;
     }
 
+    std::unique_ptr<plat::testing::ScopedPacedClock> clock_;
     test_service::TestService service_;
     test_service::AccountService accounts_;
     test_service::SyncService sync_;
     test_service::OneShotRoutes oneShot_;
     test_service::AccountActions actions_;
 };
+
+// A worker that waits for the model lock polls it 600 times, 25 ms apart,
+// before it gives up and just waits. Those polls take their time: the
+// worker still waits when the test lets go of the lock.
+TEST_F(LoginServiceTest, AWorkersPollsCannotSpendItsBoundInNoTime)
+{
+    auto held = std::make_unique<TNModelWriteGuard>();
+    const auto realStart = std::chrono::steady_clock::now();
+    const int64_t clockStart = plat::MonotonicMilliseconds();
+    std::thread worker([] { TNUiJobLock lock = g.WaitUntilSyncJobIsDone("[PollingWorker]", 0); });
+    // Its 40th poll logs that it waits. No turn of the window here: a
+    // timer of it could want the lock the test holds.
+    const auto until = realStart + std::chrono::milliseconds(plat::testing::kHangMs);
+    bool polled = false;
+    while (!polled && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        polled = LogCount("[WaitUntilSyncJobIsDone][WAITING...] caller = [PollingWorker]") > 0;
+    }
+    const int64_t clockMoved = plat::MonotonicMilliseconds() - clockStart;
+    const int64_t realMoved =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+    held.reset();
+    worker.join();
+    ASSERT_TRUE(polled) << "the worker never waited";
+    EXPECT_EQ(LogCount("[WaitUntilSyncJobIsDone][END_2][TIMEOUT] caller = [PollingWorker]"), 0)
+        << "its polls ran out while the lock was held for less than their bound";
+    // Within one poll: the two clocks are read at slightly different times.
+    EXPECT_LE(clockMoved, realMoved + 25) << "the worker's polls moved the clock faster than time passed";
+}
 
 TEST_F(LoginServiceTest, AliceSignsInThroughThePage)
 {

@@ -20,9 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,6 +204,102 @@ TEST_F(AlertDisplayTest, ASilentServiceDelaysADueAlertOnlyAFewSeconds)
     ASSERT_TRUE(PumpUntil([] { return notTimerArms == 1; }));
     EXPECT_EQ(g.AlertDisplay.NotAlertID, 11u);
     EXPECT_TRUE(Alert(12).DeletePending);
+}
+
+// The display's check and the answers to alerts each give up after a short
+// bound of their own. A service slower than that is not an offline one: the
+// alert shows, and neither the connection state nor the status bar says
+// offline. A service that refuses connections is offline.
+TEST_F(AlertDisplayTest, OnlyARefusingServiceCountsAsOffline)
+{
+    enum class Answer { Accepted, Postponed };
+    const struct {
+        const char* name;
+        bool refuses;
+        Answer answer;
+    } cases[] = {
+        {"a slow service, an accepted alert", false, Answer::Accepted},
+        {"a slow service, a postponed alert", false, Answer::Postponed},
+        {"a refusing service", true, Answer::Postponed},
+    };
+    // The data set's own record file, as a signed-in run has it: a postpone
+    // goes out only for a user with one.
+    Dirs.UserDirName.Set("1001");
+    ASSERT_TRUE(Dirs.GoToUserDir(false));
+    Pim().UserID = kAliceID;
+    Pim().Load(nullptr);
+    // Real time: the bounds are the transport's.
+    plat::SetClock(nullptr);
+    static std::mutex hintsMutex;
+    static std::vector<std::string> hints;
+    hints.clear();
+    ViewHooks.SetStatusBarHint = [](int32_t, const char* hint) {
+        std::lock_guard<std::mutex> guard(hintsMutex);
+        hints.emplace_back(hint);
+    };
+    auto saidOffline = [] {
+        std::lock_guard<std::mutex> guard(hintsMutex);
+        return std::any_of(hints.begin(), hints.end(),
+                           [](const std::string& hint) { return hint.rfind("Aplikace není připojena", 0) == 0; });
+    };
+    accounts_.RouteApi("postpone-alert", [](const test_service::FormFields&, const test_service::Account*) {
+        return std::string("<handshake>1</handshake>");
+    });
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Delay(4000),
+                          test_service::kAlways);
+    uint32_t id = 10;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const uint32_t record = 100 + id;
+        const uint32_t due = ++id;
+        const uint32_t answered = ++id;
+        const int64_t now = plat::UnixSeconds();
+        AddRecord(record, 0);
+        AddAlert(due, record, now - 10);
+        AddAlert(answered, record, now + 600);
+        if (row.answer == Answer::Accepted) {
+            Alert(answered).Deleted = TNPIMAlert::kDeletedByUser;
+            Alert(answered).DeletePending = true;
+        } else {
+            Alert(answered).PostponePending = true;
+        }
+        if (row.refuses) {
+            std::snprintf(App.ApiDomain[0], sizeof(App.ApiDomain[0]), "127.0.0.1:%u/index.php", DeadPort());
+            ASSERT_TRUE(BuildServerAddresses(App));
+        }
+        g.Online = 1;
+        g.AlertDisplay.LastRunTime = 0;
+        notTimerArms = 0;
+        int16_t tag = 0;
+        uint32_t param = 0;
+        while (g.uiTags.Take(&tag, &param)) {
+        }
+        hints.clear();
+
+        const char* request = row.answer == Answer::Accepted ? "delete-accepted-alert" : "postpone-alert";
+        const size_t sent = accounts_.RequestsNamed(request).size();
+
+        g.DisplayAlerts();
+        ASSERT_TRUE(PumpUntil([] { return notTimerArms == 1; })) << "the alert did not show";
+        Pump();
+        EXPECT_EQ(g.AlertDisplay.NotAlertID, due);
+        // The service takes the answer in once its delay is over.
+        if (!row.refuses)
+            EXPECT_TRUE(PumpUntil([&] { return accounts_.RequestsNamed(request).size() > sent; }))
+                << "the answer never went out";
+        EXPECT_EQ(static_cast<int>(g.Online.load()), row.refuses ? 0 : 1);
+        EXPECT_EQ(saidOffline(), row.refuses) << "the status bar";
+        bool offlineTag = false;
+        while (g.uiTags.Take(&tag, &param))
+            offlineTag = offlineTag || tag == __uiOfflineOrDownloadError;
+        EXPECT_EQ(offlineTag, row.refuses) << "a tag that turns the window offline";
+        EXPECT_TRUE(row.answer == Answer::Accepted ? Alert(answered).DeletePending : Alert(answered).PostponePending)
+            << "no answer came, yet the alert's answer counts as sent";
+        // The next row's answer goes first.
+        Alert(due).Deleted = TNPIMAlert::kDeletedByUser;
+        Alert(answered).DeletePending = false;
+        Alert(answered).PostponePending = false;
+    }
 }
 
 TEST_F(AlertDisplayTest, AcceptedAlertIsDeletedOnTheService)
