@@ -143,9 +143,10 @@ void TfrmMainDLMR1::timerHodinyTimer()
             g.UpdateConnectionStatusText(g.Online != 0 ? 1 : -1, 1, 1);
         }
 
-        // 8. A message of the service for the users.
+        // 8. A message of the service for the users, asked once this tick
+        // has returned: the minutes go on beneath it.
         if (g.Account().MessageID != 0)
-            DisplayMessageForUsers(now);
+            AskFromLoop("message for users", [this, now] { DisplayMessageForUsers(now); });
 
         // 9. The next tick at the next minute.
         timerHodiny->SetInterval(MillisecondsToNextMinute(local));
@@ -156,12 +157,19 @@ void TfrmMainDLMR1::timerHodinyTimer()
             timerSetCalendarToToday->SetEnabled(true);
         }
 
-        // 11. The dialog is modal: a tick in its loop finds the depth 1.
-        const TNAccount account = g.Account();
-        if (g.UserLoginStatus == 1 && g.Close == 0 && !PairComplete(account.FirstName, account.LastName) &&
-            !PairComplete(account.NewFirstName, account.NewLastName) && DialogDepth() == 0 &&
-            trayIcon->ApplicationVisible())
-            UniDialog("BasicProfileSettings", nullptr, 1, 0, 0, 0, 0, 0, 0, 0);
+        // 11. The profile, asked from the loop and only with no other
+        // question open: a tick inside the dialog's loop finds it open.
+        const auto profileWanted = [this] {
+            const TNAccount account = g.Account();
+            return g.UserLoginStatus == 1 && g.Close == 0 && !PairComplete(account.FirstName, account.LastName) &&
+                   !PairComplete(account.NewFirstName, account.NewLastName) && !DialogsOpen() &&
+                   trayIcon->ApplicationVisible();
+        };
+        if (profileWanted())
+            AskFromLoop("profile", [this, profileWanted] {
+                if (profileWanted())
+                    UniDialog("BasicProfileSettings", nullptr, 1, 0, 0, 0, 0, 0, 0, 0);
+            });
 
         // 12. Once: a release left pending would drop every picture each
         // minute.

@@ -7,6 +7,7 @@
 #include "online/global.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/font.h"
+#include "platform/gui/main_thread.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
@@ -250,12 +251,50 @@ void TfrmMainDLMR1::timerKeptRequestsTimer()
         // A dialog's own opening goes first and arms this turn again.
         if (DialogsOpen() || keptRequestRunning_ || DialogOpeningArmed() || keptRequests_.empty())
             return;
+        // Run from the loop: a request that asks would hold this timer.
+        keptRequestRunning_ = true;
+        plat::TWeakRef<TfrmMainDLMR1> self(this);
+        plat::RunOnMainThread([self] {
+            if (TfrmMainDLMR1* form = self.Get())
+                form->RunNextKeptRequest();
+        });
+    });
+    ResumeKeptRequests();
+}
+
+void TfrmMainDLMR1::RunNextKeptRequest()
+{
+    Guarded("[TfrmMainDLMR1::RunNextKeptRequest]", [&] {
+        TNScopeExit done([this] { keptRequestRunning_ = false; });
+        if (g.Close != 0) {
+            keptRequests_.clear();
+            return;
+        }
+        // Opened since the turn chose it: it waits for that dialog's close.
+        if (DialogsOpen() || DialogOpeningArmed() || keptRequests_.empty())
+            return;
         KeptRequest next = std::move(keptRequests_.front());
         keptRequests_.pop_front();
         LogWrite("[TfrmMainDLMR1::timerKeptRequestsTimer] runs: ", next.Key.c_str(), false);
-        keptRequestRunning_ = true;
-        TNScopeExit done([this] { keptRequestRunning_ = false; });
         next.Run();
     });
     ResumeKeptRequests();
+}
+
+void TfrmMainDLMR1::AskFromLoop(const std::string& key, std::function<void()> ask)
+{
+    if (!questionsAsked_.insert(key).second)
+        return;
+    plat::TWeakRef<TfrmMainDLMR1> self(this);
+    plat::RunOnMainThread([self, key, ask = std::move(ask)] {
+        if (self.Get() == nullptr)
+            return;
+        if (g.Close == 0) {
+            LogWrite("[TfrmMainDLMR1::AskFromLoop] asks: ", key.c_str(), false);
+            Guarded("[TfrmMainDLMR1::AskFromLoop]", ask);
+        }
+        // The window may have gone inside the question's loop.
+        if (TfrmMainDLMR1* form = self.Get())
+            form->questionsAsked_.erase(key);
+    });
 }

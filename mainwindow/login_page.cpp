@@ -589,18 +589,22 @@ void TfrmMainDLMR1::btn9LoginClick_afterSync(bool success, int32_t resno, const 
         if (resno < 0) {
             App.IsAutorun = 0;
             autoLoginPending = false;
-            ShowApplication("TfrmMainDLMR1::btn9LoginClick_afterSync", plat::Application::kShowNormal);
-            plat::SleepMilliseconds(kRefusalPauseMs);
             TNString text(message.c_str());
             text.DecodeHtmlEntities();
-            {
-                MessageBoxShown = 1;
-                TNScopeExit closed([] { MessageBoxShown = 0; });
-                plat::MessageBox(std::string(text.View()), "Chyba přihlašování", plat::MB_OK | plat::MB_ICONERROR);
-            }
-            plat::Screen::SetCursor(plat::crDefault);
-            if (edit9Login->CanFocus() && !paintingFrozen_)
-                edit9Login->SetFocus();
+            // The sign-in's answer comes on a timer's tick: the box waits
+            // for its return.
+            AskFromLoop("sign-in refused", [this, refusal = std::string(text.View())] {
+                ShowApplication("TfrmMainDLMR1::btn9LoginClick_afterSync", plat::Application::kShowNormal);
+                plat::SleepMilliseconds(kRefusalPauseMs);
+                {
+                    MessageBoxShown = 1;
+                    TNScopeExit closed([] { MessageBoxShown = 0; });
+                    plat::MessageBox(refusal, "Chyba přihlašování", plat::MB_OK | plat::MB_ICONERROR);
+                }
+                plat::Screen::SetCursor(plat::crDefault);
+                if (edit9Login->CanFocus() && !paintingFrozen_)
+                    edit9Login->SetFocus();
+            });
         } else if (autoLoginPending) {
             timerAutoLogin->SetTag(0);
             timerAutoLogin->SetInterval(kAutoLoginRetryMs);

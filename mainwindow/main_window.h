@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,12 @@ public:
     void CloseDialogsAndQuestions();
     void timerKeptRequestsTimer();
     plat::TTimer* timerKeptRequests = nullptr;
+    // Asks a question from the event loop once the running handler has
+    // returned: a modal loop inside a timer's handler would hold that timer
+    // until the user answers. A question whose key waits or is open is not
+    // asked a second time; none is asked once the program closes.
+    void AskFromLoop(const std::string& key, std::function<void()> ask);
+    bool Asking(const std::string& key) const { return questionsAsked_.count(key) != 0; }
 
     // ---- Information strip, menus, HTTP request, edit commands, wheel and
     // links (info_strip.cpp, menus.cpp, http_request.cpp, input_paths.cpp).
@@ -1422,6 +1429,10 @@ private:
     // Runs the toast's click, or keeps it by the record it showed.
     void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
+    // Runs the first kept request, from the loop.
+    void RunNextKeptRequest();
+    // The keys of the questions AskFromLoop has queued or shows.
+    std::set<std::string> questionsAsked_;
     bool loggingOut_ = false;
     std::function<void()> afterLogOut_;
     void FinishLogOut(bool loggedOut);

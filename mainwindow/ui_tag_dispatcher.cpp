@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int64_t kDeactivatedPauseMs = 300;
+constexpr const char* kDeactivatedQuestion = "account deactivated";
 
 // The online runs whose queued tags the UI timer last found worked off
 // (main thread only).
@@ -261,12 +262,18 @@ void TfrmMainDLMR1::DeactivatedUser()
         return;
     if (!((signedIn == 1 && user.Deactivated != 0) || user.Deleted != 0))
         return;
+    // The tags go on being worked off beneath the box: a later pass's tag
+    // finds it open and closes nothing.
+    if (Asking(kDeactivatedQuestion))
+        return;
     LogOutForTheService([this] {
-        ShowApplication("[timerUpdateUITimer] __uiDeactivatedUser", 5);
-        RestoreApplication();
-        plat::SleepMilliseconds(kDeactivatedPauseMs);
-        MB("Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n", "Účet deaktivován", 0);
-        mnuUserLogoutClick();
+        AskFromLoop(kDeactivatedQuestion, [this] {
+            ShowApplication("[timerUpdateUITimer] __uiDeactivatedUser", 5);
+            RestoreApplication();
+            plat::SleepMilliseconds(kDeactivatedPauseMs);
+            MB("Tento uživatelský účet byl deaktivován.\nNyní budete ze Dalmora odhlášeni.\n", "Účet deaktivován", 0);
+            mnuUserLogoutClick();
+        });
     });
 }
 

@@ -224,4 +224,10 @@ int TimerScheduler::ArmedCount()
     return static_cast<int>(armed_.size());
 }
 
+int TimerScheduler::HandlersRunning()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(inHandler_.size());
+}
+
 } // namespace plat

@@ -174,4 +174,9 @@ int ManualTimers::ArmedCount() const
     return TimerScheduler::Instance().ArmedCount();
 }
 
+int ManualTimers::HandlersRunning() const
+{
+    return TimerScheduler::Instance().HandlersRunning();
+}
+
 } // namespace plat::testing

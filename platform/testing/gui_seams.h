@@ -123,6 +123,9 @@ public:
     // Moves the clock and fires what is due (each due timer once).
     void Advance(int64_t ms);
     int ArmedCount() const;
+    // Timer handlers running now: a question asked inside one holds its
+    // timer until answered.
+    int HandlersRunning() const;
 };
 
 } // namespace plat::testing

@@ -136,6 +136,8 @@ TEST_F(ProfilePageTest, AMandatoryDialogStaysUntilNamesAreStored)
     };
     Main().trayIcon->ShowApplication();
     Main().timerHodinyTimer();
+    // Asked from the loop once the tick has returned.
+    plat::testing::Flush();
     step = nullptr;
     ASSERT_EQ(opened, std::vector<std::string>{"BasicProfileSettings"});
     EXPECT_TRUE(stayed);

@@ -367,7 +367,9 @@ TEST_F(UniDialogShellTest, TheRestoreMessageActivatesTheDialogAndRestoresTheMain
     EXPECT_TRUE(active);
     EXPECT_TRUE(mainShown);
     EXPECT_EQ(restoresWhileOpen, 0);
+    // The kept restore's turn, then its run from the loop.
     timers_->Advance(1);
+    plat::testing::Flush();
     EXPECT_EQ(LogCount("[TfrmMainDLMR1::RestoreApplication]"), 1);
 }
 

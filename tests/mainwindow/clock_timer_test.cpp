@@ -84,6 +84,7 @@ protected:
         g.OnlineThreadRunning = 0;
         g.AlertDisplay.WorkerBusy = false;
         g.OpenWebPageWorkerBusy = false;
+        g.FlagMessageWorkerBusy = false;
         g.SetNotifyConstantlyRecord(nullptr);
         g.UpdateAccount([](TNAccount& account) { account = TNAccount(); });
         c.MemoryReleaseTime = 0;
@@ -394,6 +395,7 @@ TEST_F(ClockTimerTest, TheProfilePromptOpensOnlyForAnUnnamedVisibleIdleOnlineUse
         g.Close = row.closing ? 1 : 0;
 
         Tick();
+        plat::testing::Flush();
 
         g.Close = 0;
         Main().SetDialogDepthForTest(0);
@@ -403,6 +405,51 @@ TEST_F(ClockTimerTest, TheProfilePromptOpensOnlyForAnUnnamedVisibleIdleOnlineUse
             EXPECT_EQ(dialogs_[0].p1, 1) << "the mandatory flag";
         }
     }
+}
+
+// The service's message for users waits for its OK beneath the clock: each
+// minute's step goes on under it (the red lines, the settings, the alerts),
+// and the message is shown once, not again at every minute.
+TEST_F(ClockTimerTest, TheMinuteStepsGoOnBeneathTheMessageForUsers)
+{
+    g.UpdateAccount([](TNAccount& account) {
+        account.MessageID = 50;
+        account.MessageType = 1;
+        account.MessageTitle.Set("Nadpis");
+        account.MessageText.Set("Text zprávy");
+    });
+    // No report goes out: only the box is looked at.
+    g.FlagMessageWorkerBusy = true;
+    const int stepsBefore = Pages().Count("UpdateAllRedlines");
+    int stepsBeneath = 0;
+    boxes_->during = [&] {
+        const int before = Pages().Count("UpdateAllRedlines");
+        std::filesystem::remove(setupFile_);
+        for (int minute : {17, 18}) {
+            SetNow(10, minute, 0);
+            timers_->Advance(60000);
+            plat::testing::Flush();
+        }
+        stepsBeneath = Pages().Count("UpdateAllRedlines") - before;
+        EXPECT_TRUE(std::filesystem::exists(setupFile_)) << "no settings save beneath the box";
+    };
+
+    SetNow(10, 16, 0);
+    timers_->Advance(18000);
+    plat::testing::Flush();
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(boxes_->boxes[0].caption, "Zpráva pro uživatele Dalmora");
+    EXPECT_EQ(stepsBeneath, 2) << "the clock stood still beneath its own question";
+
+    // Answered: the next minutes ask nothing again.
+    boxes_->during = nullptr;
+    for (int minute : {19, 20}) {
+        SetNow(10, minute, 0);
+        timers_->Advance(60000);
+        plat::testing::Flush();
+    }
+    EXPECT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(Pages().Count("UpdateAllRedlines") - stepsBefore, 5);
 }
 
 TEST_F(ClockTimerTest, TheWatchdogNeverStartsASecondPass)

@@ -1,12 +1,17 @@
 #include "dialog/unidlg.h"
 #include "foundation/app_info.h"
 #include "foundation/program_start.h"
+#include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
+#include "online/global.h"
+#include "online/ui_tags.h"
 #include "platform/core/bus_client.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/form_bus.h"
 #include "platform/gui/label.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
+#include "platform/gui/tray_icon.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/mainwindow/shell_fixture.h"
 
@@ -249,6 +254,113 @@ TEST_F(DialogBridgeTest, ASecondCopyGetsOneFromTheOpenDialogAndFromTheMainWindow
         unsetenv("XDG_RUNTIME_DIR");
     else
         setenv("XDG_RUNTIME_DIR", restoreRuntime.c_str(), 1);
+}
+
+// Every question a timer's tick brings is shown from the loop once that
+// handler has returned: a box opened inside it would hold its timer (the
+// minute clock, the pass's updates, the kept requests) until answered. A
+// second ask of a question that waits is not a second box.
+TEST_F(DialogBridgeTest, TheQuestionsTimersBringWaitForNoHandler)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> fire;
+    };
+    const Case cases[] = {
+        {"the message for users, from the clock",
+         [] {
+             g.UpdateAccount([](TNAccount& account) {
+                 account.MessageID = 50;
+                 account.MessageType = 1;
+                 account.MessageTitle.Set("Nadpis");
+             });
+             // Only the box is looked at: no report goes out.
+             g.FlagMessageWorkerBusy = true;
+         },
+         [this] {
+             Main().StartClock();
+             timers_->Advance(60000);
+         }},
+        {"the profile prompt, from the clock",
+         [this] {
+             g.UserLoginStatus = 1;
+             g.AlertDisplay.WorkerBusy = true;
+             Main().trayIcon->ShowApplication();
+         },
+         [this] {
+             Main().StartClock();
+             timers_->Advance(60000);
+         }},
+        {"a kept request's question, from the kept requests' turn", [] {},
+         [this] {
+             Main().KeepRequest("question", [] { plat::MessageBox("Otázka", "Dotaz", plat::MB_YESNO); });
+             timers_->Advance(10);
+         }},
+        {"the sign-in refusal, from the sign-in's answer",
+         [] {
+             g.loginResult = false;
+             g.loginResNo = -1;
+             g.SetLoginResultText(TNString("Chybné heslo"));
+         },
+         [this] {
+             Main().timerAfterOnlineLogin->SetTag(1);
+             Main().timerAfterOnlineLogin->SetEnabled(true);
+             timers_->Advance(10);
+         }},
+        {"the deactivated account, from the pass's updates",
+         [this] {
+             const int32_t index = RememberAccount("alice", "secret1", false);
+             Uzivatele.UpdateUser(index, [](TNUser& user) { user.Deactivated = 1; });
+             Main().signedIn = 1;
+         },
+         [this] {
+             g.SetUpdateUiTag(__uiDeactivatedUser, 0);
+             plat::testing::Flush();
+             timers_->Advance(10);
+             // A later pass's tag while the box waits.
+             g.SetUpdateUiTag(__uiDeactivatedUser, 0);
+             plat::testing::Flush();
+             timers_->Advance(10);
+         }},
+    };
+    int shown = 0;
+    std::vector<int> handlersBeneath;
+    const auto asked = [&] {
+        ++shown;
+        handlersBeneath.push_back(timers_->HandlersRunning());
+        // Each tick beneath the question asks nothing a second time.
+        for (int turn = 0; turn < 3; ++turn) {
+            plat::testing::Flush();
+            timers_->Advance(60000);
+        }
+    };
+    boxes_->during = asked;
+    BridgedDialog::during = [&](BridgedDialog&) { asked(); };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        shown = 0;
+        handlersBeneath.clear();
+        g.UpdateAccount([](TNAccount& account) { account = TNAccount(); });
+        row.arrange();
+        row.fire();
+        for (int turn = 0; turn < 5; ++turn) {
+            plat::testing::Flush();
+            timers_->Advance(10);
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(handlersBeneath, std::vector<int>(1, 0)) << "asked inside a timer's handler";
+        Main().timerHodiny->SetEnabled(false);
+        g.UserLoginStatus = 0;
+        g.FlagMessageWorkerBusy = false;
+        g.AlertDisplay.WorkerBusy = false;
+        Main().signedIn = 0;
+        Uzivatele.Resize(0);
+        Uzivatele.AktivniUzivatel = -1;
+    }
+    // The deactivated account's log-out follows its box.
+    EXPECT_TRUE(LogOutEnds());
+    g.UpdateAccount([](TNAccount& account) { account = TNAccount(); });
 }
 
 } // namespace

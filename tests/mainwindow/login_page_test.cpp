@@ -249,6 +249,8 @@ TEST_F(LoginPageTest, TheSignInAnswerDecidesBetweenTheBoxTheRetryAndSilence)
     // A refusal: the service's text word for word, once its entities are read.
     Main().timerAutoLogin->SetEnabled(false);
     Main().btn9LoginClick_afterSync(false, -1, "Chybné heslo &lt;b&gt;x&lt;/b&gt;");
+    // Asked from the loop, as after the sign-in timer's tick.
+    plat::testing::Flush();
     ASSERT_EQ(boxes_->boxes.size(), 1u);
     EXPECT_EQ(boxes_->boxes[0].text, "Chybné heslo <b>x</b>");
     EXPECT_EQ(boxes_->boxes[0].caption, "Chyba přihlašování");

@@ -200,8 +200,16 @@ public:
         // away.
         alertTextAtClose = Text(kAlertRecordID);
         // A kept request may arm a timer of its own, due a turn later.
-        for (int turn = 0; turn < 10; ++turn)
+        Turns(10);
+    }
+
+    // Turns of the loop: what was posted runs, then what fell due.
+    void Turns(int count)
+    {
+        for (int turn = 0; turn < count; ++turn) {
+            plat::testing::Flush();
             timers_->Advance(1);
+        }
     }
 
     std::string Text(uint32_t id)
@@ -349,8 +357,7 @@ TEST_P(EachEntryPointBesideAQuestion, WaitsForTheAnswerAndRunsAfterIt)
     EXPECT_FALSE(Main().DeleteRecordById(kEditedID, true, &Main(), 0));
     ASSERT_TRUE(asked);
     EXPECT_EQ(plat::OpenMessageBoxes(), 0);
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     EXPECT_TRUE(entry.ran(*this)) << "did not run once the question was answered";
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
@@ -371,8 +378,7 @@ TEST_F(OutsideRequests, AHotKeyBesideTheResetQuestionRunsAfterTheAnswer)
     Main().mnuHelpResetDataFileClick();
     ASSERT_EQ(answers_->boxes.size(), 1u);
     EXPECT_EQ(answers_->boxes[0].caption, "Resetovat datový soubor");
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 0"}));
 }
 
@@ -387,8 +393,7 @@ TEST_F(OutsideRequests, EachToastClickOpensTheRecordItShowed)
         Main().frmHint->lblText->Click();
         Main().frmHint->lblText->Click();
     });
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10", "EditRecord 30", "EditRecord 20"}));
     EXPECT_EQ(Main().KeptRequestCount(), 0u);
 }
@@ -473,11 +478,9 @@ TEST_F(OutsideRequests, TheEditorsOwnNextRecordOpensBeforeTheKeptOnes)
     int32_t pos = -1;
     Main().EditRecord(Main().GetRecordWithPos(0, kEditedID, pos), 0, 0, nullptr, 0, 0);
     // The turns right after the close, then the editor's own timer.
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     timers_->Advance(300);
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     EXPECT_EQ(opened, (std::vector<std::string>{"EditRecord 10", "EditRecord 30", "EditRecord 20"}));
 }
 
@@ -597,8 +600,7 @@ TEST_F(OutsideRequests, SignedOutTheRequestsForAUserOnlyShowTheLoginPage)
             Main().Activate();
         Watched().Calls.clear();
         request.fire(*this);
-        for (int turn = 0; turn < 10; ++turn)
-            timers_->Advance(1);
+        Turns(10);
         EXPECT_TRUE(opened.empty()) << opened.front() << " opened over the login page";
         EXPECT_TRUE(Watched().Calls.empty()) << Watched().Calls.front() << " ran for nobody";
         EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
@@ -658,8 +660,7 @@ TEST_P(EachServiceLogOut, ClosesTheDialogsFirst)
     });
     int32_t pos = -1;
     Main().EditRecord(Main().GetRecordWithPos(0, kEditedID, pos), 0, 0, nullptr, 0, 0);
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     timers_->Advance(300);
     ASSERT_TRUE(LogOutEnds());
     EXPECT_FALSE(loggedOutUnderTheEditor);
@@ -686,8 +687,7 @@ TEST_F(OutsideRequests, AServiceLogOutClosesAQuestionFirst)
     EXPECT_FALSE(Main().DeleteRecordById(kEditedID, true, &Main(), 0)) << "the question's Ano deleted";
     answers_->during = nullptr;
     EXPECT_FALSE(loggedOutUnderTheQuestion);
-    for (int turn = 0; turn < 10; ++turn)
-        timers_->Advance(1);
+    Turns(10);
     EXPECT_EQ(Logged("[g.OdhlasUzivatele][BEGIN]"), 1);
     ASSERT_TRUE(LogOutEnds());
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");

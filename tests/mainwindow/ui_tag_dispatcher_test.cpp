@@ -308,6 +308,8 @@ TEST_F(UiTagDispatcherTest, ADeactivatedAccountIsToldAndLoggedOutOnlyWithAnActiv
         };
         const auto before = pauses();
         Post(997);
+        // The box is asked from the loop, once the tag's tick has returned.
+        plat::testing::Flush();
         EXPECT_EQ(LogCount("[timerUpdateUITimer][BEGIN] ui_tag = __uiDeactivatedUser (997)"), 1);
         EXPECT_EQ(MessageBoxFields.Caption == "Účet deaktivován", item.told);
         EXPECT_EQ(pauses() - before, item.told ? 1 : 0) << "the 300 ms pause";

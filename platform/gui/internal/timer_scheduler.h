@@ -29,6 +29,8 @@ public:
     void UseManualClock(bool manual);
     void AdvanceManualClock(int64_t ms);
     int ArmedCount();
+    // Handlers running now, nested ones counted.
+    int HandlersRunning();
 
 private:
     TimerScheduler() = default;
