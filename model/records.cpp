@@ -576,17 +576,31 @@ uint32_t TNPIMRecords::GetDataToSync(TNString* body, const TNUploadSkip& skip)
     });
 }
 
+namespace {
+
+// The service makes a record no earlier than it was made here, give or take
+// the clocks.
+constexpr uint32_t kClockSlackSeconds = 600;
+
+// Made by this user under a service id, live and not pending: what the
+// service's copy of one of this user's new records is.
+bool MadeByServiceFor(const TNPIMRecord* copy, const TNPIMRecord& pending, uint32_t userID)
+{
+    return copy != nullptr && copy != &pending && !copy->Virtual && !copy->PleaseSync && copy->Deleted == 0 &&
+           copy->ID < kFirstLocalID && copy->CreatedByUserID == userID;
+}
+
+} // namespace
+
 uint32_t TNPIMRecords::FindUploadedCopy(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const
 {
-    constexpr uint32_t kClockSlackSeconds = 600;
     auto same = [](const TNString& a, const TNString& b) { return a.View() == b.View(); };
     auto sameTime = [](const TNTime& a, const TNTime& b) {
         return a.Den == b.Den && a.Mesic == b.Mesic && a.Rok == b.Rok && a.Hodina == b.Hodina && a.Minuta == b.Minuta &&
                a.Sekunda == b.Sekunda;
     };
     auto isCopy = [&](const TNPIMRecord* copy) {
-        if (copy == nullptr || copy == &pending || copy->Virtual || copy->PleaseSync || copy->Deleted != 0 ||
-            copy->ID >= kFirstLocalID || copy->CreatedByUserID != userID) {
+        if (!MadeByServiceFor(copy, pending, userID)) {
             return false;
         }
         return copy->OrganizerID == pending.OrganizerID && copy->Type == pending.Type &&
@@ -612,6 +626,37 @@ uint32_t TNPIMRecords::FindUploadedCopy(const TNPIMRecord& pending, uint32_t use
         }
     }
     return 0;
+}
+
+bool TNPIMRecords::MayBeUploadedCopy(uint32_t copyID, const TNPIMRecord& pending, uint32_t userID, bool heldToo) const
+{
+    const TNPIMRecord* copy = GetRecordByID(copyID);
+    if (!MadeByServiceFor(copy, pending, userID) || copy->ID != copyID) {
+        return false;
+    }
+    // The service may name an older record of an earlier run's item under
+    // the same temporary id, when this attempt never reached it: a copy has
+    // come down since the attempt, or is no older than the pending record.
+    if (std::find(arrivals_.begin(), arrivals_.end(), copyID) != arrivals_.end()) {
+        return true;
+    }
+    return heldToo && pending.Created != 0 && copy->Created + kClockSlackSeconds >= pending.Created;
+}
+
+bool TNPIMRecords::AnyUploadedCopyFor(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const
+{
+    for (uint32_t id : arrivals_) {
+        if (MayBeUploadedCopy(id, pending, userID, false)) {
+            return true;
+        }
+    }
+    for (int32_t i = 0; heldToo && i < Count; ++i) {
+        const TNPIMRecord* copy = Items[i];
+        if (copy != nullptr && MayBeUploadedCopy(copy->ID, pending, userID, true)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TNPIMRecords::EndArrivals()

@@ -126,6 +126,13 @@ public:
     // crash, when the answer to an earlier attempt was lost.
     bool CollectArrivals = false;
     uint32_t FindUploadedCopy(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const;
+    // The record under `copyID` may be the service's copy of `pending`
+    // whatever either holds now: made by this user under a service id, live,
+    // not pending, and one of the records FindUploadedCopy looks at. Only
+    // what the service stored under the pending record's attempt tells it is.
+    bool MayBeUploadedCopy(uint32_t copyID, const TNPIMRecord& pending, uint32_t userID, bool heldToo) const;
+    // Some record may be the service's copy of `pending`, as above.
+    bool AnyUploadedCopyFor(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const;
     void EndArrivals();
     // A tag confirmed under a new id: the records naming its old id take the
     // new one and are queued for saving.

@@ -756,8 +756,24 @@ private:
     // How long the item still waits for its last attempt (0: not at all).
     int64_t AttemptWaitMs(int32_t type, uint32_t id) const;
     // The records confirmed, as (temporary id, service id) pairs: their
-    // series go up after the download, with no lock held.
-    std::vector<std::pair<uint32_t, uint32_t>> AdoptUploadedCopies();
+    // series go up after the download, with no lock held. The new records
+    // whose copies may have come down edited since their attempts go to
+    // `askByAttempt` as (temporary id, organizer id), and the look's
+    // arrivals are kept for ConfirmByAttempts.
+    std::vector<std::pair<uint32_t, uint32_t>>
+    AdoptUploadedCopies(std::vector<std::pair<uint32_t, uint32_t>>* askByAttempt, bool* heldToo);
+    // Confirms each of those records by the copy the service stored under
+    // its temporary id, once that copy has come down: what the user edited
+    // since still goes up, to the service's id. Takes the sync lock after
+    // each request; the records confirmed, as above.
+    std::vector<std::pair<uint32_t, uint32_t>>
+    ConfirmByAttempts(const std::vector<std::pair<uint32_t, uint32_t>>& pendingRecords, bool heldToo);
+    // The service's id of the record it stored under this installation's
+    // temporary id (get-one-record); 0 when it stored none or gave no answer.
+    uint32_t StoredIdOfAttempt(uint32_t temporaryId, uint32_t organizerId);
+    // The items gone or confirmed wait no more; a download's arrivals are
+    // collected only while any still waits. Under the sync lock.
+    void EndLookForCopies();
     // The hash of each collection's last full page (by its index in the
     // synchronised collections), under the model lock.
     std::unordered_map<size_t, size_t> fullPages_;

@@ -212,7 +212,9 @@ void TLogin::LoadLocalData()
 
 void TLogin::LoadOneRecord()
 {
-    if (EditedRecord) {
+    // A change of the user's still waiting for upload is newer than the
+    // service's copy: the editor keeps it, as a download keeps the record.
+    if (EditedRecord && !EditedRecord->PleaseSync) {
         std::unique_ptr<TNPIMRecord> fresh;
         std::unique_ptr<TNPIMSharing> sharing;
         bool ok = g.LoadOneRecordFromServer(EditedRecord->ID, EditedRecord->OrganizerID, pim_srv_pos, &fresh, &sharing);

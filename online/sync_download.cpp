@@ -331,6 +331,8 @@ bool TNGlobal::Sync2Records(bool* dataChanged)
         bool online = PostToApi(body.Text(), download);
         bool anotherPass = false;
         std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
+        std::vector<std::pair<uint32_t, uint32_t>> askByAttempt;
+        bool heldToo = false;
         if (online) {
             TNString answer(download.DocumentBytes());
             TNSyncLock lock = WaitUntilUiJobFinish("[g.Sync2Records]");
@@ -343,8 +345,14 @@ bool TNGlobal::Sync2Records(bool* dataChanged)
             if (AnswerIsValid(&answer) && answer.GetXmlValue("api-sync-pim", nullptr, 0, &block, false)) {
                 anotherPass = SyncPIM(&block, 1, dataChanged);
                 if (!anotherPass && (MatchNewItemsFirst || AnyMaybeStored()))
-                    confirmedRecords = AdoptUploadedCopies();
+                    confirmedRecords = AdoptUploadedCopies(&askByAttempt, &heldToo);
             }
+        }
+        // Records edited since their attempts are told from their copies by
+        // the service, with no lock held.
+        if (!askByAttempt.empty()) {
+            const auto byAttempt = ConfirmByAttempts(askByAttempt, heldToo);
+            confirmedRecords.insert(confirmedRecords.end(), byAttempt.begin(), byAttempt.end());
         }
         // A series goes up after its master's confirmation by copy as after
         // its answer.

@@ -10,6 +10,7 @@
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
 #include "foundation/users.h"
+#include "model/item_helpers.h"
 #include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/upload.h"
@@ -382,9 +383,12 @@ std::vector<TNUploadedCopy> FindUploadedCopies(TNPIM& pim, int32_t type, uint32_
 
 } // namespace
 
-std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::AdoptUploadedCopies()
+std::vector<std::pair<uint32_t, uint32_t>>
+TNGlobal::AdoptUploadedCopies(std::vector<std::pair<uint32_t, uint32_t>>* askByAttempt, bool* heldToo)
 {
     std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
+    askByAttempt->clear();
+    *heldToo = false;
     TNPIM* pim = PIM[0];
     if (pim == nullptr || pim->Records == nullptr)
         return confirmedRecords;
@@ -397,12 +401,12 @@ std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::AdoptUploadedCopies()
     // The first look after the load takes in the items held before too: an
     // earlier attempt's answer may have been lost in that run, its copy come
     // down, and a retry's answer then been lost to the crash.
-    const bool heldToo = MatchNewItemsFirst.load();
+    *heldToo = MatchNewItemsFirst.load();
     // Records and tags first: their confirmations give the assignments the
     // service ids that the assignments' copies name.
     size_t matched = 0;
     for (int32_t type : {TNPIM::kUploadRecords, TNPIM::kUploadTags, TNPIM::kUploadTagsAssign}) {
-        for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId, candidates, heldToo)) {
+        for (const TNUploadedCopy& copy : FindUploadedCopies(*pim, type, userId, candidates, *heldToo)) {
             ++matched;
             if (!ConfirmUpload(type, copy.pendingId, copy.copyId, TNString(), true))
                 continue;
@@ -414,35 +418,18 @@ std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::AdoptUploadedCopies()
         }
     }
     {
-        // A copy comes down once, as a new item; the items still waiting
-        // look at the later downloads' arrivals only. Items gone meanwhile
-        // wait for nothing.
+        // A record edited after its attempt differs from the copy the
+        // service stored: the service tells which record that is. Only an
+        // attempt on record can have stored one.
         TNModelWriteGuard lock;
-        {
-            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
-            for (auto key = maybeStored_.begin(); key != maybeStored_.end();) {
-                const auto [type, id] = *key;
-                bool held = false;
-                if (type == TNPIM::kUploadRecords) {
-                    const TNPIMRecord* record = pim->Records->GetRecordByID(id);
-                    held = record != nullptr && record->ID == id;
-                } else if (type == TNPIM::kUploadTags) {
-                    int32_t pos = pim->Tags.GetItemPosByID(id);
-                    held = pos >= 0 && pim->Tags.Items[pos]->ID == id;
-                } else {
-                    int32_t pos = pim->TagsAssign.GetItemPosByID(id);
-                    held = pos >= 0 && pim->TagsAssign.Items[pos]->ID == id;
-                }
-                key = held ? std::next(key) : maybeStored_.erase(key);
-            }
+        for (const auto& [type, id] : candidates) {
+            const TNPIMRecord* record = type == TNPIM::kUploadRecords ? pim->Records->GetRecordByID(id) : nullptr;
+            if (record != nullptr && record->ID == id && record->PleaseSync && UploadAttempts.SentAt(type, id) > 0 &&
+                pim->Records->AnyUploadedCopyFor(*record, userId, *heldToo))
+                askByAttempt->emplace_back(id, record->OrganizerID);
         }
-        pim->Records->EndArrivals();
-        pim->Tags.EndArrivals();
-        pim->TagsAssign.EndArrivals();
-        const bool waiting = AnyMaybeStored();
-        pim->Records->CollectArrivals = waiting;
-        pim->Tags.CollectArrivals = waiting;
-        pim->TagsAssign.CollectArrivals = waiting;
+        if (askByAttempt->empty())
+            EndLookForCopies();
     }
     MatchNewItemsFirst = false;
     // The uploads held back go next; a confirmation the data set could not
@@ -450,6 +437,106 @@ std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::AdoptUploadedCopies()
     if (!SaveConfirmedUploads() || matched > 0)
         NewSyncWanted = 1;
     return confirmedRecords;
+}
+
+void TNGlobal::EndLookForCopies()
+{
+    TNPIM* pim = PIM[0];
+    if (pim == nullptr || pim->Records == nullptr)
+        return;
+    // A copy comes down once, as a new item; the items still waiting look
+    // at the later downloads' arrivals only. Items gone meanwhile wait for
+    // nothing.
+    TNModelWriteGuard lock;
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        for (auto key = maybeStored_.begin(); key != maybeStored_.end();) {
+            const auto [type, id] = *key;
+            bool held = false;
+            if (type == TNPIM::kUploadRecords) {
+                const TNPIMRecord* record = pim->Records->GetRecordByID(id);
+                held = record != nullptr && record->ID == id;
+            } else if (type == TNPIM::kUploadTags) {
+                int32_t pos = pim->Tags.GetItemPosByID(id);
+                held = pos >= 0 && pim->Tags.Items[pos]->ID == id;
+            } else {
+                int32_t pos = pim->TagsAssign.GetItemPosByID(id);
+                held = pos >= 0 && pim->TagsAssign.Items[pos]->ID == id;
+            }
+            key = held ? std::next(key) : maybeStored_.erase(key);
+        }
+    }
+    pim->Records->EndArrivals();
+    pim->Tags.EndArrivals();
+    pim->TagsAssign.EndArrivals();
+    const bool waiting = AnyMaybeStored();
+    pim->Records->CollectArrivals = waiting;
+    pim->Tags.CollectArrivals = waiting;
+    pim->TagsAssign.CollectArrivals = waiting;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>>
+TNGlobal::ConfirmByAttempts(const std::vector<std::pair<uint32_t, uint32_t>>& pendingRecords, bool heldToo)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
+    const uint32_t userId = Uzivatele.ActiveUserID();
+    size_t matched = 0;
+    for (const auto& [pendingId, organizerId] : pendingRecords) {
+        // Asked with no lock held: the user goes on working meanwhile.
+        const uint32_t copyId = StoredIdOfAttempt(pendingId, organizerId);
+        if (copyId == 0)
+            continue;
+        TNSyncLock lock = WaitUntilUiJobFinish("[g.ConfirmByAttempts]");
+        // A log-out since the request has ended this sign-in and freed its data.
+        if (lock.Stale() || PIM[0] == nullptr)
+            return confirmedRecords;
+        TNPIMRecords& records = *PIM[0]->Records;
+        const TNPIMRecord* record = records.GetRecordByID(pendingId);
+        if (record == nullptr || record->ID != pendingId || !record->PleaseSync ||
+            !records.MayBeUploadedCopy(copyId, *record, userId, heldToo)) {
+            LogTextUInt("[TNGlobal::ConfirmByAttempts] no copy here of what the attempt stored; ID = ", copyId);
+            continue;
+        }
+        ++matched;
+        if (!ConfirmUpload(TNPIM::kUploadRecords, pendingId, copyId, TNString(), true))
+            continue;
+        LogTextUInt("[TNGlobal::ConfirmByAttempts] confirmed by the copy its attempt stored; ID = ", copyId);
+        ++unsavedConfirmations_;
+        confirmedRecords.emplace_back(pendingId, copyId);
+    }
+    TNSyncLock lock = WaitUntilUiJobFinish("[g.ConfirmByAttempts]");
+    if (lock.Stale())
+        return confirmedRecords;
+    EndLookForCopies();
+    if (!SaveConfirmedUploads() || matched > 0)
+        NewSyncWanted = 1;
+    return confirmedRecords;
+}
+
+uint32_t TNGlobal::StoredIdOfAttempt(uint32_t temporaryId, uint32_t organizerId)
+{
+    return Guarded("[TNGlobal::StoredIdOfAttempt]", uint32_t{0}, [&] {
+        TNFormBuilder body;
+        if (!Sync2SetRequest("get-one-record", nullptr, 1, &body))
+            return uint32_t{0};
+        body.AddUInt("RecordID", temporaryId).AddUInt("OrganizerID", organizerId);
+        TNDownload download;
+        if (!PostToApi(body.Text(), download))
+            return uint32_t{0};
+        TNString answer(download.DocumentBytes());
+        TNString element;
+        const std::string name = "pim-record-id-" + std::to_string(temporaryId);
+        if (!AnswerIsValid(&answer) || !answer.GetXmlValue(name.c_str(), nullptr, 0, &element, false)) {
+            LogTextUInt("[TNGlobal::StoredIdOfAttempt] nothing stored under ID = ", temporaryId);
+            return uint32_t{0};
+        }
+        uint32_t id = 0;
+        TNAnswerItem item(element);
+        if (!TakeAnswerID(item, "[TNGlobal::StoredIdOfAttempt]", id) || !IsAcceptableNewID(id))
+            return uint32_t{0};
+        LogTextUInt("[TNGlobal::StoredIdOfAttempt] the attempt stored ID = ", id);
+        return id;
+    });
 }
 
 void TNGlobal::RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs)

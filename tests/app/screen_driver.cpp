@@ -24,26 +24,12 @@ constexpr plat::TPoint kCalendarButton{52, 211};
 constexpr plat::TPoint kWeekButton{945, 112};
 constexpr plat::TPoint kInTwoWeeksButton{307, 347};
 constexpr plat::TPoint kWeekSlot{475, 600};
-constexpr int kWeekDayWidth = 114;
 constexpr plat::TPoint kEditorSaveButton{975, 641};
 // Where the caption under the home page's big day number lies in the main
 // window's client area (1240 x 984 on the test's screen).
 constexpr plat::TRect kHomeDayCaption{380, 120, 420, 160};
 // The service's refusal of a sign-in.
 constexpr const char* kRefused = "<resno>-1</resno>";
-
-// A slot no demo record covers in the week after next: the demo's records
-// lie within a week of its start, but for a weekly training two days after
-// it, at the hour of the start. Its Monday's slot, or Tuesday's when the
-// training falls on Mondays.
-plat::TPoint FreeWeekSlot()
-{
-    const time_t inTwoDays = time(nullptr) + 2 * 24 * 3600;
-    struct tm local {};
-    localtime_r(&inTwoDays, &local);
-    constexpr int kMonday = 1;
-    return {kWeekSlot.x + (local.tm_wday == kMonday ? kWeekDayWidth : 0), kWeekSlot.y};
-}
 
 // xdotool's "--shell" geometry: X=, Y=, WIDTH=, HEIGHT= lines.
 std::optional<plat::TRect> ParseGeometry(const std::string& shell)
@@ -471,6 +457,19 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     }
     return ::testing::AssertionFailure() << "the service refused the password three times\n"
                                          << ProgramLog().substr(ProgramLog().rfind(kLoginPageShown));
+}
+
+// A slot no demo record covers in the week after next: the demo's records
+// lie within a week of its start, but for a weekly training two days after
+// it, at the hour of the start. Its Monday's slot, or Tuesday's when the
+// training falls on Mondays.
+plat::TPoint FreeWeekSlot()
+{
+    const time_t inTwoDays = time(nullptr) + 2 * 24 * 3600;
+    struct tm local {};
+    localtime_r(&inTwoDays, &local);
+    constexpr int kMonday = 1;
+    return {kWeekSlot.x + (local.tm_wday == kMonday ? kWeekDayWidth : 0), kWeekSlot.y};
 }
 
 } // namespace real_program

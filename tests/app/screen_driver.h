@@ -79,6 +79,10 @@ bool ParkPointer();
 // `seconds`: at a new day the program's calendar returns to today, under a
 // test that steps through the weeks.
 void WaitOutADayChangeWithin(int seconds);
+// The slot of the week view that EditFromWeekSlot double-clicks, from the
+// main window's top left corner, and the width of a day's column there.
+plat::TPoint FreeWeekSlot();
+constexpr int kWeekDayWidth = 114;
 // A region of the window, given from its top left corner, on the screen.
 plat::TRect AreaIn(const ScreenWindow& window, const plat::TRect& area);
 

@@ -718,6 +718,108 @@ INSTANTIATE_TEST_SUITE_P(
                       LostAnswerCase{"ClientGaveUpWhileTheServiceStoredItAfterAnEdit", false, true}),
     [](const ::testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
 
+// A new record's answer is lost and the download after it fails; the user
+// then corrects its text. The next download, in the same run or after a
+// restart, brings the service's copy with the old text, which confirms the
+// record by the attempt that stored it: one record under the service's id,
+// the correction still to go up. It goes up to that id, and a deletion
+// after it reaches that one record, once.
+struct EditedBeforeCopyCase {
+    const char* name;
+    bool restarted;
+};
+
+void PrintTo(const EditedBeforeCopyCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EditedBeforeItsCopyTest : public SyncTest, public ::testing::WithParamInterface<EditedBeforeCopyCase> {
+protected:
+    // The service's records with either text: (id, live).
+    std::vector<std::pair<uint32_t, bool>> OnService(const std::string& a, const std::string& b) const
+    {
+        std::vector<std::pair<uint32_t, bool>> found;
+        for (const StoredItem& item : sync_.Items(test_service::kRecords))
+            if (item.Field("Text") == a || item.Field("Text") == b)
+                found.emplace_back(item.ID, item.Deleted == 0);
+        return found;
+    }
+
+    // The data set's live records with either text: (id, pending).
+    static std::vector<std::pair<uint32_t, bool>> Held(const std::string& a, const std::string& b)
+    {
+        std::vector<std::pair<uint32_t, bool>> found;
+        TNModelReadGuard lock;
+        for (const std::string& text : {a, b})
+            for (const TNPIMRecord* record : RecordsWithText(text))
+                if (record->Deleted == 0)
+                    found.emplace_back(record->ID, record->PleaseSync);
+        return found;
+    }
+};
+
+TEST_P(EditedBeforeItsCopyTest, TheCopyConfirmsTheRecordByItsAttemptWhateverItsText)
+{
+    const std::string sent = "Ztrata X2";
+    const std::string corrected = "Ztrata X2 opraveno";
+    SignIn();
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    // Every time: libcurl sends a request once more when a kept-alive
+    // connection closes without an answer.
+    accounts_.ArmApiFault("get-records", test_service::ApiFault::CloseBeforeAnswer(), test_service::kAlways);
+    const uint32_t fresh = NewRecord(501, sent.c_str());
+    PIM[0]->Save(false, false);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    const std::vector<std::pair<uint32_t, bool>> stored = OnService(sent, corrected);
+    ASSERT_EQ(stored, (std::vector<std::pair<uint32_t, bool>>{{stored.at(0).first, true}}))
+        << "the service stored the upload whose answer was lost";
+    const uint32_t id = stored[0].first;
+    EditRecord(fresh, [&](TNPIMRecord& r) { r.Text.Set(corrected.c_str()); });
+    PIM[0]->Save(false, false);
+    accounts_.DisarmApiFaults();
+
+    const size_t before = accounts_.Requests().size();
+    if (GetParam().restarted) {
+        Restart(false);
+        ASSERT_FALSE(HasFatalFailure());
+    } else {
+        g.FastSync("test");
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        const std::vector<std::string> names = SentSince(accounts_, before).names;
+        return std::count(names.begin(), names.end(), "get-records") > 0 && g.OnlineThreadRunning == 0 &&
+               plat::RunningThreadCount() == 0 && g.NewSyncWanted == 0;
+    }));
+    EXPECT_EQ(Held(sent, corrected), (std::vector<std::pair<uint32_t, bool>>{{id, true}}))
+        << "one record, under the service's id, its correction pending";
+    EXPECT_TRUE(SentSince(accounts_, before).uploads.empty()) << "the correction waits for the lost attempt";
+
+    ASSERT_TRUE(RunPassingHolds(NothingLeftToUpload));
+    using Up = std::pair<int, uint32_t>;
+    EXPECT_EQ(SentSince(accounts_, before).uploads, (std::vector<Up>{{TNPIM::kUploadRecords, id}}));
+    EXPECT_EQ(LiveWithText(sync_, corrected), 1);
+    EXPECT_EQ(OnService(sent, corrected).size(), 1u);
+    EXPECT_EQ(Held(sent, corrected), (std::vector<std::pair<uint32_t, bool>>{{id, false}}));
+
+    const size_t beforeDeletion = accounts_.Requests().size();
+    EditRecord(id, [](TNPIMRecord& r) { r.Deleted = 1; });
+    g.FastSync("test");
+    ASSERT_TRUE(RunPassingHolds(NothingLeftToUpload));
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(SentSince(accounts_, beforeDeletion).uploads, (std::vector<Up>{{TNPIM::kUploadRecords, id}}));
+    EXPECT_EQ(OnService(sent, corrected), (std::vector<std::pair<uint32_t, bool>>{{id, false}}));
+    EXPECT_TRUE(Held(sent, corrected).empty());
+    EXPECT_TRUE(service_.Violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditedBeforeItsCopyTest,
+                         ::testing::Values(EditedBeforeCopyCase{"InTheRun", false},
+                                           EditedBeforeCopyCase{"AtTheNextSignIn", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A new record's first answer is lost, and the download after it fails. The
 // retry after the wait is held at the service until the client stops
 // waiting; the download after that brings the first upload's copy, which
