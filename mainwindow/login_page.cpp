@@ -9,6 +9,7 @@
 #include "foundation/users.h"
 #include "mainwindow/dialog_bridge.h"
 #include "mainwindow/main_window.h"
+#include "model/pim.h"
 #include "online/global.h"
 #include "online/hooks.h"
 #include "online/login.h"
@@ -23,6 +24,7 @@
 #include "platform/gui/gradient.h"
 #include "platform/gui/image.h"
 #include "platform/gui/label.h"
+#include "platform/gui/main_thread.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/notebook.h"
 #include "platform/gui/panel.h"
@@ -699,11 +701,16 @@ void TfrmMainDLMR1::LogOutThen(std::function<void()> then)
         }
         loggingOut_ = true;
         // Nothing to wait for ends the log-out at once.
-        timerLogOutTimer();
+        LogOutTurn(false);
     });
 }
 
 void TfrmMainDLMR1::timerLogOutTimer()
+{
+    LogOutTurn(true);
+}
+
+void TfrmMainDLMR1::LogOutTurn(bool inTimerHandler)
 {
     timerLogOut->SetEnabled(false);
     Guarded("[TfrmMainDLMR1::timerLogOutTimer]", [&] {
@@ -711,6 +718,7 @@ void TfrmMainDLMR1::timerLogOutTimer()
         if (g.Close != 0) {
             loggingOut_ = false;
             afterLogOut_ = nullptr;
+            exitJoinsLogOut_ = false;
             return;
         }
         const TNLogOutStep step = g.LogOutWait();
@@ -737,6 +745,38 @@ void TfrmMainDLMR1::timerLogOutTimer()
             timerLogOut->SetEnabled(true);
             return;
         }
+        // The end may ask about changes at risk and wait for the user: not
+        // inside this handler, whose timer would stand still under the
+        // question, but from the loop once it has returned.
+        if (inTimerHandler) {
+            plat::RunOnMainThread([window = plat::TWeakRef<TfrmMainDLMR1>(this)] {
+                if (TfrmMainDLMR1* form = window.Get())
+                    form->EndLogOutNow();
+            });
+            return;
+        }
+        EndLogOutNow();
+    });
+}
+
+void TfrmMainDLMR1::EndLogOutNow()
+{
+    Guarded("[TfrmMainDLMR1::EndLogOutNow]", [&] {
+        if (!loggingOut_)
+            return;
+        // The exit took over meanwhile and logs the user out itself.
+        if (g.Close != 0) {
+            loggingOut_ = false;
+            afterLogOut_ = nullptr;
+            exitJoinsLogOut_ = false;
+            return;
+        }
+        // A question opened before this call came: the next turn closes it.
+        if (DialogsOpen()) {
+            timerLogOut->SetInterval(kLogOutPollMs);
+            timerLogOut->SetEnabled(true);
+            return;
+        }
         loggingOut_ = false;
         View.StatusBars[kStatusTextPanel].SetText("", "");
         const bool loggedOut = g.EndLogOut(false);
@@ -749,6 +789,14 @@ void TfrmMainDLMR1::timerLogOutTimer()
 
 void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
 {
+    const bool exitFollows = exitJoinsLogOut_;
+    exitJoinsLogOut_ = false;
+    // An exit at the end of the session closed the window under the
+    // question: nothing of it comes back.
+    if (formClosed_) {
+        afterLogOut_ = nullptr;
+        return;
+    }
     if (loggedOut) {
         // The data sets went with the log-out, and their failing saves.
         g.ShowSaveFailing(false);
@@ -758,6 +806,44 @@ void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
     afterLogOut_ = nullptr;
     if (then)
         then();
+    if (!exitFollows)
+        return;
+    if (!loggedOut) {
+        LogText("[TfrmMainDLMR1::FinishLogOut] The user stays signed in; the exit does not go on");
+        return;
+    }
+    LogText("[TfrmMainDLMR1::FinishLogOut] The exit asked for during the log-out goes on");
+    Close();
+}
+
+bool TfrmMainDLMR1::ExitJoinsLogOut()
+{
+    // Under the log-out's question: its answer decides the exit too. At the
+    // end of the session nobody answers it; the changes go as at any such
+    // end.
+    if (logOutAsking_) {
+        exitJoinsLogOut_ = true;
+        LogText("[TfrmMainDLMR1::ExitJoinsLogOut] The exit waits for the log-out's question");
+        if (c.ExitAllowed != 0)
+            plat::CloseMessageBoxes();
+        return true;
+    }
+    if (!loggingOut_ || g.Close != 0)
+        return false;
+    // An exit that asks nothing takes the log-out over at once.
+    if (c.ExitAllowed != 0 || exitLosesChangesAgreed_)
+        return false;
+    if (exitJoinsLogOut_)
+        return true;
+    if (g.SaveAndListChangesAtRisk().empty())
+        return false;
+    // Its question would be closed by the log-out's end, which asks its own:
+    // the log-out asks once, for the exit, and stops sending, as the exit
+    // would.
+    exitJoinsLogOut_ = true;
+    LogText("[TfrmMainDLMR1::ExitJoinsLogOut] Changes at risk: the exit asks at the log-out's end");
+    g.EndLogOutSendingForExit();
+    return true;
 }
 
 void TfrmMainDLMR1::pmnuUserLogoutClick()

@@ -171,6 +171,8 @@ public:
     // session's end while the exit waited for the online thread) is carried
     // out, so nothing of the run is lost. Nothing when the window closed.
     void FinishCloseAfterLoop();
+    // FormClose has run.
+    bool Closed() const { return formClosed_; }
     plat::LRESULT HotKey(plat::WPARAM id);
     bool HandleArrowKeyPress(int32_t id);
     bool HandleHomeKeyPress(int32_t id);
@@ -1435,6 +1437,15 @@ private:
     std::set<std::string> questionsAsked_;
     bool loggingOut_ = false;
     std::function<void()> afterLogOut_;
+    // The exit asked for during the log-out goes on once it has logged out.
+    bool exitJoinsLogOut_ = false;
+    // The log-out's question about changes at risk is open.
+    bool logOutAsking_ = false;
+    void LogOutTurn(bool inTimerHandler);
+    void EndLogOutNow();
+    // "Ukončit" during a log-out: true when the exit waits for the log-out's
+    // end, whose one question about changes at risk answers for both.
+    bool ExitJoinsLogOut();
     void FinishLogOut(bool loggedOut);
     void BringTopDialogToFront();
     // Arms the kept requests' turn once nothing holds them back.

@@ -156,7 +156,7 @@ bool TfrmMainDLMR1::HideInsteadOfClosing()
 
 bool TfrmMainDLMR1::QueryRealExit()
 {
-    if (!ExitMayLoseChanges()) {
+    if (ExitJoinsLogOut() || !ExitMayLoseChanges()) {
         SetAlphaBlendValue(255);
         SetAlphaBlend(false);
         return false;

@@ -41,13 +41,30 @@ void TfrmMainDLMR1::WatchSaveFailure()
 bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
 {
     MessageBoxShown = 1;
-    TNScopeExit closed([] { MessageBoxShown = 0; });
-    return plat::MessageBox(question != nullptr ? question : "", "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING) ==
-           plat::IDYES;
+    logOutAsking_ = true;
+    TNScopeExit closed([this] {
+        MessageBoxShown = 0;
+        logOutAsking_ = false;
+    });
+    // An exit joined the log-out: the one question is the exit's.
+    const std::string text = exitJoinsLogOut_ ? g.LoseChangesQuestion(g.ChangesAtRisk(), true)
+                                              : std::string(question != nullptr ? question : "");
+    const bool lose = plat::MessageBox(text, "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING) == plat::IDYES;
+    // The end of the session closed it: nobody is there to answer.
+    if (exitJoinsLogOut_ && c.ExitAllowed != 0)
+        return true;
+    if (exitJoinsLogOut_)
+        LogTextInt("[TfrmMainDLMR1::AskToLoseUnsavedChanges] Changes at risk; the exit goes on = ", lose ? 1 : 0);
+    return lose;
 }
 
 void TfrmMainDLMR1::ResumeAfterCancelledLogOut()
 {
+    // A window closed under the log-out's question starts nothing again.
+    if (formClosed_ || g.Close != 0) {
+        LogText("[TfrmMainDLMR1::ResumeAfterCancelledLogOut] The window has closed; nothing resumes");
+        return;
+    }
     LogText("[TfrmMainDLMR1::ResumeAfterCancelledLogOut] The user stays signed in");
     SetBorderIcons(BorderIcons() | plat::biMaximize);
     RegisterHotkeysFromSettings();

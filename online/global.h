@@ -555,6 +555,9 @@ public:
     // and the workers send no more. The exit then waits for no service.
     // Main thread.
     void CutOffSignInForExit();
+    // An exit joined the log-out: its sending ends, and what is pending
+    // waits in the data file for the next sign-in.
+    void EndLogOutSendingForExit();
     // The whole log-out at once: the exit's, and callers without a window.
     bool OdhlasUzivatele(bool closing_application);
     // The same log-out in steps, for a window that must go on painting and

@@ -421,6 +421,14 @@ void TNGlobal::CutOffSignInForExit()
     CutOffSignIn();
 }
 
+void TNGlobal::EndLogOutSendingForExit()
+{
+    if (LogOutUnderWay == 0 || logOutCutOff_)
+        return;
+    LogText("[g.OdhlasUzivatele] The sending ends: the exit joined the log-out");
+    CutOffSignIn();
+}
+
 void TNGlobal::SetPortableDataFolder()
 {
     Guarded("[TNGlobal::SetPortableDataFolder]", [&] {

@@ -49,6 +49,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace shell_test {
 namespace {
@@ -527,6 +528,144 @@ TEST_F(LoginServiceTest, AQuestionLeftOpenClosesBeforeTheLogOutEnds)
     EXPECT_TRUE(std::filesystem::exists(file)) << "the closed question's answer reset the data file";
     EXPECT_EQ(boxes_->boxes.size(), 1u);
 }
+
+// Every write fails while it lives, as on a full disk: the log's too, so
+// what follows is read from the window.
+struct FullDisk {
+    FullDisk() { plat::FailAllWrites(true); }
+    ~FullDisk() { plat::FailAllWrites(false); }
+};
+
+constexpr const char* kExitQuestion = "Chcete program přesto ukončit a o tyto změny přijít?";
+
+// "Ukončit" during a log-out, with a change the full disk did not take: one
+// question at most, whose answer decides for the log-out and the exit both.
+struct JoinedExitCase {
+    const char* name;
+    // The boxes' answers in the order they open.
+    std::vector<int> answers;
+    bool programEnds;
+    friend void PrintTo(const JoinedExitCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ExitDuringALogOutTest : public LoginServiceTest, public ::testing::WithParamInterface<JoinedExitCase> {
+protected:
+    // The user's answers from now on.
+    void Answer() { boxes_->answers.assign(GetParam().answers.begin(), GetParam().answers.end()); }
+
+    // The connection is lost while every request waits at the service: a
+    // log-out's sending ends at its next turn.
+    void LoseTheConnection()
+    {
+        accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Hold(),
+                              test_service::kAlways);
+        g.Online = 0;
+    }
+
+    // Until the log-out has ended, and an exit that goes on has closed the
+    // window.
+    void RunUntilItEnds()
+    {
+        ASSERT_TRUE(RunUntil([&] { return !Main().LoggingOut(); }));
+        if (GetParam().programEnds)
+            RunUntil([&] { return Main().Closed(); });
+        plat::testing::Flush();
+    }
+
+    void ExpectTheOneAnswerHonoured()
+    {
+        EXPECT_EQ(boxes_->boxes.size(), 1u) << "asked more than once";
+        if (!GetParam().programEnds) {
+            EXPECT_FALSE(Main().Closed()) << "the program ended";
+            EXPECT_EQ(g.Close.load(), 0);
+            EXPECT_EQ(Main().signedIn.load(), 1);
+            EXPECT_EQ(g.UserLoginStatus.load(), 1);
+            EXPECT_FALSE(LoginPageShows());
+            EXPECT_TRUE(Main().timerHodiny->Enabled());
+            EXPECT_TRUE(Main().timerSaveChanges->Enabled());
+            return;
+        }
+        ASSERT_TRUE(Main().Closed()) << "the program did not end";
+        // Nothing of the closed window runs on. (A pass the exit cut off
+        // may still post its arm of the online timer, which a closing
+        // program turns away.)
+        for (plat::TTimer* timer :
+             {Main().timerHodiny, Main().timerSaveChanges, Main().timerAlertDue, Main().timerLogOut})
+            EXPECT_FALSE(timer->Enabled()) << timer->Name() << " runs on after the close";
+    }
+};
+
+// Asked while the log-out waits to send: the log-out's turn that ends the
+// wait must not close the exit's question under the user, nor ask its own.
+using ExitDuringALogOutsWaitTest = ExitDuringALogOutTest;
+
+TEST_P(ExitDuringALogOutsWaitTest, AsksOnceAndKeepsTheAnswer)
+{
+    LogOutWaitingForAnUpload();
+    FullDisk full;
+    CommitText("Porada ve stredu", "Porada ve ctvrtek");
+    Answer();
+    // The wait ends while a question asked during it is open: the sending
+    // at the connection's loss, the pass once the service lets it go.
+    boxes_->during = [&] {
+        if (!Main().LoggingOut())
+            return;
+        const uint32_t signIn = g.SignInGeneration;
+        LoseTheConnection();
+        RunUntil([&] { return g.SignInGeneration != signIn; });
+        ReleaseTheService();
+        RunUntil([&] { return !Main().LoggingOut(); });
+    };
+    Main().mnuExitClick();
+    RunUntilItEnds();
+    boxes_->during = nullptr;
+    ASSERT_FALSE(boxes_->boxes.empty());
+    EXPECT_NE(boxes_->boxes[0].text.find(kExitQuestion), std::string::npos) << boxes_->boxes[0].text;
+    ExpectTheOneAnswerHonoured();
+    ReleaseTheService();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExitDuringALogOutsWaitTest,
+                         ::testing::Values(JoinedExitCase{"Ano", {plat::IDYES}, true},
+                                           JoinedExitCase{"Ne", {plat::IDNO}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Asked from the tray under the log-out's own question: no exit runs nested
+// in it, and its answer holds for both.
+using ExitUnderTheLogOutsQuestionTest = ExitDuringALogOutTest;
+
+TEST_P(ExitUnderTheLogOutsQuestionTest, RunsNothingNestedAndKeepsTheAnswer)
+{
+    SignInWithRecord("Porada");
+    // The change cannot go up: the service holds every request.
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Hold(),
+                          test_service::kAlways);
+    FullDisk full;
+    CommitText("Porada", "Porada v patek");
+    // The user is told first, once.
+    ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty(); }));
+    boxes_->boxes.clear();
+    Answer();
+    LoseTheConnection();
+    boxes_->during = [&] {
+        if (boxes_->boxes.size() == 1)
+            Main().pmnuExitClick();
+    };
+    Main().mnuUserLogoutClick();
+    // Offline, its first turn ended the sign-in: the pass the service let
+    // go applies nothing.
+    ReleaseTheService();
+    RunUntilItEnds();
+    boxes_->during = nullptr;
+    ExpectTheOneAnswerHonoured();
+}
+
+// The first answer went to a nested exit's question, the second to the
+// log-out's.
+INSTANTIATE_TEST_SUITE_P(Answers, ExitUnderTheLogOutsQuestionTest,
+                         ::testing::Values(JoinedExitCase{"Ano", {plat::IDYES, plat::IDNO}, true},
+                                           JoinedExitCase{"Ne", {plat::IDNO, plat::IDNO}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginServiceTest, AHiddenStartSignsInByItselfAppliesTheSettingsAndStaysHidden)
 {

@@ -267,6 +267,8 @@ bool ShellTest::LogOutEnds()
         if (std::chrono::steady_clock::now() > until)
             return false;
         timers_->Advance(50);
+        // The log-out's end runs from the loop after its turn.
+        plat::testing::Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

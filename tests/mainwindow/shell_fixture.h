@@ -175,7 +175,8 @@ protected:
     // Clicks a control-bar button by view id.
     void Click(int32_t id);
     // A log-out that waits for a pass or its workers goes on at its timer's
-    // turns; false when it is still under way at the hang bound.
+    // turns, and ends from the loop; false when it is still under way at the
+    // hang bound.
     bool LogOutEnds();
     // Log lines containing the text since the fixture began.
     int LogCount(const char* text) const;

@@ -261,6 +261,109 @@ TEST_F(FullDiskOnScreen, TheTaskIsWrittenAndSentWhileTheMessageWaitsForItsOk)
     EXPECT_EQ(StoredRecordText(ServiceRecordWithText(text)), text);
 }
 
+// "Ukončit" while a log-out waits for the service, the task at risk: the
+// exit joins the log-out and asks once, and the service answering meanwhile
+// does not take the question away from the user.
+class ExitDuringALogOutOnScreen : public FullDiskOnScreen {
+protected:
+    static constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_application = 0";
+    static constexpr const char* kPending = "Odeslat pred koncem";
+    static constexpr const char* kAtRisk = "Na plny disk pri odhlaseni";
+
+    int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
+
+    // A task on disk whose upload the service holds, a second one the full
+    // disk does not take, a log-out waiting for the first, then "Ukončit":
+    // its question, open.
+    void ExitWhileTheLogOutWaits(std::unique_ptr<testenv::Child>& copy, ScreenWindow& main, ScreenWindow& question)
+    {
+        copy = StartWithTheShim();
+        const pid_t pid = copy->Pid();
+        main = FocusedMainWindow(pid);
+        ASSERT_NE(main.id, 0u);
+        ASSERT_TRUE(FirstDownloadSaved());
+        ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
+        ASSERT_TRUE(SaveNewTask(pid, kPending));
+        ASSERT_TRUE(testenv::WaitUntil([&] { return Held() > 0; }, kScreenHangMs)) << "no upload reached the service";
+
+        FillTheDisk();
+        std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+        ASSERT_TRUE(SaveNewTask(pid, kAtRisk));
+        ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+        ASSERT_TRUE(FocusWindow(main.id));
+        ASSERT_TRUE(Leave(pid, Leaving::LogOut));
+        ASSERT_TRUE(WaitForLog(kLogOutBegins, 1));
+
+        known = IdsOf(VisibleWindowsOf(pid));
+        ASSERT_TRUE(FocusWindow(main.id));
+        ASSERT_TRUE(Leave(pid, Leaving::Exit));
+        ASSERT_TRUE(WaitForNewWindow(pid, known, question, "Chyba", kScreenHangMs)) << "the exit asked nothing";
+
+        // The service answers: the log-out's wait ends while the question
+        // is open.
+        ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+        ASSERT_EQ(Get(baseUrl_ + "/__test/api-release"), "done\n");
+        ASSERT_TRUE(testenv::WaitUntil(
+            [&] {
+                const std::string log = ProgramLog();
+                return log.find("[TfrmMainDLMR1::timerLogOutTimer] closing the dialogs") != std::string::npos ||
+                       log.find("[g.OdhlasUzivatele] Close notification windows") != std::string::npos;
+            },
+            kScreenHangMs))
+            << "the log-out's wait did not end";
+        ASSERT_TRUE(FocusWindow(question.id)) << "the question was taken away";
+    }
+};
+
+TEST_F(ExitDuringALogOutOnScreen, AnoEndsTheProgramAndNothingRunsOn)
+{
+    std::unique_ptr<testenv::Child> copy;
+    ScreenWindow main;
+    ScreenWindow question;
+    ExitWhileTheLogOutWaits(copy, main, question);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(PressKeys("Return"));
+    int status = -1;
+    ASSERT_TRUE(copy->Wait(status)) << "the program did not end";
+    EXPECT_TRUE(ExitedWithZero(status)) << status;
+    const std::string log = ProgramLog();
+    EXPECT_EQ(Count(log, kEndLine), 1);
+    EXPECT_EQ(Count(log, std::string(kLost) + ": type = raftRecord; ID = "), 1) << "the loss was not logged";
+    EXPECT_EQ(Count(log, kUserStays), 0);
+    // After the close only the window and the program's objects go.
+    for (const std::string& line : LinesAfterTheEnd()) {
+        const bool teardown =
+            line.find("Destroy]") != std::string::npos || line.find("[TNPIMRecords::Resize]") != std::string::npos;
+        EXPECT_TRUE(teardown) << "logged after the END line: " << line;
+    }
+    FreeTheDisk();
+}
+
+TEST_F(ExitDuringALogOutOnScreen, NeKeepsTheProgramRunningAndSignedIn)
+{
+    std::unique_ptr<testenv::Child> copy;
+    ScreenWindow main;
+    ScreenWindow question;
+    ExitWhileTheLogOutWaits(copy, main, question);
+    ASSERT_FALSE(HasFatalFailure());
+    const int loginPages = Count(ProgramLog(), kLoginPageShown);
+    ASSERT_TRUE(PressKeys("Escape"));
+    ASSERT_TRUE(WaitUntilUnmapped(copy->Pid(), question.id));
+    ASSERT_TRUE(WaitForLog(kUserStays, 1, kScreenHangMs)) << "the answer did not keep the user signed in";
+    EXPECT_TRUE(VisibleWindowsOf(copy->Pid(), "Chyba").empty()) << "asked a second time";
+    EXPECT_EQ(Count(ProgramLog(), kLoginPageShown), loginPages);
+    EXPECT_EQ(Count(ProgramLog(), kEndLine), 0);
+
+    // Still signed in: space again, the task is written and goes up.
+    FreeTheDisk();
+    ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return LiveServiceRecordsWithText(kAtRisk) > 0; }, kScreenHangMs))
+        << UploadDiagnosis();
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_EQ(LiveServiceRecordsWithText(kAtRisk), 1);
+    EXPECT_EQ(Count(ProgramLog(), kLost), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Leavings, FullDiskOnScreen, ::testing::ValuesIn(kLeavingCases),
                          [](const ::testing::TestParamInfo<LeavingCase>& info) { return info.param.name; });
 
