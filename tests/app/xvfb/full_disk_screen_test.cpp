@@ -5,6 +5,7 @@
 // written and goes up once when space is back. At the end of the session
 // nobody is asked: the task goes up before the program ends, and when the
 // service refuses it, the log names what was lost.
+#include "platform/core/codepage.h"
 #include "platform/core/file.h"
 #include "tests/app/screen_driver.h"
 
@@ -182,7 +183,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
         EXPECT_TRUE(ClosingUtilityEnds(*copy));
         EXPECT_EQ(Count(ProgramLog(), kLastUploads), 1);
         EXPECT_EQ(Count(ProgramLog(), std::string(kLost) + ": type = raftRecord; ID = "), refused ? 1 : 0);
-        EXPECT_EQ(Count(ProgramLog(), "; Text = " + text), refused ? 1 : 0);
+        EXPECT_EQ(Count(ProgramLog(), "; Text = " + plat::Cp1250ToUtf8("„" + text + "“")), refused ? 1 : 0);
         EXPECT_EQ(LiveServiceRecordsWithText(text), refused ? 0 : 1) << UploadDiagnosis();
         Get(baseUrl_ + "/__test/api-disarm");
         FreeTheDisk();
