@@ -390,6 +390,9 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
         return FinalSave::AllKept;
     if (!closing_application) {
         const std::string question = LoseChangesQuestion(atRisk, false);
+        // The log shows what the user was asked to give up, in the words
+        // the question named it by.
+        LogWrite("[g.OdhlasUzivatele] Asking: ", question.c_str(), false);
         const bool lose =
             SessionHooks.AskToLoseUnsavedChanges != nullptr && SessionHooks.AskToLoseUnsavedChanges(question.c_str());
         if (!lose) {

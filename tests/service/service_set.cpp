@@ -150,6 +150,23 @@ void ServiceSet::RegisterControls()
         PostMessage(message);
         return "posted " + std::to_string(message.ID) + "\n";
     });
+    control("/__test/sync-interval", [this](const FormFields& fields) {
+        const int seconds = static_cast<int>(Number(fields, "seconds", 3));
+        Accounts.SetSyncInterval(seconds);
+        return "interval " + std::to_string(seconds) + "\n";
+    });
+    // One line a request of the name, in the order they came: the field's
+    // value, a tab, and the answer on one line.
+    control("/__test/api-requests", [this](const FormFields& fields) {
+        const std::string field = FieldValue(fields, "field");
+        std::string text;
+        for (const ApiRequest& request : Accounts.RequestsNamed(FieldValue(fields, "name"))) {
+            std::string answer = request.Answer;
+            std::replace(answer.begin(), answer.end(), '\n', ' ');
+            text += FieldValue(request.Fields, field) + "\t" + answer + "\n";
+        }
+        return text;
+    });
 }
 
 namespace {
@@ -371,6 +388,8 @@ const char* ControlsHelp()
            "  demo/update?version=N             announces version N (the next) and serves it\n"
            "  confirm-email?user=ID             the user confirms the address change-email left pending\n"
            "  demo/message?id=&title=&text=&url=&type=1|2   a message for users, until flagged\n"
+           "  sync-interval?seconds=N           the pause between passes the sign-in gives (3)\n"
+           "  api-requests?name=&field=         the requests of a name: the field's value and the answer\n"
            "  sync/change?type=&id=&KEY=VALUE   another party changes an item\n"
            "  sync/tombstone?type=&id=          another party deletes an item\n"
            "  sync/items?type=                  the stored items of a type\n"

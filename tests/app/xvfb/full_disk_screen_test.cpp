@@ -4,7 +4,13 @@
 // reset or the exit asks before it loses the task, and kept, the task is
 // written and goes up once when space is back. At the end of the session
 // nobody is asked: the task goes up before the program ends, and when the
-// service refuses it, the log names what was lost.
+// service refuses it, the log names what was lost. An edit of a note and
+// an answer to an alert the disk refuses are named by the log-out's question
+// and go up once space is back, and space freed is used at once.
+#include "model/pim.h"
+#include "model/record.h"
+#include "model/records.h"
+#include "platform/core/codepage.h"
 #include "platform/core/file.h"
 #include "tests/app/screen_driver.h"
 
@@ -13,8 +19,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -23,6 +33,7 @@ using namespace real_program;
 constexpr const char* kSaveFailing = "[g.ShowSaveFailing] The data set cannot be saved";
 constexpr const char* kSavedAgain = "[g.ShowSaveFailing] Saved again";
 constexpr const char* kUserStays = "[g.OdhlasUzivatele] The user stays signed in";
+constexpr const char* kAsking = "[g.OdhlasUzivatele] Asking: ";
 constexpr const char* kExitRefused = "[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = 0";
 constexpr const char* kLastUploads = "[g.SendChangesAtRiskBeforeEnd] Sending changes";
 constexpr const char* kLost = "Lost, neither on disk nor on the service";
@@ -30,6 +41,22 @@ constexpr const char* kLastPage = ", next page at once = 0";
 // The saver's and the pass's save of the data set.
 constexpr const char* kDataSetSave = "] Saving PIM[0]...";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
+constexpr const char* kHeldForDisk = "[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass";
+constexpr const char* kSpaceFreedPass = "[FastSync] caller = the disk takes the changes again";
+constexpr const char* kPassBegins = "[TOnline][BEGIN]";
+constexpr const char* kAnswerAccepted = "<alert-deleted>";
+// The Notes page: its button on the control bar, the list's add button and
+// the note editor, from the main window's top left corner.
+constexpr plat::TPoint kNotesControl{52, 366};
+constexpr plat::TPoint kNotesAdd{600, 122};
+constexpr plat::TPoint kNoteEditor{900, 400};
+constexpr const char* kNoteSaved = "[SaveEditedNote][END]";
+constexpr const char* kNotesFilled = "[timerNotesAfterTagSelectTimer][END]";
+constexpr const char* kAlertText = "Plnydisk";
+constexpr const char* kAlertShown = "]][BringToFront]";
+// "Beru na vědomí" in an alert window of a one-line text, from its top left
+// corner.
+constexpr plat::TPoint kAcceptLink{319, 65};
 
 // How the user leaves while the task is at risk.
 enum class Leaving { LogOut, Reset, Exit, SessionEnd, SessionEndRefused };
@@ -152,8 +179,121 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Leaves by `leaving` and answers the question it asks "Ne"; the
+    // question as the log holds it, empty when none came.
+    std::string LeaveAndStay(pid_t pid, const ScreenWindow& main, Leaving leaving)
+    {
+        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+        const size_t from = ProgramLog().size();
+        const int stays = Count(ProgramLog(), kUserStays);
+        ScreenWindow question;
+        if (!FocusWindow(main.id) || !Leave(pid, leaving) ||
+            !WaitForNewWindow(pid, known, question, "Chyba", kScreenHangMs)) {
+            ADD_FAILURE() << "nothing was asked";
+            return {};
+        }
+        EXPECT_TRUE(FocusWindow(question.id) && PressKeys("Escape") && WaitUntilUnmapped(pid, question.id));
+        EXPECT_TRUE(WaitForLog(kUserStays, stays + 1));
+        const std::string log = ProgramLog();
+        const size_t asked = log.find(kAsking, from);
+        return asked == std::string::npos ? std::string() : log.substr(asked, log.find(kUserStays, asked) - asked);
+    }
+
+    // "Odhlásit uživatele" with nothing at risk, then signed in again on the
+    // login page until the download has ended.
+    void LogOutAndSignInAgain(pid_t pid, const ScreenWindow& main)
+    {
+        const int loginPages = Count(ProgramLog(), kLoginPageShown);
+        ASSERT_TRUE(FocusWindow(main.id));
+        ASSERT_TRUE(Leave(pid, Leaving::LogOut));
+        ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "the log-out did not end";
+        const int lastPages = Count(ProgramLog(), kLastPage);
+        ASSERT_TRUE(SignInOnTheLoginPage(pid));
+        ASSERT_TRUE(WaitForLog(kLastPage, lastPages + 1, kScreenHangMs)) << "no download after the sign-in";
+    }
+
+    // The service's requests of the name, in their order: the field's
+    // value and the answer.
+    std::vector<std::pair<std::string, std::string>> ServiceRequests(const std::string& name, const std::string& field)
+    {
+        std::vector<std::pair<std::string, std::string>> requests;
+        std::istringstream lines(Get(baseUrl_ + "/__test/api-requests?name=" + name + "&field=" + field));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                requests.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
+        return requests;
+    }
+
+    // Notes with this text on the service.
+    int NotesOnService(const std::string& text)
+    {
+        int count = 0;
+        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Note"))
+            count += !item.deleted && item.value == text ? 1 : 0;
+        return count;
+    }
+
+    bool NoteStored(const std::string& text)
+    {
+        bool found = false;
+        ReadStoredData([&](TNPIM& pim) {
+            for (int32_t i = 0; i < pim.Records->Count; ++i) {
+                const char* note = pim.Records->Items[i]->PlainNote.Text;
+                found = found || (note != nullptr && text == note);
+            }
+        });
+        return found;
+    }
+
+    // Waits until the service has the note, the pass that sent it has
+    // written its confirmation, and the note that came back from the
+    // service is on the screen: the editor shows it anew then, and keys
+    // typed meanwhile go astray.
+    ::testing::AssertionResult NoteSettledOnService(const std::string& text)
+    {
+        if (!testenv::WaitUntil([&] { return NotesOnService(text) > 0; }, kScreenHangMs))
+            return ::testing::AssertionFailure() << "the note never went up\n" << UploadDiagnosis();
+        if (!WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs) || !WaitForScreenUpdates())
+            return ::testing::AssertionFailure() << "the passes after the upload did not end";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Types at the end of the open note until its editor has saved it. A
+    // click below the text alone now and then left the caret before the
+    // last word, or the word selected.
+    ::testing::AssertionResult TypeIntoTheNote(const ScreenWindow& main, const std::string& text)
+    {
+        const int saved = Count(ProgramLog(), kNoteSaved);
+        if (!ClickIn(main, kNoteEditor) || !PressKeys("ctrl+End") || !TypeText(text))
+            return ::testing::AssertionFailure() << "the editor took no text";
+        if (!WaitForLog(kNoteSaved, saved + 1))
+            return ::testing::AssertionFailure() << "the note was not saved";
+        return ::testing::AssertionSuccess();
+    }
+
     std::string flag_;
 };
+
+// Where the first line from `from` on that holds every needle begins; npos
+// without one.
+size_t LineWith(const std::string& log, size_t from, std::initializer_list<std::string> needles)
+{
+    for (size_t start = from; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string_view line(log.data() + start, end - start);
+        bool all = true;
+        for (const std::string& needle : needles)
+            all = all && line.find(needle) != std::string_view::npos;
+        if (all)
+            return start;
+        start = end + 1;
+    }
+    return std::string::npos;
+}
 
 TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
 {
@@ -182,7 +322,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
         EXPECT_TRUE(ClosingUtilityEnds(*copy));
         EXPECT_EQ(Count(ProgramLog(), kLastUploads), 1);
         EXPECT_EQ(Count(ProgramLog(), std::string(kLost) + ": type = raftRecord; ID = "), refused ? 1 : 0);
-        EXPECT_EQ(Count(ProgramLog(), "; Text = " + text), refused ? 1 : 0);
+        EXPECT_EQ(Count(ProgramLog(), "; Text = " + plat::Cp1250ToUtf8("„" + text + "“")), refused ? 1 : 0);
         EXPECT_EQ(LiveServiceRecordsWithText(text), refused ? 0 : 1) << UploadDiagnosis();
         Get(baseUrl_ + "/__test/api-disarm");
         FreeTheDisk();
@@ -362,6 +502,167 @@ TEST_F(ExitDuringALogOutOnScreen, NeKeepsTheProgramRunningAndSignedIn)
     EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(LiveServiceRecordsWithText(kAtRisk), 1);
     EXPECT_EQ(Count(ProgramLog(), kLost), 0);
+}
+
+// A note on disk and on the service is edited again on a full disk: the
+// edit waits for the disk, the log-out names it, and kept, it goes up once
+// space is back. No older copy of the note ever goes up over it, not even
+// after the next sign-in.
+TEST_F(FullDiskOnScreen, AnEditTheDiskRefusedIsNamedKeptAndNeverUndoneByAnOlderOne)
+{
+    const std::string created = "Poznamka";
+    const std::string first = created + " jedna";
+    const std::string second = first + " dva";
+    // The demo's alerts would ring into the typing.
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ASSERT_TRUE(FirstDownloadSaved());
+    ASSERT_TRUE(ClickIn(main, kNotesControl));
+    ASSERT_TRUE(WaitForLog(kNotesFilled, 1)) << "the Notes page did not fill";
+    const int adds = Count(ProgramLog(), "[btnNotesListAddClick]");
+    ASSERT_TRUE(ClickIn(main, kNotesAdd));
+    ASSERT_TRUE(WaitForLog("[btnNotesListAddClick]", adds + 1)) << "the add button was not hit";
+    ASSERT_TRUE(TypeIntoTheNote(main, created));
+    ASSERT_TRUE(NoteSettledOnService(created));
+    // The first edit goes up, its confirmation on disk.
+    ASSERT_TRUE(TypeIntoTheNote(main, " jedna"));
+    ASSERT_TRUE(NoteSettledOnService(first));
+
+    // The second edit on a full disk: the user is told, and it waits.
+    FillTheDisk();
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(TypeIntoTheNote(main, " dva"));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    // Sent before it was on disk, the edit would be up two passes later.
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
+    EXPECT_EQ(NotesOnService(second), 0) << "sent before it was on disk";
+
+    // The menu's keys go to the window, not to the note's editor.
+    const int fills = Count(ProgramLog(), kNotesFilled);
+    ASSERT_TRUE(ClickIn(main, kNotesControl));
+    ASSERT_TRUE(WaitForLog(kNotesFilled, fills + 1)) << "the Notes page did not fill again";
+    const std::string question = LeaveAndStay(pid, main, Leaving::LogOut);
+    EXPECT_NE(question.find(plat::Cp1250ToUtf8("„" + second + "“")), std::string::npos) << question;
+
+    FreeTheDisk();
+    ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return NotesOnService(second) > 0; }, kScreenHangMs)) << UploadDiagnosis();
+    ASSERT_NO_FATAL_FAILURE(LogOutAndSignInAgain(pid, main));
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, kScreenHangMs));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+
+    EXPECT_EQ(NotesOnService(second), 1);
+    EXPECT_EQ(NotesOnService(first), 0);
+    EXPECT_TRUE(NoteStored(second));
+    EXPECT_FALSE(NoteStored(first));
+    bool secondSent = false;
+    for (const auto& [note, answer] : ServiceRequests("upsync", "Note")) {
+        secondSent = secondSent || note == second;
+        EXPECT_FALSE(secondSent && note == first) << "the first edit went up over the second";
+    }
+    EXPECT_TRUE(secondSent);
+}
+
+// "Beru na vědomí" on a full disk while the service takes no answer: the
+// log-out names it; kept, it goes up once space and the service are back,
+// and the alert rings no more, not even after the next sign-in.
+TEST_F(FullDiskOnScreen, AnAlertAnswerTheDiskRefusedIsNamedKeptAndSentOnce)
+{
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ScreenWindow alert;
+    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
+    SettledScreenPng(alert.area);
+    ASSERT_TRUE(FirstDownloadSaved());
+    const uint32_t record = ServiceRecordWithText(kAlertText);
+    ASSERT_NE(record, 0u);
+    uint32_t alertId = 0;
+    for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
+        alertId = item.value == std::to_string(record) ? item.id : alertId;
+    ASSERT_NE(alertId, 0u);
+    const auto accepted = [&] {
+        int count = 0;
+        for (const auto& [id, answer] : ServiceRequests("delete-accepted-alert", "AlertID"))
+            count += id == std::to_string(alertId) && answer.find(kAnswerAccepted) != std::string::npos ? 1 : 0;
+        return count;
+    };
+
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=delete-accepted-alert&kind=status&status=500&times=always"),
+              "done\n");
+    FillTheDisk();
+    const size_t clicked = ProgramLog().size();
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    const std::string question = LeaveAndStay(pid, main, Leaving::LogOut);
+    EXPECT_NE(question.find(plat::Cp1250ToUtf8(std::string("odpověď „Beru na vědomí“ na upozornění k záznamu „") +
+                                               kAlertText + "“")),
+              std::string::npos)
+        << question;
+
+    FreeTheDisk();
+    ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    ASSERT_TRUE(testenv::WaitUntil([&] { return accepted() > 0; }, kScreenHangMs)) << "the answer never went up";
+    // A second send would have gone out within a few more passes.
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 3, kScreenHangMs));
+    EXPECT_EQ(accepted(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(LogOutAndSignInAgain(pid, main));
+    // Each pass ends with a display: five passes after the download the
+    // alert has had its chance to ring.
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 5, kScreenHangMs));
+    const std::string log = ProgramLog();
+    EXPECT_EQ(Count(log.substr(clicked), kAlertShown), 0) << "the answered alert rang again";
+    EXPECT_EQ(accepted(), 1);
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+}
+
+// Space freed with nothing else going on: the saver writes the task held
+// back for the disk and asks for a pass at once. The sign-in set the passes
+// twenty minutes apart, so no ordinary pass can send it instead.
+TEST_F(FullDiskOnScreen, SpaceFreedSendsAHeldBackTaskWithTheSaversOwnPass)
+{
+    const std::string text = "DrzenoProDisk";
+    ASSERT_EQ(Get(baseUrl_ + "/__test/sync-interval?seconds=1200"), "interval 1200\n");
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ASSERT_TRUE(FirstDownloadSaved());
+
+    FillTheDisk();
+    const int held = Count(ProgramLog(), kHeldForDisk);
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(SaveNewTask(pid, text));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    ASSERT_TRUE(WaitForLog(kHeldForDisk, held + 1, kScreenHangMs)) << "no pass held the task back";
+    EXPECT_EQ(LiveServiceRecordsWithText(text), 0);
+
+    const size_t freed = ProgramLog().size();
+    FreeTheDisk();
+    ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs)) << "the notice stayed";
+    ASSERT_TRUE(testenv::WaitUntil([&] { return LiveServiceRecordsWithText(text) > 0; }, kScreenHangMs))
+        << UploadDiagnosis();
+    const std::string log = ProgramLog();
+    const size_t asked = log.find(kSpaceFreedPass, freed);
+    const size_t sent = LineWith(log, freed, {"[TNDownload::Post][DATA]", "ApiReq=upsync", text});
+    ASSERT_NE(asked, std::string::npos) << "the saver asked for no pass";
+    ASSERT_NE(sent, std::string::npos);
+    EXPECT_LT(asked, sent);
+    // Only the pass the saver asked for ran between.
+    const std::string between = log.substr(freed, sent - freed);
+    EXPECT_EQ(Count(between, kPassBegins), 1) << between;
+    EXPECT_EQ(Count(between, "[FastSync] caller = "), 1) << between;
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_EQ(LiveServiceRecordsWithText(text), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Leavings, FullDiskOnScreen, ::testing::ValuesIn(kLeavingCases),
