@@ -269,6 +269,16 @@ int RealProgram::RunClosingUtilitySteps(int endingGraceMs)
                                          << " sends to it timed out";
 }
 
+::testing::AssertionResult RealProgram::EndsOnSigterm(testenv::Child& copy)
+{
+    int status = -1;
+    if (!copy.Signal(SIGTERM) || !copy.Wait(status))
+        return ::testing::AssertionFailure() << "the program did not end";
+    if (ExitedWithZero(status))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the program ended with status " << status;
+}
+
 void RealProgram::SendClose()
 {
     std::vector<plat::BusWindow> windows = plat::ListBusWindows("TfrmMainDLMR1");

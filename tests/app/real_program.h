@@ -95,6 +95,8 @@ protected:
     // and waits for it: a success when the copy ended by itself with 0. A
     // signed-in copy agrees to end, so a kill means it hung.
     ::testing::AssertionResult ClosingUtilityEnds(testenv::Child& copy);
+    // SIGTERM, as the desktop session's end sends it, and a clean exit.
+    ::testing::AssertionResult EndsOnSigterm(testenv::Child& copy);
     // The window's close, as its close button sends it.
     void SendClose();
 

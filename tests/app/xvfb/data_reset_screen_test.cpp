@@ -112,7 +112,7 @@ TEST_F(DataResetOnScreen, TheResetSendsAnAlertAcceptedJustBeforeAndResets)
     EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "the reset left the record file";
     EXPECT_EQ(Count(ProgramLog(), "The data file is kept"), 0);
     EXPECT_EQ(Count(ProgramLog(), kAnswerSent) - Count(before, kAnswerSent), 1);
-    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_TRUE(EndsOnSigterm(*copy));
 }
 
 // The service holds the upload of a task saved just before the reset: after

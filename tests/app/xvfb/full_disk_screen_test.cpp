@@ -498,7 +498,7 @@ TEST_F(ExitDuringALogOutOnScreen, NeKeepsTheProgramRunningAndSignedIn)
     ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
     EXPECT_TRUE(testenv::WaitUntil([&] { return LiveServiceRecordsWithText(kAtRisk) > 0; }, kScreenHangMs))
         << UploadDiagnosis();
-    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_TRUE(EndsOnSigterm(*copy));
     EXPECT_EQ(LiveServiceRecordsWithText(kAtRisk), 1);
     EXPECT_EQ(Count(ProgramLog(), kLost), 0);
 }

@@ -126,12 +126,7 @@ TEST_F(SlowServiceOnScreen, NeverSaysOfflineShowsTheDueAlertAndALogOutSendsWhatI
     EXPECT_EQ(LoggedBetween(slowFrom, kSendingEnds, kOfflineShown), 0) << "the status bar said offline";
     // Else the walk never met a request's own bound, and showed nothing.
     EXPECT_GT(LoggedBetween(slowFrom, kSendingEnds, kOwnBoundRanOut), 0);
-    // The service answers at its pace again before the program is closed:
-    // under the sanitizers the process, its window closed, once outlived the
-    // closing utility's wait while a request still took its 4 s. That exit
-    // is not what this walk is about.
-    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
-    EXPECT_TRUE(ClosingUtilityEnds(*copy_));
+    EXPECT_TRUE(EndsOnSigterm(*copy_));
 }
 
 } // namespace
