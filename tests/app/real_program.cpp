@@ -78,6 +78,26 @@ std::string Get(const std::string& url)
     return result == CURLE_OK ? body : std::string();
 }
 
+int RealProgram::LiveServiceNotesWithText(const std::string& text)
+{
+    int count = 0;
+    for (const ServiceItem& item : ServiceItems(kServiceRecords, "Note"))
+        count += !item.deleted && item.value == text ? 1 : 0;
+    return count;
+}
+
+bool RealProgram::NoteStored(const std::string& text)
+{
+    bool found = false;
+    ReadStoredData([&](TNPIM& pim) {
+        for (int32_t i = 0; i < pim.Records->Count; ++i) {
+            const char* note = pim.Records->Items[i]->PlainNote.Text;
+            found = found || (note != nullptr && text == note);
+        }
+    });
+    return found;
+}
+
 std::vector<ServiceItem> RealProgram::ServiceItems(int type, const std::string& field)
 {
     std::vector<ServiceItem> items;

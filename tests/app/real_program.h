@@ -125,6 +125,8 @@ protected:
     uint32_t ServiceRecordWithText(const std::string& text);
     // The service's live records with this text.
     int LiveServiceRecordsWithText(const std::string& text);
+    // The service's live records whose note is this text.
+    int LiveServiceNotesWithText(const std::string& text);
     // The records the program has downloaded in this test so far, as the
     // last page of its latest download logs them.
     int DownloadedSoFar() const;
@@ -145,6 +147,8 @@ protected:
                         const char* login = kAliceLogin);
     // The text of a record in the data file; "(missing)" when not there.
     std::string StoredRecordText(uint32_t id);
+    // A record of the data file has this note.
+    bool NoteStored(const std::string& text);
 
     const Display display_;
     // Where the log of the copy StartSignedIn started last begins.

@@ -224,34 +224,13 @@ protected:
         return requests;
     }
 
-    // Notes with this text on the service.
-    int NotesOnService(const std::string& text)
-    {
-        int count = 0;
-        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Note"))
-            count += !item.deleted && item.value == text ? 1 : 0;
-        return count;
-    }
-
-    bool NoteStored(const std::string& text)
-    {
-        bool found = false;
-        ReadStoredData([&](TNPIM& pim) {
-            for (int32_t i = 0; i < pim.Records->Count; ++i) {
-                const char* note = pim.Records->Items[i]->PlainNote.Text;
-                found = found || (note != nullptr && text == note);
-            }
-        });
-        return found;
-    }
-
     // Waits until the service has the note, the pass that sent it has
     // written its confirmation, and the note that came back from the
     // service is on the screen: the editor shows it anew then, and keys
     // typed meanwhile go astray.
     ::testing::AssertionResult NoteSettledOnService(const std::string& text)
     {
-        if (!testenv::WaitUntil([&] { return NotesOnService(text) > 0; }, kScreenHangMs))
+        if (!testenv::WaitUntil([&] { return LiveServiceNotesWithText(text) > 0; }, kScreenHangMs))
             return ::testing::AssertionFailure() << "the note never went up\n" << UploadDiagnosis();
         if (!WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs) || !WaitForScreenUpdates())
             return ::testing::AssertionFailure() << "the passes after the upload did not end";
@@ -536,7 +515,7 @@ TEST_F(FullDiskOnScreen, AnEditTheDiskRefusedIsNamedKeptAndNeverUndoneByAnOlderO
     ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
     // Sent before it was on disk, the edit would be up two passes later.
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
-    EXPECT_EQ(NotesOnService(second), 0) << "sent before it was on disk";
+    EXPECT_EQ(LiveServiceNotesWithText(second), 0) << "sent before it was on disk";
 
     // The menu's keys go to the window, not to the note's editor.
     const int fills = Count(ProgramLog(), kNotesFilled);
@@ -547,13 +526,14 @@ TEST_F(FullDiskOnScreen, AnEditTheDiskRefusedIsNamedKeptAndNeverUndoneByAnOlderO
 
     FreeTheDisk();
     ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
-    ASSERT_TRUE(testenv::WaitUntil([&] { return NotesOnService(second) > 0; }, kScreenHangMs)) << UploadDiagnosis();
+    ASSERT_TRUE(testenv::WaitUntil([&] { return LiveServiceNotesWithText(second) > 0; }, kScreenHangMs))
+        << UploadDiagnosis();
     ASSERT_NO_FATAL_FAILURE(LogOutAndSignInAgain(pid, main));
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, kScreenHangMs));
     EXPECT_TRUE(ClosingUtilityEnds(*copy));
 
-    EXPECT_EQ(NotesOnService(second), 1);
-    EXPECT_EQ(NotesOnService(first), 0);
+    EXPECT_EQ(LiveServiceNotesWithText(second), 1);
+    EXPECT_EQ(LiveServiceNotesWithText(first), 0);
     EXPECT_TRUE(NoteStored(second));
     EXPECT_FALSE(NoteStored(first));
     bool secondSent = false;

@@ -93,27 +93,6 @@ protected:
     int Logged(const std::string& line) { return Count(ProgramLog(), line); }
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
-    // Notes with this text on the service.
-    int OnService(const std::string& text)
-    {
-        int count = 0;
-        for (const ServiceItem& item : ServiceItems(kServiceRecords, "Note"))
-            count += !item.deleted && item.value == text ? 1 : 0;
-        return count;
-    }
-
-    bool Stored(const std::string& text)
-    {
-        bool found = false;
-        ReadStoredData([&](TNPIM& pim) {
-            for (int32_t i = 0; i < pim.Records->Count; ++i) {
-                const char* note = pim.Records->Items[i]->PlainNote.Text;
-                found = found || (note != nullptr && text == note);
-            }
-        });
-        return found;
-    }
-
     // "Soubor", "Odhlásit uživatele": second from the menu's end.
     ::testing::AssertionResult LogOutByTheMenu(pid_t pid)
     {
@@ -183,17 +162,18 @@ TEST_F(LogOutWaitOnScreen, WhatIsTypedWhileALogOutWaitsSurvivesAKillAndGoesUpOnc
     int status = -1;
     ASSERT_TRUE(copy->Wait(status));
     const std::string note = std::string(kBefore) + kDuring;
-    EXPECT_TRUE(Stored(note)) << "the note is not in the record file";
-    EXPECT_EQ(OnService(note), 0);
+    EXPECT_TRUE(NoteStored(note)) << "the note is not in the record file";
+    EXPECT_EQ(LiveServiceNotesWithText(note), 0);
 
     // The service answers again: the next start has the note and sends it,
     // once.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
     auto again = StartSignedIn();
-    EXPECT_TRUE(testenv::WaitUntil([&] { return OnService(note) > 0; }, kScreenHangMs)) << UploadDiagnosis();
+    EXPECT_TRUE(testenv::WaitUntil([&] { return LiveServiceNotesWithText(note) > 0; }, kScreenHangMs))
+        << UploadDiagnosis();
     EXPECT_TRUE(ClosingUtilityEnds(*again));
-    EXPECT_EQ(OnService(note), 1);
-    EXPECT_TRUE(Stored(note));
+    EXPECT_EQ(LiveServiceNotesWithText(note), 1);
+    EXPECT_TRUE(NoteStored(note));
 }
 
 // Ten tasks wait for the service when the reset is asked; each confirmation
