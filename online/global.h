@@ -569,6 +569,9 @@ public:
     bool EndLogOut(bool closing_application);
     // From BeginLogOut to EndLogOut: no download page follows.
     std::atomic<uint8_t> LogOutUnderWay{0};
+    // The exit's log-out took over one the user asked for: it forgets the
+    // user as that one would have, or the next start signs in again.
+    bool exitTookOverLogOut_ = false;
     // What the closing log-out saves (the edited note, the settings, the user
     // list, the data sets), saved while the exit still waits for the online
     // thread: whoever ends the program may not wait as long as the pass.

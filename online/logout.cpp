@@ -153,6 +153,7 @@ bool TNGlobal::BeginLogOut(bool closing_application)
             LogWrite("[g.OdhlasUzivatele][END] frmMainDLMR1->gDesk->ActivePage = ", "Login", false);
             return false;
         }
+        exitTookOverLogOut_ = closing_application && LogOutUnderWay != 0;
         LogOutUnderWay = 1;
         // 3. An open note is saved first.
         LogText("[g.OdhlasUzivatele] BEFORE SaveEditedNote");
@@ -300,10 +301,15 @@ bool TNGlobal::EndLogOut(bool closing_application)
         TNWindowCalls::ZavriInfoPanel();
         SetNotifyConstantlyRecord(nullptr);
 
-        // 13.-15. The data of the session emptied, unless the program closes.
+        // 13.-15. The data of the session emptied, unless the program closes;
+        // the user forgotten, also when the exit took over the user's log-out.
+        const bool forgetUser = !closing_application || exitTookOverLogOut_;
+        exitTookOverLogOut_ = false;
         if (!closing_application) {
             LogText("Calling c.ClearAllYears()");
             c.ClearAllYears();
+        }
+        if (forgetUser) {
             LogText("Calling VYCISTENI POLI");
             int32_t active = Uzivatele.AktivniUzivatel;
             Uzivatele.UpdateUser(active, [](TNUser& user) {
@@ -311,11 +317,13 @@ bool TNGlobal::EndLogOut(bool closing_application)
                 user.Flag1 = 0;
                 user.Time.SetTimestamp(0);
             });
+        }
+        if (!closing_application) {
             InstIdConfirmed = 0;
             UserLoginStatus = 0;
         }
         LogText("Calling Uzivatele.Save()");
-        if (!closing_application) {
+        if (forgetUser) {
             Uzivatele.SelectedIndex = Uzivatele.AktivniUzivatel.load();
             Uzivatele.AktivniUzivatel = -1;
         }

@@ -146,6 +146,32 @@ TEST_F(LogoutTest, ClosingKeepsTheUserAndLoggingOutForgetsIt)
     EXPECT_EQ(calls_.back(), "delete components");
 }
 
+// "Ukončit" while the user's log-out waits takes that log-out over: the
+// program closes at once, and the user is forgotten all the same, or the
+// next start would sign in again.
+TEST_F(LogoutTest, AnExitThatTakesOverALogOutForgetsTheUser)
+{
+    TNHeadlessHost host;
+    SignIn(host, kAliceLogin, kAlicePassword);
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.BeginLogOut(false));
+    EXPECT_TRUE(g.OdhlasUzivatele(true));
+    TNUsers stored;
+    LoadStored(stored);
+    EXPECT_EQ(stored.AktivniUzivatel, -1);
+    TNUser alice;
+    ASSERT_TRUE(stored.GetUser(0, &alice));
+    EXPECT_TRUE(alice.Password.IsEmpty());
+
+    // A later exit on its own keeps the user again.
+    SignIn(host, kAliceLogin, kAlicePassword);
+    EXPECT_TRUE(g.OdhlasUzivatele(true));
+    TNUsers kept;
+    LoadStored(kept);
+    ASSERT_TRUE(kept.GetUser(kept.AktivniUzivatel, &alice));
+    EXPECT_EQ(std::string(alice.Password.View()), kAlicePassword);
+}
+
 TEST_F(LogoutTest, LateAnswerOfTheOldSignInIsDropped)
 {
     TNHeadlessHost host;

@@ -154,7 +154,8 @@ const ExitCase kExits[] = {
 
 // "Ukončit" with the service stopped and a task not sent yet: the program
 // saves, cuts off the pass the service holds and is gone at once; the task
-// goes up at the next start, once.
+// goes up at the next start, once (after the sign-in, where the user had
+// asked to log out).
 TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
 {
     for (const ExitCase& row : kExits) {
@@ -208,8 +209,19 @@ TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
         EXPECT_EQ(OnService(text), 0);
 
         // The service answers again: the next start sends the task, once.
+        // The user who asked to log out is signed out there, and the task
+        // goes up at their next sign-in.
         ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
-        auto again = StartSignedIn();
+        std::unique_ptr<testenv::Child> again;
+        if (row.duringALogOut) {
+            const int loginPages = Count(ProgramLog(), kLoginPageShown);
+            again = std::make_unique<testenv::Child>();
+            ASSERT_TRUE(again->Spawn({program_}));
+            ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "the user is still signed in";
+            ASSERT_TRUE(SignInOnTheLoginPage(again->Pid()));
+        } else {
+            again = StartSignedIn();
+        }
         EXPECT_TRUE(testenv::WaitUntil([&] { return OnService(text) > 0; }, kScreenHangMs)) << UploadDiagnosis();
         EXPECT_TRUE(ClosingUtilityEnds(*again));
         EXPECT_EQ(OnService(text), 1);
