@@ -127,17 +127,6 @@ void TNPIMAlerts::QueueForSave(int32_t pos)
     ::QueueForSave(RecordFileSlotOf(ParentPIM), raftAlert, alert.ID, pos, alert.Deleted, !alert.DeletePending);
 }
 
-bool TNPIMAlerts::AnswerPending() const
-{
-    for (int32_t i = 0; i < Count; ++i) {
-        const TNPIMAlert* alert = Items[i];
-        if (alert != nullptr && (alert->DeletePending || alert->PostponePending)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int32_t TNPIMAlerts::Add(TNString* answer)
 {
     auto fill = [&](TNPIMAlert& a, int32_t pos, TNAnswerItem& in, bool) -> int32_t {

@@ -91,8 +91,6 @@ public:
 
     // Queues the alert at pos for saving.
     void QueueForSave(int32_t pos);
-    // Whether an answer of the user waits for the service.
-    bool AnswerPending() const;
 
 private:
     TNPIMIDIndex idIndex_;

@@ -134,6 +134,11 @@ void TNGlobal::SendAlertAnswers()
     });
 }
 
+bool TNGlobal::AlertAnswersWaiting()
+{
+    return Guarded("[TNGlobal::AlertAnswersWaiting]", false, [] { return !PendingAnswers().empty(); });
+}
+
 bool TNGlobal::AlertAnswerMayGo()
 {
     return Guarded("[TNGlobal::AlertAnswerMayGo]", false, [&] {

@@ -685,6 +685,9 @@ public:
     // the round: the rest wait for the next. One thread sends at a time; a
     // second returns at once.
     void SendAlertAnswers();
+    // An answer waits for the service, backing off or not. Acceptances of a
+    // data set other than the first never go up and do not count.
+    bool AlertAnswersWaiting();
     // An answer waits for the service that is not backing off.
     bool AlertAnswerMayGo();
     // postpone-alert for an alert whose PostponePending is set, unless

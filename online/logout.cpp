@@ -95,10 +95,10 @@ bool UnsentChanges()
     for (int32_t p = 0; p < PIM.Count(); ++p) {
         int32_t type = 0;
         TNString scratch;
-        if (PIM[p] != nullptr && (PIM[p]->GetDataToSync(&type, &scratch) != 0 || PIM[p]->Alerts.AnswerPending()))
+        if (PIM[p] != nullptr && PIM[p]->GetDataToSync(&type, &scratch) != 0)
             return true;
     }
-    return false;
+    return g.AlertAnswersWaiting();
 }
 
 bool SaveUserList()

@@ -202,14 +202,12 @@ TEST(TNPIMAlerts, ADownloadedTombstoneEndsTheAnswersThatWaitForTheService)
         a.Deleted = c.accepted ? TNPIMAlert::kDeletedByUser : 0;
         a.DeletePending = c.accepted;
         a.PostponePending = !c.accepted;
-        ASSERT_TRUE(alerts.AnswerPending());
 
         std::string deleted = model_test::ReadFixture("alert_answer_1.txt");
         deleted.replace(deleted.find("<Deleted>0<"), 11, "<Deleted>1700000900<");
         TNString tombstone(deleted);
         ASSERT_EQ(alerts.Add(&tombstone), 0);
         EXPECT_FALSE(a.DeletePending || a.PostponePending);
-        EXPECT_FALSE(alerts.AnswerPending());
         EXPECT_EQ(a.Deleted, 1700000900u) << "the deleted alert would ring";
         EXPECT_EQ(QueuedItem(set, raftAlert, 70001).retype, raftHole);
     }

@@ -1,5 +1,6 @@
 #include "foundation/dirs.h"
 #include "foundation/guard.h"
+#include "foundation/hooks.h"
 #include "foundation/local_ids.h"
 #include "foundation/pim_array.h"
 #include "foundation/record_file_set.h"
@@ -419,6 +420,31 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 1);
 }
 
+// Only the first data set's acceptances ever go up: one in a second data set
+// never keeps the data file at a reset, or every reset would be refused.
+TEST_F(LogoutSendsTest, AnAcceptanceThatNeverGoesUpDoesNotKeepTheDataFileAtAReset)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    const std::string file = RecordFile();
+    ASSERT_TRUE(PIM.Append(FoundationHooks.CreatePIM(1)));
+    {
+        TNModelWriteGuard lock;
+        TNPIMAlerts& alerts = PIM[1]->Alerts;
+        ASSERT_TRUE(alerts.Resize(alerts.Count + 1));
+        TNPIMAlert& alert = *alerts.Items[alerts.Count - 1];
+        alert.ID = 77002;
+        alert.Deleted = TNPIMAlert::kDeletedByUser;
+        alert.DeletePending = true;
+        alerts.NoteIDChanged(alerts.Count - 1);
+    }
+    EXPECT_FALSE(g.AlertAnswersWaiting());
+    g.ResetDataFileAtLogout = 1;
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // Alice's log-out against a service that takes the answers to alerts too,
 // and sends an accepted alert's tombstone with the next download.
 class LogoutAlertAnswersTest : public LogoutSendsTest {
@@ -454,11 +480,7 @@ protected:
         }
         alerts.QueueForSave(pos);
     }
-    bool AnswerPending() const
-    {
-        TNModelReadGuard lock;
-        return PIM[0]->Alerts.AnswerPending();
-    }
+    bool AnswerPending() const { return g.AlertAnswersWaiting(); }
 
     test_service::OneShotRoutes routes_{service_, accounts_};
     test_service::AccountActions actions_{accounts_, sync_, &routes_};
