@@ -23,8 +23,10 @@ constexpr int kMinuteMs = 60 * 1000;
 // The clock looks this far ahead at each minute: an alert due later than
 // that after the box opened is armed only by a minute step beneath it.
 constexpr int64_t kClockLookAhead = 61;
-// The bound for an alert window after its time.
+// How late an alert window may show after its time.
 constexpr int64_t kAlertShowsWithin = 10;
+// How long the message waits for its OK.
+constexpr int kMinutesOpen = 3;
 
 class MessageForUsersOnScreen : public RealProgramOnScreen {
 protected:
@@ -81,9 +83,12 @@ TEST_F(MessageForUsersOnScreen, TheMinutesGoOnAndAnAlertShowsOnTimeBeneathTheOpe
         << "no alert window";
     EXPECT_LE(plat::UnixSeconds() - due, kAlertShowsWithin) << "the alert showed late";
 
-    // Two minute steps beneath the box, which still waits.
-    EXPECT_TRUE(WaitForLog(kClockTick, ticksAtOpen + 2, 2 * kMinuteMs + kScreenHangMs))
+    // Three minutes beneath the box, which still waits, and a minute step
+    // in each.
+    EXPECT_TRUE(WaitForLog(kClockTick, ticksAtOpen + kMinutesOpen, kMinutesOpen * kMinuteMs + kScreenHangMs))
         << "the clock stood still beneath the message";
+    while (plat::UnixSeconds() - opened < kMinutesOpen * 60)
+        plat::SleepMilliseconds(1000);
     EXPECT_EQ(IdsOf(VisibleWindowsOf(pid)).count(box.id), 1u) << "the message did not wait for its OK";
     EXPECT_EQ(VisibleWindowsOf(pid, kMessageTitle).size(), 1u) << "the message showed twice";
 
