@@ -212,8 +212,12 @@ bool TNGlobal::PostToApiAt(int32_t position, const TNString& body, TNDownload& d
     postGeneration = GenerationServed();
     TNCancelCheck check = cancel ? cancel : SignInEndedCheck();
     bool answered = download.Post(App.ApiUrl[position], body.Text != nullptr ? body.Text : "", false, check);
-    if (!answered && SignInGeneration != postGeneration)
+    // Cut off by a log-out or the exit, it never learnt how the connection
+    // is.
+    if (!answered && (SignInGeneration != postGeneration || TransfersCancelled())) {
         LogText("[g.PostToApi][DROPPED] request of an earlier sign-in cut off");
+        return false;
+    }
     // A request that gave up on its own short bound met a slow service: the
     // connection stays as the last request that could tell left it.
     if (!answered && download.OwnBoundRanOut) {
@@ -235,6 +239,10 @@ bool TNGlobal::Sync2Finish(bool result, bool newSyncWish, const char*, int16_t u
         if (newSyncWish)
             NewSyncWanted = 1;
         ReleaseRequestLockOfThread();
+        // A request of an ended sign-in, or cut off by the exit, paints
+        // nothing: the window has moved on.
+        if (GenerationServed() != SignInGeneration || TransfersCancelled())
+            uiTag = __uiNone;
         if (uiTag != __uiNone)
             SetUpdateUiTag(uiTag, 0);
         if (NewSyncWanted != 0 || DoUploadSync != 0)

@@ -288,6 +288,12 @@ TEST_F(LogoutDuringPassTest, HeldAnswerOfTheOldSignInReachesNobody)
     EXPECT_EQ(LogLinesContaining("The online thread or a job still runs"), 0);
     EXPECT_EQ(LogLinesContaining("[g.PostToApi][DROPPED]"), 1);
     EXPECT_EQ(g.OnlineThreadRunning, 0);
+    // Cut off, it says nothing about the connection.
+    EXPECT_EQ(g.Online, 1);
+    int16_t tag = 0;
+    uint32_t param = 0;
+    while (g.uiTags.Take(&tag, &param))
+        EXPECT_NE(tag, __uiOfflineOrDownloadError);
 
     size_t bobsFirst = accounts_.Requests().size();
     ASSERT_TRUE(host_->SignIn("bob@example.test", "b"));
