@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <set>
 #include <string>
@@ -213,6 +214,13 @@ TEST_P(LostAnswerAfterAnEditOnScreen, TheCopyOfTheEditedEventShowsOnceAndTakesTh
     ASSERT_TRUE(testenv::WaitUntil(
         [&] {
             const std::string log = ProgramLog();
+            return log.find(kRecordsChanged, log.find(kAnswerLost)) != std::string::npos;
+        },
+        kScreenHangMs));
+    const auto downloaded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            const std::string log = ProgramLog();
             const size_t download = log.find(kRecordsChanged, log.find(kAnswerLost));
             return download != std::string::npos && log.find(kShownDataRefreshed, download) != std::string::npos;
         },
@@ -220,6 +228,11 @@ TEST_P(LostAnswerAfterAnEditOnScreen, TheCopyOfTheEditedEventShowsOnceAndTakesTh
     ASSERT_TRUE(WaitForScreenUpdates());
     EXPECT_LT(SideLineStarts(SettledScreenPng(column)), oneCard + kLessThanACard)
         << "the event and its copy show side by side";
+    // How soon one card showed, for the record; no bound on a loaded machine.
+    const auto oneCardAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - downloaded);
+    RecordProperty("OneCardAfterTheDownloadMs", static_cast<int>(oneCardAfter.count()));
+    std::printf("one card %lld ms after the download\n", static_cast<long long>(oneCardAfter.count()));
     EXPECT_EQ(LiveServiceRecordsWithText(kSentTitle), 1) << "the correction went up before the lost attempt's end";
     // The second fault is left when the first met a new connection.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
