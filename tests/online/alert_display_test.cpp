@@ -284,9 +284,10 @@ TEST_F(AlertDisplayTest, OnlyARefusingServiceCountsAsOffline)
         Pump();
         EXPECT_EQ(g.AlertDisplay.NotAlertID, due);
         // The service takes the answer in once its delay is over.
-        if (!row.refuses)
+        if (!row.refuses) {
             EXPECT_TRUE(PumpUntil([&] { return accounts_.RequestsNamed(request).size() > sent; }))
                 << "the answer never went out";
+        }
         EXPECT_EQ(static_cast<int>(g.Online.load()), row.refuses ? 0 : 1);
         EXPECT_EQ(saidOffline(), row.refuses) << "the status bar";
         bool offlineTag = false;
@@ -366,8 +367,9 @@ TEST_F(AlertDisplayTest, AnUnconfirmedAnswerGoesUpOnceAfterAReload)
         const auto sent = accounts_.RequestsNamed(answer.request);
         ASSERT_EQ(sent.size(), before + 1);
         EXPECT_EQ(test_service::FieldValue(sent.back().Fields, "AlertID"), std::to_string(id));
-        if (!answer.accepted)
+        if (!answer.accepted) {
             EXPECT_EQ(test_service::FieldValue(sent.back().Fields, "PostponeMinutes"), "10");
+        }
         EXPECT_FALSE(pending());
     }
 }

@@ -572,8 +572,9 @@ TEST_F(LogoutSendsTest, ANoteTypedWhileALogOutWaitsGoesWithItsFinalSave)
     WindowState.SetActivePage("Dnes");
     std::string typed;
     saveEditedNote = [&] {
-        if (!typed.empty())
+        if (!typed.empty()) {
             ASSERT_NE(NewRecord(501, typed.c_str()), 0u);
+        }
         typed.clear();
     };
     PagesHooks.SaveEditedNote = [](int32_t) { saveEditedNote(); };

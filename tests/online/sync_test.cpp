@@ -884,7 +884,7 @@ TEST_F(SyncTest, TheSeriesOfAMasterConfirmedByItsCopyGoesUp)
 {
     SignIn();
     accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
-    const uint32_t fresh = NewWeeklySeries(501, "Porada");
+    NewWeeklySeries(501, "Porada");
     g.FastSync("test");
     ASSERT_TRUE(RunUntilIdle());
 
