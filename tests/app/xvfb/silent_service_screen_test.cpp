@@ -30,6 +30,7 @@ constexpr const char* kExitGaveUpOnThePass =
 // The exit waited for a pass held by the service until its 25 s bound; cut
 // off, the pass ends within a second. Far from both on a loaded machine.
 constexpr auto kExitBound = std::chrono::seconds(15);
+constexpr int kAfterAnAttemptsHoldMs = 180000;
 
 class SilentServiceOnScreen : public RealProgramOnScreen {
 protected:
@@ -222,7 +223,12 @@ TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
         } else {
             again = StartSignedIn();
         }
-        EXPECT_TRUE(testenv::WaitUntil([&] { return OnService(text) > 0; }, kScreenHangMs)) << UploadDiagnosis();
+        // On a loaded machine a pass may have sent the task before the
+        // exit cut its request off: the service may store that attempt
+        // late, and the next start holds the task one transport time-out
+        // for it (120 s) before it sends again.
+        EXPECT_TRUE(testenv::WaitUntil([&] { return OnService(text) > 0; }, kAfterAnAttemptsHoldMs))
+            << UploadDiagnosis();
         EXPECT_TRUE(ClosingUtilityEnds(*again));
         EXPECT_EQ(OnService(text), 1);
     }
