@@ -617,6 +617,8 @@ public:
     // A save that begins to fail is told: the status bar while it lasts,
     // and a message for each time it begins. Main thread.
     void WatchSaveFailure();
+    // A note's editor took keys lately, or their save still waits.
+    bool NoteTypingUnsaved() const;
     // The log-out's question before it loses changes neither on disk nor
     // on the service: true for "Ano".
     bool AskToLoseUnsavedChanges(const char* question);
@@ -1431,6 +1433,9 @@ private:
     // Runs the toast's click, or keeps it by the record it showed.
     void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
+    // The full-disk message waits for a pause in the typing of a note.
+    bool saveFailureToldLater_ = false;
+    int64_t lastNoteKeyMs_ = INT64_MIN / 2;
     // Runs the first kept request, from the loop.
     void RunNextKeptRequest();
     // The keys of the questions AskFromLoop has queued or shows.

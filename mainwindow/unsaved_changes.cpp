@@ -8,6 +8,7 @@
 #include "mainwindow/main_window.h"
 #include "model/pim.h"
 #include "online/global.h"
+#include "platform/core/clock.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/notebook.h"
 #include "platform/gui/timer.h"
@@ -23,19 +24,42 @@ void TfrmMainDLMR1::WatchSaveFailure()
         g.ShowSaveFailing(failing);
     // The message comes when saving begins to fail, and again when a change
     // the user was not told of is at risk.
-    if (!failing || (!began && !g.NewChangeAtRisk()))
+    if (!failing) {
+        saveFailureToldLater_ = false;
+        return;
+    }
+    if (!began && !g.NewChangeAtRisk() && !saveFailureToldLater_)
+        return;
+    // Not while a note is being typed: the box would take the keys (a
+    // space closes it unread). It comes at the first pause, after the
+    // typing's own save, and names that too.
+    saveFailureToldLater_ = NoteTypingUnsaved();
+    if (saveFailureToldLater_)
         return;
     // Kept while a dialog is open: the message does not land in an editor
     // the user is typing into. Never asked from the saver's own tick, which
     // goes on trying while the message waits for its OK.
-    KeepRequest("save failure", [] {
+    KeepRequest("save failure", [this] {
         if (!g.SaveFailing())
             return;
+        if (NoteTypingUnsaved()) {
+            saveFailureToldLater_ = true;
+            return;
+        }
         const std::string message = g.TakeSaveFailureMessage();
         MessageBoxShown = 1;
         TNScopeExit closed([] { MessageBoxShown = 0; });
         plat::MessageBox(message, "Chyba", plat::MB_OK | plat::MB_ICONERROR);
     });
+}
+
+bool TfrmMainDLMR1::NoteTypingUnsaved() const
+{
+    // A save comes a second after the last key: a user who goes on typing
+    // after it is typing still.
+    constexpr int64_t kTypingPauseMs = 3000;
+    const bool saveWaits = timerNotesSaveEditedNote != nullptr && timerNotesSaveEditedNote->Enabled();
+    return saveWaits || plat::MonotonicMilliseconds() - lastNoteKeyMs_ < kTypingPauseMs;
 }
 
 bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)

@@ -19,6 +19,7 @@
 #include "model/tags.h"
 #include "online/global.h"
 #include "online/hooks.h"
+#include "platform/core/clock.h"
 #include "platform/gui/label.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/menu.h"
@@ -426,6 +427,7 @@ void TfrmMainDLMR1::NoteMemoChange(int32_t origin)
             FlushPendingNoteSave();
         timerNotesSaveEditedNote->SetEnabled(false);
         if (control->Tag() == 0) {
+            lastNoteKeyMs_ = plat::MonotonicMilliseconds();
             timerNotesSaveEditedNote->SetTag(waits);
             timerNotesSaveEditedNote->SetEnabled(true);
         }

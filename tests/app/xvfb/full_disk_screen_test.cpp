@@ -544,6 +544,43 @@ TEST_F(FullDiskOnScreen, AnEditTheDiskRefusedIsNamedKeptAndNeverUndoneByAnOlderO
     EXPECT_TRUE(secondSent);
 }
 
+// The disk refuses a note's save while the user goes on typing into it: the
+// message waits for a pause in the typing rather than take its keys (a
+// space would close it unread), and every key is in the note once the disk
+// takes it.
+TEST_F(FullDiskOnScreen, TheMessageWaitsForAPauseInTheTypingOfANote)
+{
+    const std::string created = "Psani";
+    const std::string refused = " x";
+    std::string typedOn;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        typedOn += std::string(" ") + letter + letter;
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ASSERT_TRUE(FirstDownloadSaved());
+    ASSERT_TRUE(ClickIn(main, kNotesControl));
+    ASSERT_TRUE(WaitForLog(kNotesFilled, 1)) << "the Notes page did not fill";
+    const int adds = Count(ProgramLog(), "[btnNotesListAddClick]");
+    ASSERT_TRUE(ClickIn(main, kNotesAdd));
+    ASSERT_TRUE(WaitForLog("[btnNotesListAddClick]", adds + 1)) << "the add button was not hit";
+    ASSERT_TRUE(TypeIntoTheNote(main, created));
+
+    // The save at the pause after " x" fails; the typing goes on at once.
+    FillTheDisk();
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(TypeIntoTheNote(main, refused));
+    ASSERT_TRUE(TypeIntoTheNote(main, typedOn));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+
+    FreeTheDisk();
+    ASSERT_TRUE(WaitForLog(kSavedAgain, 1, kScreenHangMs));
+    EXPECT_TRUE(EndsOnSigterm(*copy));
+    EXPECT_TRUE(NoteStored(created + refused + typedOn)) << "keys of the note went astray";
+}
+
 // "Beru na vědomí" on a full disk while the service takes no answer: the
 // log-out names it; kept, it goes up once space and the service are back,
 // and the alert rings no more, not even after the next sign-in.
