@@ -582,6 +582,10 @@ void TfrmMainDLMR1::ShowSelectedNote(TNPIMRecord* record, uint32_t filterId, boo
             LogText("[ShowSelectedNote][ERROR][RETURN] scrollNotesNote, its title or memoNotesNote = NULL");
             return;
         }
+        // A refresh for another note than the shown one leaves the editor,
+        // its caret included, as the user left it.
+        if (record != nullptr && filterId != 0 && filterId != shownNoteRecordId)
+            return;
         control->SetTag(kMemoBlocked);
         const int caret = control->SelStart();
         control->SetSelStart(0);
@@ -592,10 +596,6 @@ void TfrmMainDLMR1::ShowSelectedNote(TNPIMRecord* record, uint32_t filterId, boo
             View.SetButtonTitle(title, kNewNoteTitle, "", kTitleText, kTitleBack, false, true);
             control->SetText("");
         } else {
-            if (filterId != 0 && filterId != shownNoteRecordId) {
-                control->SetTag(0);
-                return;
-            }
             memo->UIntValue = record->ID;
             memo->pimSrvPos = recordPimSrvPos;
             std::string noteTitle;

@@ -307,6 +307,25 @@ TEST_F(NotesPage, TheIdAnUploadGivesANewNoteReachesTheEditor)
     EXPECT_EQ(data_->StoredCount(raftRecord), 1);
 }
 
+// A save of the home page's note refreshes the Notes page only when it shows
+// that note; another shown note keeps its text and the caret where it was.
+TEST_F(NotesPage, AHomeNoteSaveLeavesTheCaretOfAnotherShownNote)
+{
+    const uint32_t shown = AddNote(900, "Nákupní seznam");
+    Watched().ShowSelectedNote(shown, 0, 0, false);
+    Main().shownNoteRecordId = shown;
+    Memo().SetSelStart(7);
+    const int refreshes = Watched().Count("ShowSelectedNote " + std::to_string(kFirstLocalID) + " 0");
+    View.GetComponent("memoHpNote")->Memo.Get()->SetText("Na domovské stránce");
+    timers_->Advance(1000);
+    ASSERT_NE(NoteWithText("Na domovské stránce"), nullptr);
+    ASSERT_EQ(Watched().Count("ShowSelectedNote " + std::to_string(kFirstLocalID) + " 0"), refreshes + 1)
+        << "the home note's save offers the Notes page its note";
+    EXPECT_EQ(MemoItem().UIntValue, shown);
+    EXPECT_EQ(MemoText(), "Nákupní seznam");
+    EXPECT_EQ(Memo().SelStart(), 7);
+}
+
 TEST_F(NotesPage, AFillWithoutASelectionRestoresTheStoredOne)
 {
     const uint32_t tag = AddTag(300, "Doma");
