@@ -192,7 +192,11 @@ bool TfrmMainDLMR1::QueryRealExit()
         timerCloseApp->SetEnabled(true);
         return false;
     }
-    // 7. The user is logged out and the close goes on.
+    // 7. The user is logged out and the close goes on. Nobody answers at
+    // the end of the session: a pass that ended since the exit looked for
+    // changes at risk leaves the last chance to send them to this look.
+    if (c.ExitAllowed != 0)
+        g.SendChangesAtRiskBeforeEnd();
     g.OdhlasUzivatele(true);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "online/global.h"
 #include "online/hooks.h"
 #include "online/transport.h"
+#include "online/update.h"
 #include "online/window_state.h"
 #include "platform/core/file.h"
 #include "platform/core/thread.h"
@@ -537,6 +538,36 @@ struct FullDisk {
 };
 
 constexpr const char* kExitQuestion = "Chcete program přesto ukončit a o tyto změny přijít?";
+
+// The session ends with a change the full disk did not take while a pass
+// waits on the service; the pass ends while the exit waits for the update's
+// download, after the exit looked for changes at risk. Nobody is there to
+// answer: the change goes up before the program ends all the same.
+TEST_F(LoginServiceTest, APassEndingDuringTheExitLeavesTheLastChanceToItsEnd)
+{
+    SignInWithRecord("Porada");
+    accounts_.ArmApiFault("get-records", test_service::ApiFault::Hold(), test_service::kAlways);
+    Main().RunOnlineNow();
+    ASSERT_TRUE(RunUntil([&] { return accounts_.Held() >= 1; }));
+    FullDisk full;
+    CommitText("Porada", "Porada na konci relace");
+    ASSERT_TRUE(RunUntil([] { return g.SaveFailing(); }));
+
+    AutoUpdate.runningStahniSoubor = 1;
+    std::thread passEnds([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::kHangMs);
+        while (g.Close == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ReleaseTheService();
+        while (g.OnlineThreadRunning != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        AutoUpdate.runningStahniSoubor = 0;
+    });
+    Main().Perform(plat::WM_QUERYENDSESSION, 0, 0);
+    passEnds.join();
+    ASSERT_TRUE(RunUntil([&] { return Main().Closed(); }));
+    EXPECT_TRUE(OnService("Porada na konci relace")) << "lost at the end of the session";
+}
 
 // "Ukončit" during a log-out, with a change the full disk did not take: one
 // question at most, whose answer decides for the log-out and the exit both.
