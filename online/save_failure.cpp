@@ -126,7 +126,10 @@ void TNGlobal::NoteChangesAtRisk()
     const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
     std::lock_guard<std::mutex> guard(atRiskToldMutex_);
     for (const TNChangeAtRisk& change : atRisk) {
-        if (atRiskTold_.count({change.Type, change.ID}) == 0) {
+        // The settings alone bring the message no second time: the program
+        // changes them itself (the page shown, the times of the passes), and
+        // the questions before a log-out or the exit name them.
+        if (change.Type != 0 && atRiskTold_.count({change.Type, change.ID}) == 0) {
             newChangeAtRisk_ = true;
             return;
         }

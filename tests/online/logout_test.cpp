@@ -954,10 +954,20 @@ TEST_F(LogoutSendsTest, ASaveFailureMessageComesAgainForAChangeNotToldOf)
     g.NoteChangesAtRisk();
     EXPECT_FALSE(g.NewChangeAtRisk()) << "told of twice";
 
+    // Settings the program changed itself bring no second message; the
+    // questions name them.
+    ::Setup.SetString("SettingsLastPage", "Poznamky", TNSetupItem::kText32);
+    EXPECT_FALSE(::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View())));
+    ASSERT_TRUE(::Setup.WriteFailing());
+    g.NoteChangesAtRisk();
+    EXPECT_FALSE(g.NewChangeAtRisk()) << "told again of the settings alone";
+
     ASSERT_NE(NewRecord(501, "Druha v ohrozeni"), 0u);
     g.NoteChangesAtRisk();
     EXPECT_TRUE(g.NewChangeAtRisk());
-    EXPECT_NE(g.TakeSaveFailureMessage().find("Druha v ohrozeni"), std::string::npos);
+    const std::string again = g.TakeSaveFailureMessage();
+    EXPECT_NE(again.find("Druha v ohrozeni"), std::string::npos) << again;
+    EXPECT_NE(again.find("nastavení programu"), std::string::npos) << again;
     EXPECT_FALSE(g.NewChangeAtRisk());
 }
 
