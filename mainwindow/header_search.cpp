@@ -71,7 +71,8 @@ void TfrmMainDLMR1::editHeaderSearchEnter(plat::TComponent* sender)
 {
     Guarded("[TfrmMainDLMR1::editHeaderSearchEnter]", [&] {
         plat::TFlatEdit* edit = AsEdit(sender);
-        if (edit == nullptr)
+        // The closing window hands its focus on as its parts go.
+        if (edit == nullptr || formClosed_)
             return;
         pages_->HideSideboard();
         SetFocusedSearchField(edit);

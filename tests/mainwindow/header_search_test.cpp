@@ -51,6 +51,21 @@ protected:
     }
 };
 
+// The closing window hands its focus on as its parts go: the search field
+// that gets it then shows nothing.
+TEST_F(HeaderSearchTest, TheClosedWindowsSearchFieldTakesTheFocusQuietly)
+{
+    Main().Close();
+    plat::testing::Flush();
+    ASSERT_TRUE(Main().Closed());
+    const int shown = LogCount("[ShowAndResizeSuggestorPanel][BringToFront]");
+    // The focus event the teardown delivers, called as it comes: a focus
+    // asked for here would not reach the hidden window.
+    Main().editHeaderSearchEnter(&Header());
+    plat::testing::Flush();
+    EXPECT_EQ(LogCount("[ShowAndResizeSuggestorPanel][BringToFront]"), shown);
+}
+
 TEST_F(HeaderSearchTest, FocusClearsThePlaceholderAndLeavingEmptyBringsItBack)
 {
     Header().SetFocus();
