@@ -1433,6 +1433,8 @@ private:
     // Runs the toast's click, or keeps it by the record it showed.
     void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
+    // The end of the session has sent the changes at risk once already.
+    bool lastChanceTaken_ = false;
     // The full-disk message waits for a pause in the typing of a note.
     bool saveFailureToldLater_ = false;
     int64_t lastNoteKeyMs_ = INT64_MIN / 2;

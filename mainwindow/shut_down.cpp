@@ -194,9 +194,9 @@ bool TfrmMainDLMR1::QueryRealExit()
     }
     // 7. The user is logged out and the close goes on. Nobody answers at
     // the end of the session: a pass that ended since the exit looked for
-    // changes at risk leaves the last chance to send them to this look.
-    if (c.ExitAllowed != 0)
-        g.SendChangesAtRiskBeforeEnd();
+    // changes at risk left their last chance to this look.
+    if (c.ExitAllowed != 0 && !lastChanceTaken_)
+        lastChanceTaken_ = g.SendChangesAtRiskBeforeEnd();
     g.OdhlasUzivatele(true);
     return true;
 }

@@ -108,7 +108,8 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
         return true;
     // The end of the session, the closing utility or a fatal error.
     if (c.ExitAllowed != 0) {
-        g.SendChangesAtRiskBeforeEnd();
+        if (!lastChanceTaken_)
+            lastChanceTaken_ = g.SendChangesAtRiskBeforeEnd();
         return true;
     }
     MessageBoxShown = 1;

@@ -635,8 +635,9 @@ public:
     // The end of the desktop session, with nobody to ask: the changes at
     // risk go up while the end allows, new items too (they cannot wait for
     // the disk any longer). What stays is logged by the closing log-out.
-    // Main thread, with the online thread ended.
-    void SendChangesAtRiskBeforeEnd();
+    // Main thread. False when it could not look (a pass still runs, or
+    // nobody is signed in).
+    bool SendChangesAtRiskBeforeEnd();
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);

@@ -185,18 +185,18 @@ std::set<std::pair<int32_t, uint32_t>> TNGlobal::LastChanceUploads() const
     return lastChanceUploads_;
 }
 
-void TNGlobal::SendChangesAtRiskBeforeEnd()
+bool TNGlobal::SendChangesAtRiskBeforeEnd()
 {
-    Guarded("[TNGlobal::SendChangesAtRiskBeforeEnd]", [&] {
+    return Guarded("[TNGlobal::SendChangesAtRiskBeforeEnd]", false, [&] {
         if (OnlineThreadRunning != 0 || UserLoginStatus != 1)
-            return;
+            return false;
         std::set<std::pair<int32_t, uint32_t>> items;
         for (const TNChangeAtRisk& change : ChangesAtRisk()) {
             if (change.UploadCode != 0)
                 items.insert({change.UploadCode, change.ID});
         }
         if (items.empty())
-            return;
+            return true;
         LogTextInt("[g.SendChangesAtRiskBeforeEnd] Sending changes neither on disk nor on the service: ",
                    static_cast<int32_t>(items.size()));
         {
@@ -220,5 +220,6 @@ void TNGlobal::SendChangesAtRiskBeforeEnd()
         }
         while (lastChanceSending_ && plat::MonotonicMilliseconds() < until)
             plat::SleepMilliseconds(kPollMs);
+        return true;
     });
 }
