@@ -166,6 +166,20 @@ protected:
         return ::testing::AssertionFailure() << "not left through the menu";
     }
 
+    // Saves a new task on the full disk. What a pass queued just before the
+    // disk filled may meet it first: that message then comes before the
+    // editor, and is answered as a user would.
+    ::testing::AssertionResult SaveNewTaskOnTheFullDisk(pid_t pid, const std::string& text)
+    {
+        if (SaveNewTask(pid, text))
+            return ::testing::AssertionSuccess();
+        for (const ScreenWindow& box : VisibleWindowsOf(pid, "Chyba")) {
+            if (!FocusWindow(box.id) || !PressKeys("Return") || !WaitUntilUnmapped(pid, box.id))
+                return ::testing::AssertionFailure() << "the earlier message took no OK";
+        }
+        return SaveNewTask(pid, text);
+    }
+
     // A message box "Chyba" that shows after `known`, answered with `keys`.
     ::testing::AssertionResult AnswerError(pid_t pid, const std::set<uint64_t>& known, const char* keys)
     {
@@ -286,7 +300,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
     // The task is neither written nor sent; the user is told, once.
     FillTheDisk();
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(SaveNewTask(pid, text));
+    ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, text));
     ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
     EXPECT_EQ(LiveServiceRecordsWithText(text), 0);
 
@@ -360,7 +374,7 @@ TEST_F(FullDiskOnScreen, TheTaskIsWrittenAndSentWhileTheMessageWaitsForItsOk)
 
     FillTheDisk();
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(SaveNewTask(pid, text));
+    ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, text));
     ScreenWindow box;
     ASSERT_TRUE(WaitForNewWindow(pid, known, box, "Chyba", kScreenHangMs)) << "the user was not told";
 
@@ -405,7 +419,7 @@ protected:
 
         FillTheDisk();
         std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        ASSERT_TRUE(SaveNewTask(pid, kAtRisk));
+        ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, kAtRisk));
         ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
         ASSERT_TRUE(FocusWindow(main.id));
         ASSERT_TRUE(Leave(pid, Leaving::LogOut));
@@ -656,7 +670,7 @@ TEST_F(FullDiskOnScreen, SpaceFreedSendsAHeldBackTaskWithTheSaversOwnPass)
     FillTheDisk();
     const int held = Count(ProgramLog(), kHeldForDisk);
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_TRUE(SaveNewTask(pid, text));
+    ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, text));
     ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
     ASSERT_TRUE(WaitForLog(kHeldForDisk, held + 1, kScreenHangMs)) << "no pass held the task back";
     EXPECT_EQ(LiveServiceRecordsWithText(text), 0);
