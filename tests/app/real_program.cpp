@@ -10,6 +10,7 @@
 #include "model/pim.h"
 #include "model/records.h"
 #include "platform/core/bus_client.h"
+#include "platform/core/clock.h"
 #include "platform/core/window_messages.h"
 
 #include <curl/curl.h>
@@ -156,6 +157,23 @@ int RealProgram::DownloadedSoFar() const
 bool RealProgram::AddServiceAlert(int seconds, const std::string& text)
 {
     return !Get(baseUrl_ + "/__test/demo/alert?in=" + std::to_string(seconds) + "&text=" + text).empty();
+}
+
+RealProgram::ServiceAlertAt RealProgram::AddServiceAlertMidMinute(int atLeast, const std::string& text)
+{
+    int in = atLeast;
+    while ((plat::UnixSeconds() + in) % 60 < 20 || (plat::UnixSeconds() + in) % 60 > 40)
+        ++in;
+    ServiceAlertAt made;
+    if (!AddServiceAlert(in, text) || (made.record = ServiceRecordWithText(text)) == 0)
+        return {};
+    for (const ServiceItem& alert : ServiceItems(kServiceAlerts, "RecordID")) {
+        if (alert.value != std::to_string(made.record))
+            continue;
+        for (const ServiceItem& due : ServiceItems(kServiceAlerts, "AlertTimestamp"))
+            made.due = due.id == alert.id ? std::stoll(due.value) : made.due;
+    }
+    return made;
 }
 
 bool RealProgram::WithdrawServiceAlerts()

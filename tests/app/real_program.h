@@ -133,6 +133,14 @@ protected:
     // Has the service make a record with an alert due in `seconds`, as a
     // user's other device would; `text` is the record's (letters and digits).
     bool AddServiceAlert(int seconds, const std::string& text);
+    struct ServiceAlertAt {
+        uint32_t record = 0;
+        int64_t due = 0;
+    };
+    // As AddServiceAlert, due in the middle of a minute at least `atLeast`
+    // seconds from now, where no full-minute tick of the clock arms it by
+    // chance. Its record and due time; record 0 when the service made none.
+    ServiceAlertAt AddServiceAlertMidMinute(int atLeast, const std::string& text);
     // Has the service delete every alert it holds, as when they were answered
     // on another device: none falls due while the test runs.
     bool WithdrawServiceAlerts();

@@ -328,6 +328,19 @@ protected:
         return false;
     }
     std::string RecordFile() const { return raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile; }
+    // "Beru na vědomí" to a new alert of the data set, not sent yet.
+    void AcceptUnsent(int32_t position, uint32_t id)
+    {
+        TNModelWriteGuard lock;
+        TNPIMAlerts& alerts = PIM[position]->Alerts;
+        ASSERT_TRUE(alerts.Resize(alerts.Count + 1));
+        TNPIMAlert& alert = *alerts.Items[alerts.Count - 1];
+        alert.ID = id;
+        alert.Deleted = TNPIMAlert::kDeletedByUser;
+        alert.DeletePending = true;
+        alerts.NoteIDChanged(alerts.Count - 1);
+        alerts.QueueForSave(alerts.Count - 1);
+    }
     int Count(const std::string& name) const { return static_cast<int>(accounts_.RequestsNamed(name).size()); }
     void SignInAgain()
     {
@@ -409,17 +422,7 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     SignIn();
     WindowState.SetActivePage("Dnes");
     const std::string file = RecordFile();
-    {
-        TNModelWriteGuard lock;
-        TNPIMAlerts& alerts = PIM[0]->Alerts;
-        ASSERT_TRUE(alerts.Resize(alerts.Count + 1));
-        TNPIMAlert& alert = *alerts.Items[alerts.Count - 1];
-        alert.ID = 77001;
-        alert.Deleted = TNPIMAlert::kDeletedByUser;
-        alert.DeletePending = true;
-        alerts.NoteIDChanged(alerts.Count - 1);
-        alerts.QueueForSave(alerts.Count - 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(AcceptUnsent(0, 77001));
     g.ResetDataFileAtLogout = 1;
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -434,16 +437,7 @@ TEST_F(LogoutSendsTest, AnAcceptanceThatNeverGoesUpDoesNotKeepTheDataFileAtARese
     WindowState.SetActivePage("Dnes");
     const std::string file = RecordFile();
     ASSERT_TRUE(PIM.Append(FoundationHooks.CreatePIM(1)));
-    {
-        TNModelWriteGuard lock;
-        TNPIMAlerts& alerts = PIM[1]->Alerts;
-        ASSERT_TRUE(alerts.Resize(alerts.Count + 1));
-        TNPIMAlert& alert = *alerts.Items[alerts.Count - 1];
-        alert.ID = 77002;
-        alert.Deleted = TNPIMAlert::kDeletedByUser;
-        alert.DeletePending = true;
-        alerts.NoteIDChanged(alerts.Count - 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(AcceptUnsent(1, 77002));
     EXPECT_FALSE(g.AlertAnswersWaiting());
     g.ResetDataFileAtLogout = 1;
     ASSERT_TRUE(g.OdhlasUzivatele(false));

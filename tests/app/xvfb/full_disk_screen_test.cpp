@@ -251,6 +251,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The Notes page, first shown, with a new note open in its editor.
+    ::testing::AssertionResult OpenANewNote(const ScreenWindow& main)
+    {
+        if (!ClickIn(main, kNotesControl) || !WaitForLog(kNotesFilled, 1))
+            return ::testing::AssertionFailure() << "the Notes page did not fill";
+        const int adds = Count(ProgramLog(), "[btnNotesListAddClick]");
+        if (!ClickIn(main, kNotesAdd) || !WaitForLog("[btnNotesListAddClick]", adds + 1))
+            return ::testing::AssertionFailure() << "the add button was not hit";
+        return ::testing::AssertionSuccess();
+    }
+
     // Types at the end of the open note until its editor has saved it. A
     // click below the text alone now and then left the caret before the
     // last word, or the word selected.
@@ -511,11 +522,7 @@ TEST_F(FullDiskOnScreen, AnEditTheDiskRefusedIsNamedKeptAndNeverUndoneByAnOlderO
     const ScreenWindow main = FocusedMainWindow(pid);
     ASSERT_NE(main.id, 0u);
     ASSERT_TRUE(FirstDownloadSaved());
-    ASSERT_TRUE(ClickIn(main, kNotesControl));
-    ASSERT_TRUE(WaitForLog(kNotesFilled, 1)) << "the Notes page did not fill";
-    const int adds = Count(ProgramLog(), "[btnNotesListAddClick]");
-    ASSERT_TRUE(ClickIn(main, kNotesAdd));
-    ASSERT_TRUE(WaitForLog("[btnNotesListAddClick]", adds + 1)) << "the add button was not hit";
+    ASSERT_TRUE(OpenANewNote(main));
     ASSERT_TRUE(TypeIntoTheNote(main, created));
     ASSERT_TRUE(NoteSettledOnService(created));
     // The first edit goes up, its confirmation on disk.
@@ -575,11 +582,7 @@ TEST_F(FullDiskOnScreen, TheMessageWaitsForAPauseInTheTypingOfANote)
     const ScreenWindow main = FocusedMainWindow(pid);
     ASSERT_NE(main.id, 0u);
     ASSERT_TRUE(FirstDownloadSaved());
-    ASSERT_TRUE(ClickIn(main, kNotesControl));
-    ASSERT_TRUE(WaitForLog(kNotesFilled, 1)) << "the Notes page did not fill";
-    const int adds = Count(ProgramLog(), "[btnNotesListAddClick]");
-    ASSERT_TRUE(ClickIn(main, kNotesAdd));
-    ASSERT_TRUE(WaitForLog("[btnNotesListAddClick]", adds + 1)) << "the add button was not hit";
+    ASSERT_TRUE(OpenANewNote(main));
     ASSERT_TRUE(TypeIntoTheNote(main, created));
 
     // The save at the pause after " x" fails; the typing goes on at once.

@@ -30,19 +30,6 @@ constexpr int kMinutesOpen = 3;
 
 class MessageForUsersOnScreen : public RealProgramOnScreen {
 protected:
-    // The due time of the service's alert of the record; 0 without one.
-    int64_t ServiceAlertDue(uint32_t recordId)
-    {
-        for (const ServiceItem& alert : ServiceItems(kServiceAlerts, "RecordID")) {
-            if (alert.value != std::to_string(recordId))
-                continue;
-            for (const ServiceItem& due : ServiceItems(kServiceAlerts, "AlertTimestamp")) {
-                if (due.id == alert.id)
-                    return std::stoll(due.value);
-            }
-        }
-        return 0;
-    }
     void TearDown() override
     {
         copy_.reset();
@@ -60,13 +47,7 @@ TEST_F(MessageForUsersOnScreen, TheMinutesGoOnAndAnAlertShowsOnTimeBeneathTheOpe
     // the box arms it.
     ASSERT_TRUE(WithdrawServiceAlerts());
     ASSERT_EQ(Get(baseUrl_ + "/__test/demo/message?id=77&text=Odstavka"), "posted 77\n");
-    int in = 200;
-    while ((plat::UnixSeconds() + in) % 60 < 20 || (plat::UnixSeconds() + in) % 60 > 40)
-        ++in;
-    ASSERT_TRUE(AddServiceAlert(in, kAlertText));
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
-    const int64_t due = ServiceAlertDue(record);
+    const int64_t due = AddServiceAlertMidMinute(200, kAlertText).due;
     ASSERT_NE(due, 0);
     copy_ = StartSignedIn();
     const pid_t pid = copy_->Pid();

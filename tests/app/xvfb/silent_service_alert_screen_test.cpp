@@ -127,9 +127,9 @@ TEST_P(AnsweredAlertOfASilentServiceOnScreen, TheAnswerGoesUpOnceAtTheNextStartA
     ASSERT_EQ(Get(baseUrl_ + kHoldEveryRequest), "done\n");
     const size_t clicked = ProgramLog().size();
     ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
-    ASSERT_TRUE(testenv::WaitUntil(
-        [&] { return CountSince(clicked, kSaveEnd) > 0 && CountSince(clicked, kAnswerSent) > 0; },
-        kMinuteMs + kScreenHangMs))
+    ASSERT_TRUE(
+        testenv::WaitUntil([&] { return CountSince(clicked, kSaveEnd) > 0 && CountSince(clicked, kAnswerSent) > 0; },
+                           kMinuteMs + kScreenHangMs))
         << "the answer was not saved and sent";
     ASSERT_NO_FATAL_FAILURE(End());
     EXPECT_TRUE(StoredAnswerPending(record)) << "the record file lost the answer";
@@ -182,13 +182,8 @@ TEST_F(SilentServiceAlertsOnScreen, AnAlertDueWhileTheServiceIsSilentShowsOnTime
     ASSERT_NE(FocusedMainWindow(pid_).id, 0u);
     // Due well inside a minute: the clock's tick at the full minute runs
     // the display too, and would hide a display that waits on the pass.
-    int in = 25;
-    while ((plat::UnixSeconds() + in) % 60 < 20 || (plat::UnixSeconds() + in) % 60 > 40)
-        ++in;
-    ASSERT_TRUE(AddServiceAlert(in, kAlertText));
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
-    const int64_t due = std::stoll(ServiceAlertOf(record, "AlertTimestamp").value);
+    const auto [record, due] = AddServiceAlertMidMinute(25, kAlertText);
+    ASSERT_NE(due, 0);
     // The copy has the alert, and then its record, before the service stops
     // answering: a pass fetches the alerts before the records, and an alert
     // whose record never came has nothing to show.

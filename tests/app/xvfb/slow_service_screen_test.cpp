@@ -44,19 +44,6 @@ protected:
         return Count(log.substr(from, end == std::string::npos ? std::string::npos : end - from), line);
     }
 
-    // The time the service's alert of the record falls due; 0 without one.
-    int64_t ServiceAlertDue(uint32_t recordId)
-    {
-        for (const ServiceItem& alert : ServiceItems(kServiceAlerts, "RecordID")) {
-            if (alert.value != std::to_string(recordId))
-                continue;
-            for (const ServiceItem& item : ServiceItems(kServiceAlerts, "AlertTimestamp"))
-                if (item.id == alert.id)
-                    return std::stoll(item.value);
-        }
-        return 0;
-    }
-
     // "Soubor", "Odhlásit uživatele": second from the menu's end.
     ::testing::AssertionResult LogOutByTheMenu(pid_t pid)
     {
@@ -83,13 +70,7 @@ TEST_F(SlowServiceOnScreen, NeverSaysOfflineShowsTheDueAlertAndALogOutSendsWhatI
     ASSERT_NE(FocusedMainWindow(pid).id, 0u);
     // Due well inside a minute: the clock's tick at the full minute runs
     // the display too.
-    int in = 25;
-    while ((plat::UnixSeconds() + in) % 60 < 20 || (plat::UnixSeconds() + in) % 60 > 40)
-        ++in;
-    ASSERT_TRUE(AddServiceAlert(in, kAlertText));
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
-    const int64_t due = ServiceAlertDue(record);
+    const auto [record, due] = AddServiceAlertMidMinute(25, kAlertText);
     ASSERT_NE(due, 0);
     // The alert and then its record come down at the service's usual pace.
     ASSERT_TRUE(WaitForLog("<RecordID>" + std::to_string(record) + "</RecordID>", 1, kScreenHangMs))
