@@ -307,6 +307,7 @@ void TfrmUnidlgDLMR1::WritePageInto(TNPIMRecord& record, bool isNew, int32_t sav
     record.Hidden = View.GetCheckboxValue("check3Hidden");
     // 22.
     record.Type = EditorRecordType(record.Type, begin, end, View.GetCheckboxValue("check3Task"));
+    record.PlainFormsFromOwnTexts();
 }
 
 // 15. By id: two tags of one title stay apart.

@@ -297,6 +297,10 @@ public:
     bool HasShortTitle(bool build);
     // Makes the next HasShortTitle build the title anew.
     void ClearShortTitle();
+    // After an edit made here: the plain and searchable forms, which the
+    // service makes, follow Text and Note as it would make them, so that the
+    // lists and the search show the edit before the service's copy comes.
+    void PlainFormsFromOwnTexts();
     // The short title, trimmed; owned by the caller.
     std::unique_ptr<TNString> GetNoteTitle();
     // The title of the user's own text as it is now (of the note for a

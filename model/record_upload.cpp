@@ -428,6 +428,20 @@ void TNPIMRecord::ClearShortTitle()
     }
 }
 
+void TNPIMRecord::PlainFormsFromOwnTexts()
+{
+    // The service's plain form is the text with its line breaks as line
+    // feeds; the search folds case and diacritics itself.
+    const auto plainOf = [](const TNString& text, TNString* plain, TNString* searchable) {
+        plain->Copy(&text);
+        plain->Replace("<br />", "\n", 0, true);
+        searchable->Copy(plain);
+    };
+    plainOf(Text, &PlainText, &SearchablePlainText);
+    plainOf(Note, &PlainNote, &SearchablePlainNote);
+    ClearShortTitle();
+}
+
 std::unique_ptr<TNString> TNPIMRecord::GetNoteTitle()
 {
     return Guarded("[TNPIMRecord::GetNoteTitle]", nullptr, [&] {

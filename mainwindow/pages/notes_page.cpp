@@ -534,11 +534,9 @@ void TfrmMainDLMR1::SaveEditedNote(int32_t origin)
         }
 
         noteSaveInProgress = true;
-        const TNNoteFields fields = NoteFieldsFromMemo(text);
-        record->Note.Set(fields.Note.c_str());
-        record->PlainNote.Set(fields.PlainNote.c_str());
+        record->Note.Set(NoteFromMemo(text));
         record->Text.Set("");
-        record->ClearShortTitle();
+        record->PlainFormsFromOwnTexts();
         if (tagToAssign != 0) {
             TNPIMTagsAssign& assigns = PIM[pimSrvPos]->TagsAssign;
             if (assigns.GetTagID(record->ID) != tagToAssign) {

@@ -38,13 +38,9 @@ std::string TagsSignature();
 
 // The text with every line end ("\r\n", "\r") as "\n".
 std::string NormalizedLineEnds(const std::string& text);
-// A note's fields from an editor's text: Note with "<br />" for each line
-// end (kept raw otherwise, as the service expects), PlainNote as typed.
-struct TNNoteFields {
-    std::string Note;
-    std::string PlainNote;
-};
-TNNoteFields NoteFieldsFromMemo(const std::string& memoText);
+// A note's Note from an editor's text: "<br />" for each line end, kept raw
+// otherwise, as the service expects.
+std::string NoteFromMemo(const std::string& memoText);
 // The editor's text says what the stored plain text says, line ends aside.
 bool NoteTextUnchanged(const char* plainNote, const std::string& memoText);
 

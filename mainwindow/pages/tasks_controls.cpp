@@ -230,18 +230,18 @@ std::string NormalizedLineEnds(const std::string& text)
     return out;
 }
 
-TNNoteFields NoteFieldsFromMemo(const std::string& memoText)
+std::string NoteFromMemo(const std::string& memoText)
 {
-    TNNoteFields fields;
-    fields.PlainNote = NormalizedLineEnds(memoText);
-    fields.Note.reserve(fields.PlainNote.size());
-    for (const char ch : fields.PlainNote) {
+    const std::string typed = NormalizedLineEnds(memoText);
+    std::string note;
+    note.reserve(typed.size());
+    for (const char ch : typed) {
         if (ch == '\n')
-            fields.Note += "<br />";
+            note += "<br />";
         else
-            fields.Note += ch;
+            note += ch;
     }
-    return fields;
+    return note;
 }
 
 bool NoteTextUnchanged(const char* plainNote, const std::string& memoText)

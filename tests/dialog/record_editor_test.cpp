@@ -855,6 +855,36 @@ TEST_F(RecordEditorTest, AnEditBeforeTheUploadKeepsTheSeriesToSend)
     }
 }
 
+// The service's plain and searchable forms are of the text it last had; an
+// edit made here must not leave the lists and the search on the old text
+// until the next download.
+TEST_F(RecordEditorTest, AnEditShowsAndIsFoundByItsNewText)
+{
+    RecordShape shape;
+    shape.ID = 905;
+    AddRecord(Account(0), shape);
+    TNPIMRecord& stored = RecordAt(Account(0), 0);
+    stored.PlainText.Set("Porada týmu");
+    stored.SearchablePlainText.Set("porada tymu");
+    stored.PlainNote.Set("stara poznamka");
+    stored.SearchablePlainNote.Set("stara poznamka");
+    ASSERT_TRUE(stored.HasShortTitle(true));
+
+    Edit(905, 0, [&](TfrmUnidlgDLMR1& dialog) {
+        Type("memo3Text", "Schůzka s Janou");
+        Type("memo3Note", "Vzít smlouvu");
+        dialog.btnUlozitClick();
+    });
+    TNPIMRecord& saved = *Account(0).Records->GetRecordByID(905);
+    ASSERT_EQ(std::string(saved.Text.View()), "Schůzka s Janou") << "not saved";
+    ASSERT_TRUE(saved.HasShortTitle(true));
+    EXPECT_EQ(std::string(saved.Extras().ShortTitle.View()), "Schůzka s Janou");
+    EXPECT_TRUE(saved.SearchInRecord("JANOU"));
+    EXPECT_TRUE(saved.SearchInRecord("smlouvu"));
+    EXPECT_FALSE(saved.SearchInRecord("porada"));
+    EXPECT_FALSE(saved.SearchInRecord("stara"));
+}
+
 // Typing and pasting stop at the place's and the note's limits; a longer
 // place the service sent is saved whole, and grows no further.
 TEST_F(RecordEditorTest, PlaceAndNoteStopAtTheirLimits)

@@ -8,6 +8,7 @@
 #include "foundation/setup.h"
 #include "mainwindow/pages/page_lists.h"
 #include "model/pim.h"
+#include "model/record.h"
 #include "model/records.h"
 #include "model/tags.h"
 #include "online/global.h"
@@ -45,9 +46,12 @@ TEST(NoteFields, LineEndsBecomeBreaksInTheNoteAndStayInThePlainText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.memo);
-        const TNNoteFields fields = NoteFieldsFromMemo(c.memo);
-        EXPECT_EQ(fields.Note, c.note);
-        EXPECT_EQ(fields.PlainNote, c.plain);
+        TNPIMRecord record;
+        record.Note.Set(NoteFromMemo(c.memo));
+        record.PlainFormsFromOwnTexts();
+        EXPECT_EQ(std::string(record.Note.View()), c.note);
+        EXPECT_EQ(std::string(record.PlainNote.View()), c.plain);
+        EXPECT_EQ(std::string(record.SearchablePlainNote.View()), c.plain);
     }
     EXPECT_TRUE(NoteTextUnchanged("x\r\ny", "x\ny"));
     EXPECT_TRUE(NoteTextUnchanged(nullptr, ""));
