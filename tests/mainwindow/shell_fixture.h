@@ -138,7 +138,12 @@ public:
     }
     void SetListFilters(bool scheduled, bool allNotes) override
     {
-        Note(std::string("SetListFilters ") + (scheduled ? "1" : "0") + (allNotes ? "1" : "0"));
+        // Appended a character at a time: GCC 12 warns falsely (array
+        // bounds) on the chained concatenation of short literals.
+        std::string call = "SetListFilters ";
+        call += scheduled ? '1' : '0';
+        call += allNotes ? '1' : '0';
+        Note(call);
     }
     void SetCalendarToToday() override { Note("SetCalendarToToday"); }
     int32_t CalendarMode() override { return CalendarModeValue; }

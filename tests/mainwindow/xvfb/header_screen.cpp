@@ -66,10 +66,10 @@ TEST(HeaderScreen, TheBarAtThreeWidthsMatchesItsGoldenImages)
         const int32_t bar = window->pHeader->Width();
         EXPECT_LE(bar, width);
         EXPECT_EQ(View.GetComponent("btnHeaderLogo")->Label(2)->Caption(), HeaderLogoCaption(bar));
-        const std::string golden = std::string(DALMORA_TEST_DATA_DIR) + "header_" + std::to_string(width) + ".png";
+        const std::string name = "header_" + std::to_string(width);
+        const std::string golden = std::string(DALMORA_TEST_DATA_DIR) + name + ".png";
         EXPECT_TRUE(plat::testing::MatchesGolden(*window->pHeader, golden, output.string()));
-        EXPECT_TRUE(
-            plat::testing::SaveScreenshot((output / ("header_" + std::to_string(width) + "_screen.png")).string()));
+        EXPECT_TRUE(plat::testing::SaveScreenshot((output / (name + "_screen.png")).string()));
     }
     window.reset();
     plat::testing::Flush();
