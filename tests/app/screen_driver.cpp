@@ -90,6 +90,31 @@ std::optional<std::string> RunTool(const std::vector<std::string>& argv)
     return output;
 }
 
+// The ids xdotool's search prints, one a line. It ends with status 1 both
+// when nothing matches and when a window closes while it looks at it (an X
+// error, on its standard error). The second is no answer: that search is
+// made again, so that a window closing elsewhere never reads as "none" to a
+// test that waits for a window to come or to go.
+std::optional<std::string> SearchWindows(const std::vector<std::string>& search)
+{
+    std::vector<std::string> argv{DALMORA_XDOTOOL};
+    argv.insert(argv.end(), search.begin(), search.end());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        testenv::Child tool;
+        if (!tool.Spawn(argv, true))
+            return std::nullopt;
+        const std::string output = tool.ReadToEnd();
+        int status = -1;
+        if (!tool.Wait(status))
+            return std::nullopt;
+        if (ExitedWithZero(status))
+            return output;
+        if (output.find("X Error") == std::string::npos)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> Xdotool(const std::vector<std::string>& arguments)
@@ -111,14 +136,14 @@ std::vector<ScreenWindow> VisibleWindowsOf(pid_t pid, const std::string& title)
     // Without --all, xdotool takes a window of the process or of the title.
     if (!title.empty())
         search.insert(search.end(), {"--all", "--name", title});
-    // No match ends xdotool with status 1: no windows.
-    const std::optional<std::string> ids = Xdotool(search);
+    const std::optional<std::string> ids = SearchWindows(search);
     std::vector<ScreenWindow> windows;
     if (!ids)
         return windows;
     std::istringstream lines(*ids);
     for (std::string id; std::getline(lines, id);) {
-        if (id.empty())
+        // Its standard error shares the lines.
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::optional<plat::TRect> area = WindowArea(std::stoull(id));
         if (area)
