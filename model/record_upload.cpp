@@ -20,6 +20,15 @@
 
 namespace {
 
+// A text as the service's plain form holds it: its stored line breaks as
+// line feeds.
+TNString PlainFormOf(const TNString& text)
+{
+    TNString plain(text);
+    plain.Replace("<br />", "\n", 0, true);
+    return plain;
+}
+
 // The set whose organizers and user decide the rights: PIM[0], or the
 // record's own set outside PIM.
 const TNPIM* RightsSet(const TNPIM* own)
@@ -389,7 +398,7 @@ void TNPIMRecord::TitleOf(TNString source, TNString* title) const
 std::string TNPIMRecord::CurrentTitle() const
 {
     TNString title;
-    TitleOf(Text.IsEmpty() ? Note : Text, &title);
+    TitleOf(PlainFormOf(Text.IsEmpty() ? Note : Text), &title);
     return std::string(title.View());
 }
 
@@ -430,15 +439,11 @@ void TNPIMRecord::ClearShortTitle()
 
 void TNPIMRecord::PlainFormsFromOwnTexts()
 {
-    // The service's plain form is the text with its line breaks as line
-    // feeds; the search folds case and diacritics itself.
-    const auto plainOf = [](const TNString& text, TNString* plain, TNString* searchable) {
-        plain->Copy(&text);
-        plain->Replace("<br />", "\n", 0, true);
-        searchable->Copy(plain);
-    };
-    plainOf(Text, &PlainText, &SearchablePlainText);
-    plainOf(Note, &PlainNote, &SearchablePlainNote);
+    // The search folds case and diacritics itself.
+    PlainText = PlainFormOf(Text);
+    SearchablePlainText = PlainText;
+    PlainNote = PlainFormOf(Note);
+    SearchablePlainNote = PlainNote;
     ClearShortTitle();
 }
 

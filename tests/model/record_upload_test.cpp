@@ -210,6 +210,31 @@ TEST_F(TNPIMRecordUpload, ShortTitleComesFromTheReadableTextBeforeTheSearchForm)
     }
 }
 
+// What the user would lose is named by the text as they wrote it: a note's
+// stored line breaks end its first line there, as they do on the screen.
+TEST_F(TNPIMRecordUpload, TheCurrentTitleIsTheFirstLineOfTheUsersOwnText)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* note;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"text of two lines", "Porada\nzítra", "Poznámka", "Porada"},
+        {"note of two lines", "", "Koupit barvy<br />a štětce", "Koupit barvy"},
+        {"note of one line", "", "Koupit barvy a štětce", "Koupit barvy a štětce"},
+    };
+    for (const Case& c : cases) {
+        int32_t pos = AddRecord(1, 513, "2024-03-01 09:30");
+        TNPIMRecord& r = *Records().Items[pos];
+        r.Text.Set(c.text);
+        r.Note.Set(c.note);
+        r.PlainText.Set("Ze serveru");
+        EXPECT_EQ(r.CurrentTitle(), c.title) << c.name;
+    }
+}
+
 TEST_F(TNPIMRecordUpload, CompareStopsAtAnyComparedField)
 {
     TNPIMRecord& a = Lunch();
