@@ -1387,6 +1387,9 @@ private:
     // the user agrees; at the end of the session nobody answers, and they
     // are sent first. False keeps the program running.
     bool ExitMayLoseChanges();
+    // At the end of the session: sends the changes at risk, once an exit,
+    // as soon as no pass runs.
+    void SendChangesAtRiskOnce();
     // The user agreed once: the close after the online thread's wait does
     // not ask again.
     bool exitLosesChangesAgreed_ = false;
@@ -1433,7 +1436,7 @@ private:
     // Runs the toast's click, or keeps it by the record it showed.
     void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
-    // The end of the session has sent the changes at risk once already.
+    // SendChangesAtRiskOnce has looked.
     bool lastChanceTaken_ = false;
     // The full-disk message waits for a pause in the typing of a note.
     bool saveFailureToldLater_ = false;

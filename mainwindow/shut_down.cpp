@@ -195,8 +195,8 @@ bool TfrmMainDLMR1::QueryRealExit()
     // 7. The user is logged out and the close goes on. Nobody answers at
     // the end of the session: a pass that ended since the exit looked for
     // changes at risk left their last chance to this look.
-    if (c.ExitAllowed != 0 && !lastChanceTaken_)
-        lastChanceTaken_ = g.SendChangesAtRiskBeforeEnd();
+    if (c.ExitAllowed != 0)
+        SendChangesAtRiskOnce();
     g.OdhlasUzivatele(true);
     return true;
 }

@@ -99,6 +99,13 @@ void TfrmMainDLMR1::ResumeAfterCancelledLogOut()
     RunOnlineNow();
 }
 
+void TfrmMainDLMR1::SendChangesAtRiskOnce()
+{
+    // A look that a running pass prevented is made at the next chance.
+    if (!lastChanceTaken_)
+        lastChanceTaken_ = g.SendChangesAtRiskBeforeEnd();
+}
+
 bool TfrmMainDLMR1::ExitMayLoseChanges()
 {
     if (exitLosesChangesAgreed_ || gDesk->ActivePage() == "Login")
@@ -108,8 +115,7 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
         return true;
     // The end of the session, the closing utility or a fatal error.
     if (c.ExitAllowed != 0) {
-        if (!lastChanceTaken_)
-            lastChanceTaken_ = g.SendChangesAtRiskBeforeEnd();
+        SendChangesAtRiskOnce();
         return true;
     }
     MessageBoxShown = 1;
