@@ -619,6 +619,8 @@ public:
     void WatchSaveFailure();
     // A note's editor took keys lately, or their save still waits.
     bool NoteTypingUnsaved() const;
+    // The data set holds changes of the user's that no save has tried yet.
+    bool UserChangesStillToTry() const;
     // The log-out's question before it loses changes neither on disk nor
     // on the service: true for "Ano".
     bool AskToLoseUnsavedChanges(const char* question);
@@ -1387,9 +1389,9 @@ private:
     // the user agrees; at the end of the session nobody answers, and they
     // are sent first. False keeps the program running.
     bool ExitMayLoseChanges();
-    // At the end of the session: sends the changes at risk, once an exit,
-    // as soon as no pass runs.
-    void SendChangesAtRiskOnce();
+    // "Ne" to the exit's question: whatever step of the exit asked, the
+    // program is visible and working again.
+    void ResumeAfterRefusedExit();
     // The user agreed once: the close after the online thread's wait does
     // not ask again.
     bool exitLosesChangesAgreed_ = false;
@@ -1436,8 +1438,6 @@ private:
     // Runs the toast's click, or keeps it by the record it showed.
     void KeepToastRecord(ToastRecord record);
     bool keptRequestRunning_ = false;
-    // SendChangesAtRiskOnce has looked.
-    bool lastChanceTaken_ = false;
     // The full-disk message waits for a pause in the typing of a note.
     bool saveFailureToldLater_ = false;
     int64_t lastNoteKeyMs_ = INT64_MIN / 2;

@@ -4,6 +4,7 @@
 #include "foundation/common.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
+#include "foundation/pim_array.h"
 #include "mainwindow/dialog_bridge.h"
 #include "mainwindow/main_window.h"
 #include "model/pim.h"
@@ -33,7 +34,7 @@ void TfrmMainDLMR1::WatchSaveFailure()
     // Not while a note is being typed: the box would take the keys (a
     // space closes it unread). It comes at the first pause, after the
     // typing's own save, and names that too.
-    saveFailureToldLater_ = NoteTypingUnsaved();
+    saveFailureToldLater_ = NoteTypingUnsaved() || UserChangesStillToTry();
     if (saveFailureToldLater_)
         return;
     // Kept while a dialog is open: the message does not land in an editor
@@ -42,7 +43,7 @@ void TfrmMainDLMR1::WatchSaveFailure()
     KeepRequest("save failure", [this] {
         if (!g.SaveFailing())
             return;
-        if (NoteTypingUnsaved()) {
+        if (NoteTypingUnsaved() || UserChangesStillToTry()) {
             saveFailureToldLater_ = true;
             return;
         }
@@ -60,6 +61,15 @@ bool TfrmMainDLMR1::NoteTypingUnsaved() const
     constexpr int64_t kTypingPauseMs = 3000;
     const bool saveWaits = timerNotesSaveEditedNote != nullptr && timerNotesSaveEditedNote->Enabled();
     return saveWaits || plat::MonotonicMilliseconds() - lastNoteKeyMs_ < kTypingPauseMs;
+}
+
+bool TfrmMainDLMR1::UserChangesStillToTry() const
+{
+    // The settings' own save comes every minute and often fails first; a
+    // change of the user's waiting in the queue is tried within a second,
+    // and one message then names both.
+    const TNPIM* pim = PIM[0];
+    return pim != nullptr && !pim->WritesFailing() && pim->HasUnsavedChanges();
 }
 
 bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
@@ -99,13 +109,6 @@ void TfrmMainDLMR1::ResumeAfterCancelledLogOut()
     RunOnlineNow();
 }
 
-void TfrmMainDLMR1::SendChangesAtRiskOnce()
-{
-    // A look that a running pass prevented is made at the next chance.
-    if (!lastChanceTaken_)
-        lastChanceTaken_ = g.SendChangesAtRiskBeforeEnd();
-}
-
 bool TfrmMainDLMR1::ExitMayLoseChanges()
 {
     if (exitLosesChangesAgreed_ || gDesk->ActivePage() == "Login")
@@ -114,8 +117,8 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     if (atRisk.empty())
         return true;
     // The end of the session, the closing utility or a fatal error.
-    if (c.ExitAllowed != 0) {
-        SendChangesAtRiskOnce();
+    if (g.NobodyToAsk()) {
+        g.TakeLastChance();
         return true;
     }
     MessageBoxShown = 1;

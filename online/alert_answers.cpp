@@ -14,6 +14,8 @@
 #include "platform/core/clock.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -35,7 +37,9 @@ struct PendingAnswer {
 
 // Held by the one thread sending answers: the alert display's and a
 // log-out's pass would otherwise both send the same acceptance.
-std::mutex sendingMutex;
+std::timed_mutex sendingMutex;
+// A round holds the lock: its answer is on the network.
+std::atomic<bool> roundSending{false};
 
 // Postpones TNGlobal::PostponeOnService has on the way (position, alert id):
 // the postpone job and the alert display may both find one pending.
@@ -111,27 +115,59 @@ std::vector<PendingAnswer> PendingAnswers()
 void TNGlobal::SendAlertAnswers()
 {
     Guarded("[TNGlobal::SendAlertAnswers]", [&] {
-        std::unique_lock<std::mutex> sending(sendingMutex, std::try_to_lock);
-        if (!sending.owns_lock())
+        std::unique_lock<std::timed_mutex> sending(sendingMutex, std::try_to_lock);
+        if (sending.owns_lock())
+            SendAlertAnswersHeld(0);
+    });
+}
+
+void TNGlobal::SendAlertAnswersBeforeEnd(int64_t untilMs)
+{
+    Guarded("[TNGlobal::SendAlertAnswersBeforeEnd]", [&] {
+        const int64_t leftMs = untilMs - plat::MonotonicMilliseconds();
+        std::unique_lock<std::timed_mutex> sending(sendingMutex, std::defer_lock);
+        if (leftMs > 0 && sending.try_lock_for(std::chrono::milliseconds(leftMs)))
+            SendAlertAnswersHeld(untilMs);
+    });
+}
+
+bool TNGlobal::AlertAnswersSending() const
+{
+    return roundSending.load();
+}
+
+void TNGlobal::SendAlertAnswersHeld(int64_t untilMs)
+{
+    roundSending = true;
+    TNScopeExit done([] { roundSending = false; });
+    const bool atTheEnd = untilMs != 0;
+    for (const PendingAnswer& answer : PendingAnswers()) {
+        const uint32_t id = answer.Alert.AlertID;
+        const int64_t nowMs = plat::MonotonicMilliseconds();
+        if (!atTheEnd && AlertAnswerBackOff.BackingOff(answer.Kind, id, nowMs))
+            continue;
+        // A log-out that waits to send waits for a slow service as long as
+        // it waits for an upload.
+        const int64_t boundMs = atTheEnd ? untilMs - nowMs : std::max<int64_t>(kAnswerMaxMs, LogOutSendingLeftMs());
+        if (boundMs <= 0)
             return;
-        for (const PendingAnswer& answer : PendingAnswers()) {
-            const uint32_t id = answer.Alert.AlertID;
-            if (AlertAnswerBackOff.BackingOff(answer.Kind, id, plat::MonotonicMilliseconds()))
-                continue;
-            const bool answered = answer.Kind == kAccepted
-                                      ? DeleteAcceptedAlert(id, answer.Alert.OrganizerID, kAnswerMaxMs)
-                                      : PostponeOnService(answer.Alert, kAnswerMaxMs);
-            if (answered) {
-                AlertAnswerBackOff.Succeeded(answer.Kind, id);
-                continue;
-            }
-            LogTextUInt("[g.SendAlertAnswers][ERROR] no answer; AlertID = ", id);
+        const auto maxMs = static_cast<int32_t>(std::min<int64_t>(boundMs, INT32_MAX));
+        const bool answered = answer.Kind == kAccepted ? DeleteAcceptedAlert(id, answer.Alert.OrganizerID, maxMs)
+                                                       : PostponeOnService(answer.Alert, maxMs);
+        if (answered) {
+            AlertAnswerBackOff.Succeeded(answer.Kind, id);
+            continue;
+        }
+        LogTextUInt("[g.SendAlertAnswers][ERROR] no answer; AlertID = ", id);
+        // The log-out's next turn sends it again within the log-out's bound:
+        // the service may only be slow, and may have stored it.
+        if (!atTheEnd && LogOutSendingLeftMs() <= 0) {
             const int64_t bound =
                 std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
             AlertAnswerBackOff.Failed(answer.Kind, id, plat::MonotonicMilliseconds(), bound);
-            return;
         }
-    });
+        return;
+    }
 }
 
 bool TNGlobal::AlertAnswersWaiting()

@@ -1,18 +1,60 @@
 #include "online/global.h"
 
 #include "foundation/common.h"
+#include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
+#include "foundation/record_file_set.h"
 #include "model/pim.h"
 #include "online/session_worker.h"
 #include "platform/core/clock.h"
+#include "platform/core/disk.h"
+
+#include <atomic>
+#include <cstdint>
 
 namespace {
 
 constexpr int64_t kFailedSaveRetryMs = 5000;
 constexpr int64_t kStopPollMs = 25;
 constexpr int32_t kStopPollsPerLog = 40;
+
+// What a failed save left behind, for the wait before the next try: the
+// changes queued then and the space the data folder had. The saver is the
+// program's one.
+std::atomic<int32_t> unsavedAtFailure{0};
+std::atomic<uint64_t> freeBytesAtFailure{0};
+
+int32_t UnsavedChanges(const TNPIM& pim)
+{
+    const int32_t fid = pim.RecordFileSlot();
+    return raf.indexOk(fid) ? raf.Items[static_cast<size_t>(fid)]->toSaveUnsavedCount() : 0;
+}
+
+bool FreeBytesOfDataFolder(uint64_t& bytes)
+{
+    return Dirs.UserDir.Text != nullptr && Dirs.UserDir.Text[0] != '\0' &&
+           plat::FreeSpaceOfPath(Dirs.UserDir.Text, bytes);
+}
+
+// The wait after a failure ends early for a change the user made since,
+// which the user is told of at once if it fails too, and for space freed,
+// which is used at once.
+bool WorthTryingAgainNow(const TNPIM& pim)
+{
+    if (UnsavedChanges(pim) > unsavedAtFailure.load())
+        return true;
+    uint64_t freeBytes = 0;
+    return FreeBytesOfDataFolder(freeBytes) && freeBytes > freeBytesAtFailure.load();
+}
+
+void NoteFailure(const TNPIM& pim)
+{
+    unsavedAtFailure = UnsavedChanges(pim);
+    uint64_t freeBytes = 0;
+    freeBytesAtFailure = FreeBytesOfDataFolder(freeBytes) ? freeBytes : UINT64_MAX;
+}
 
 } // namespace
 
@@ -31,7 +73,7 @@ void TNGlobal::SaveQueuedChanges()
         // the data set, so that space freed is used at once.
         if (!pim->HasUnsavedChanges() && !SaveFailing())
             return;
-        if (plat::MonotonicMilliseconds() < queuedChangesRetryAtMs_)
+        if (plat::MonotonicMilliseconds() < queuedChangesRetryAtMs_ && !WorthTryingAgainNow(*pim))
             return;
         // A worker of its own: a save waits for the model lock while the
         // pass applies an answer, and the main thread must not.
@@ -44,6 +86,7 @@ void TNGlobal::SaveQueuedChanges()
             const bool wasFailing = SaveFailing();
             const bool saved = pim->Save(false, false);
             if (!WriteAgainWhatFailed() || !saved) {
+                NoteFailure(*pim);
                 NoteChangesAtRisk();
                 return;
             }

@@ -558,6 +558,9 @@ public:
     // An exit joined the log-out: its sending ends, and what is pending
     // waits in the data file for the next sign-in.
     void EndLogOutSendingForExit();
+    // The user stays signed in after all (a log-out or the exit called off
+    // by "Ne"): the log-out's state goes and the window resumes the sign-in.
+    void ResumeAfterCancelledLogOut();
     // The whole log-out at once: the exit's, and callers without a window.
     bool OdhlasUzivatele(bool closing_application);
     // The same log-out in steps, for a window that must go on painting and
@@ -638,6 +641,13 @@ public:
     // Main thread. False when it could not look (a pass still runs, or
     // nobody is signed in).
     bool SendChangesAtRiskBeforeEnd();
+    // The one last chance of a session that ends with nobody to ask (the end
+    // of the desktop session, the closing utility, a signal): the changes at
+    // risk, answers to alerts included, go up once; a look a running pass
+    // prevented is made at the next call. Main thread.
+    void TakeLastChance();
+    // The session ends with nobody to answer a question.
+    static bool NobodyToAsk();
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -683,9 +693,16 @@ public:
     // Sends every answer the service has not confirmed (DeletePending,
     // PostponePending), each bounded so that the alert display does not wait
     // long on a silent service. One that gets no answer backs off and ends
-    // the round: the rest wait for the next. One thread sends at a time; a
-    // second returns at once.
+    // the round: the rest wait for the next. While a log-out waits to send,
+    // an answer may take what is left of the log-out's bound and backs off
+    // not at all: the log-out tries again at its next turn. One thread sends
+    // at a time; a second returns at once.
     void SendAlertAnswers();
+    // The end of the session: every answer goes, backing off or not, until
+    // `untilMs` (monotonic); a round already sending is waited for within it.
+    void SendAlertAnswersBeforeEnd(int64_t untilMs);
+    // A round of answers is on the network now.
+    bool AlertAnswersSending() const;
     // An answer waits for the service, backing off or not. Acceptances of a
     // data set other than the first never go up and do not count.
     bool AlertAnswersWaiting();
@@ -809,8 +826,8 @@ private:
     // The log-out in steps (main thread): until when it waits for pending
     // changes, whether it has ended the sign-in, and until when it waits for
     // the workers then.
-    int64_t logOutSendUntilMs_ = 0;
-    bool logOutCutOff_ = false;
+    std::atomic<int64_t> logOutSendUntilMs_{0};
+    std::atomic<bool> logOutCutOff_{false};
     int64_t logOutWorkersUntilMs_ = 0;
     // LogOutWait's steps.
     bool PendingChangesCanGoUp();
@@ -820,13 +837,30 @@ private:
     // EndLogOut's final save of changes that nothing else keeps.
     enum class FinalSave { AllKept, ChangesLost, UserStays };
     FinalSave SaveFinally(bool closing_application);
-    void ResumeAfterCancelledLogOut();
+    // EndLogOut's steps.
+    void CloseAlertWindows();
+    FinalSave SaveBeforeLogOut(bool closing_application);
+    bool ResetStillWanted(FinalSave finalSave);
+    void CloseDataFiles(bool reset);
+    void ForgetSignedInUser(bool closing_application);
+    void DestroySignedInWindows();
+    void ResetForNextSignIn(bool closing_application);
+    // The log-out's question; false when the user stays signed in.
+    bool UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk);
+    void LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk);
     // Changes the end of the session sends although they are not on disk,
     // by upload code and id; empty otherwise.
     std::set<std::pair<int32_t, uint32_t>> LastChanceUploads() const;
     mutable std::mutex lastChanceMutex_;
     std::set<std::pair<int32_t, uint32_t>> lastChanceUploads_;
     std::atomic<bool> lastChanceSending_{false};
+    // TakeLastChance has looked, once a run.
+    bool lastChanceTaken_ = false;
+    // What is left of the log-out's time for sending, in ms; 0 when no
+    // log-out sends.
+    int64_t LogOutSendingLeftMs() const;
+    // The answers' round, its sending lock held; untilMs 0 for a pass's.
+    void SendAlertAnswersHeld(int64_t untilMs);
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

@@ -189,6 +189,13 @@ bool TNGlobal::PendingChangesCanGoUp()
     return true;
 }
 
+int64_t TNGlobal::LogOutSendingLeftMs() const
+{
+    if (LogOutUnderWay == 0 || logOutCutOff_)
+        return 0;
+    return std::max<int64_t>(0, logOutSendUntilMs_ - plat::MonotonicMilliseconds());
+}
+
 const char* TNGlobal::SendingEndsBecause()
 {
     if (Close != 0)
@@ -238,55 +245,16 @@ bool TNGlobal::EndLogOut(bool closing_application)
             WaitForWorkers();
         }
         logOutCutOff_ = false;
-
         // 5.-6. Under the job lock: the alert windows close.
-        {
-            TNUiJobLock lock = WaitUntilSyncJobIsDone("[g.OdhlasUzivatele]", 1);
-            LogText("[g.OdhlasUzivatele] Close notification windows");
-            for (int32_t slot = 0; slot < TNWindowState::kNotWindowSlots; ++slot)
-                CallWindow(MainWindowHooks.CloseNotWindow, slot);
-            AlertDisplay.Reset();
-        }
-
-        // What the user typed or committed while the log-out waited goes
-        // with the final save, and no save of the queue runs beside it. The
-        // exit's log-out does not wait.
-        if (!closing_application)
-            CallWindow(PagesHooks.SaveEditedNote, 2);
-        StopSavingQueuedChanges();
-
-        // 7.-9. The window's values, the users and the settings saved.
-        LogText("Calling frmMainDLMR1->UlozHodnotyNastaveni(true);");
-        CallWindow(MainWindowHooks.UlozHodnotyNastaveni, true);
-        LogText("Calling Uzivatele.Save();");
-        SaveUserList();
-        const FinalSave finalSave = SaveFinally(closing_application);
+        CloseAlertWindows();
+        // 7.-9. What the user left, the window's values, the users and the
+        // settings saved; what the disk will not take is asked about.
+        const FinalSave finalSave = SaveBeforeLogOut(closing_application);
         if (finalSave == FinalSave::UserStays) {
             ResumeAfterCancelledLogOut();
             return false;
         }
-        // A reset asked for by the user: the data files go with the last
-        // save, which closes them, so the next sign-in downloads everything
-        // again. Changes the service does not have would go with them: the
-        // files stay then, and the user is told.
-        bool reset = ResetDataFileAtLogout.exchange(0) != 0;
-        if (reset && UnsentChanges()) {
-            LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
-            DataFileKeptAtReset = finalSave == FinalSave::ChangesLost ? kChangesLost : kChangesKept;
-            reset = false;
-        }
-        for (int32_t p = 0; p < PIM.Count(); ++p) {
-            TNPIM* pim = PIM[p];
-            if (pim == nullptr)
-                continue;
-            LogTextInt("[g.OdhlasUzivatele] Calling PIM[pim_srv_pos]->Save(true); pim_srv_pos = ", p);
-            WaitForSave(*pim);
-            pim->Save(true, SaveFinalSwitch || reset);
-            // A save that could not run left the files open.
-            if (reset && pim->RecordFileSlot() >= 0)
-                raf.closeFile(pim->RecordFileSlot(), true);
-        }
-
+        CloseDataFiles(ResetStillWanted(finalSave));
         // 10.-12. At the end of the run the data go with the program's
         // objects: emptying a large set record by record here only delays
         // the exit.
@@ -300,90 +268,156 @@ bool TNGlobal::EndLogOut(bool closing_application)
         LogText("Calling ZavriInfoPanel()");
         TNWindowCalls::ZavriInfoPanel();
         SetNotifyConstantlyRecord(nullptr);
-
         // 13.-15. The data of the session emptied, unless the program closes;
         // the user forgotten, also when the exit took over the user's log-out.
-        const bool forgetUser = !closing_application || exitTookOverLogOut_;
-        exitTookOverLogOut_ = false;
-        if (!closing_application) {
-            LogText("Calling c.ClearAllYears()");
-            c.ClearAllYears();
-        }
-        if (forgetUser) {
-            LogText("Calling VYCISTENI POLI");
-            int32_t active = Uzivatele.AktivniUzivatel;
-            Uzivatele.UpdateUser(active, [](TNUser& user) {
-                user.Password.Set("");
-                user.Flag1 = 0;
-                user.Time.SetTimestamp(0);
-            });
-        }
-        if (!closing_application) {
-            InstIdConfirmed = 0;
-            UserLoginStatus = 0;
-        }
-        LogText("Calling Uzivatele.Save()");
-        if (forgetUser) {
-            Uzivatele.SelectedIndex = Uzivatele.AktivniUzivatel.load();
-            Uzivatele.AktivniUzivatel = -1;
-        }
-        SaveUserList();
-
+        ForgetSignedInUser(closing_application);
         // 16. The signed-in windows go, unless the program closes anyway.
-        if (!closing_application) {
-            CallWindow(SessionHooks.StopZentorSeconds);
-            LogText("Calling View.DeleteAllDeletableComponents()");
-            CallWindow(ViewHooks.DeleteAllDeletableComponents);
-            LogText("Finished View.DeleteAllDeletableComponents()");
-            CallWindow(PagesHooks.DestroyCalendarComponents);
-            for (const char* line :
-                 {"Finished DestroyCalendarComponents_Filter()", "Finished DestroyCalendarComponents_OneDayView()",
-                  "Finished DestroyCalendarComponents_WorkWeekView()", "Finished DestroyCalendarComponents_WeekView()",
-                  "Finished DestroyCalendarComponents_MonthView()", "Finished DestroyCalendarComponents_QuartalView()",
-                  "Finished DestroyCalendarComponents_YearView()",
-                  "Finished frmMainDLMR1->DestroyCalendarComponents_OneDayView etc."})
-                LogText(line);
-        }
-
-        // 17. A new sign-in starts as after construction, but for the
-        // installation id, the announced version and the update.
-        UpdateAccount([](TNAccount& account) { account = TNAccount(); });
-        SetLoginResultText(TNString());
-        SetLoginTransportReason(std::string());
-        uiTags.Clear();
-        LogText("Calling Setup.Clear()");
-        Setup.Clear();
-        UiUpdateIsRunning = 0;
-        apiQueueRequests.Clear();
-        UploadBackOff.Clear();
-        AlertStatusBackOff.Clear();
-        AlertAnswerBackOff.Clear();
-        NewSyncWanted = 0;
-        DoUploadSync = 0;
-        LastSyncTime = 0;
-        ArrayLimit = 0;
-        SyncInterval = kDefaultSyncInterval;
-        IdleStatus = 0;
-        LastShownConnectionState = 0;
-
-        // 18.-19. The session's flags reset for the next sign-in.
-        LogText("[g.OdhlasUzivatele][END] Calling time(&c.LogCounter);");
-        if (!closing_application) {
-            ResetSessionFlags();
-            c.LogCounter = plat::UnixSeconds();
-        }
-        SaveFinalSwitch = false;
-        LogOutUnderWay = 0;
-        ResumeSavingQueuedChanges();
-        CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
+        if (!closing_application)
+            DestroySignedInWindows();
+        // 17.-19. A new sign-in starts as after construction.
+        ResetForNextSignIn(closing_application);
         return true;
     });
 }
 
+void TNGlobal::CloseAlertWindows()
+{
+    TNUiJobLock lock = WaitUntilSyncJobIsDone("[g.OdhlasUzivatele]", 1);
+    LogText("[g.OdhlasUzivatele] Close notification windows");
+    for (int32_t slot = 0; slot < TNWindowState::kNotWindowSlots; ++slot)
+        CallWindow(MainWindowHooks.CloseNotWindow, slot);
+    AlertDisplay.Reset();
+}
+
+TNGlobal::FinalSave TNGlobal::SaveBeforeLogOut(bool closing_application)
+{
+    // What the user typed or committed while the log-out waited goes with
+    // the final save, and no save of the queue runs beside it. The exit's
+    // log-out does not wait.
+    if (!closing_application)
+        CallWindow(PagesHooks.SaveEditedNote, 2);
+    StopSavingQueuedChanges();
+    LogText("Calling frmMainDLMR1->UlozHodnotyNastaveni(true);");
+    CallWindow(MainWindowHooks.UlozHodnotyNastaveni, true);
+    LogText("Calling Uzivatele.Save();");
+    SaveUserList();
+    return SaveFinally(closing_application);
+}
+
+// A reset asked for by the user: the data files go with the last save, which
+// closes them, so the next sign-in downloads everything again. Changes the
+// service does not have would go with them: the files stay then, and the
+// user is told.
+bool TNGlobal::ResetStillWanted(FinalSave finalSave)
+{
+    if (ResetDataFileAtLogout.exchange(0) == 0)
+        return false;
+    if (!UnsentChanges())
+        return true;
+    LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
+    DataFileKeptAtReset = finalSave == FinalSave::ChangesLost ? kChangesLost : kChangesKept;
+    return false;
+}
+
+void TNGlobal::CloseDataFiles(bool reset)
+{
+    for (int32_t p = 0; p < PIM.Count(); ++p) {
+        TNPIM* pim = PIM[p];
+        if (pim == nullptr)
+            continue;
+        LogTextInt("[g.OdhlasUzivatele] Calling PIM[pim_srv_pos]->Save(true); pim_srv_pos = ", p);
+        WaitForSave(*pim);
+        pim->Save(true, SaveFinalSwitch || reset);
+        // A save that could not run left the files open.
+        if (reset && pim->RecordFileSlot() >= 0)
+            raf.closeFile(pim->RecordFileSlot(), true);
+    }
+}
+
+void TNGlobal::ForgetSignedInUser(bool closing_application)
+{
+    const bool forgetUser = !closing_application || exitTookOverLogOut_;
+    exitTookOverLogOut_ = false;
+    if (!closing_application) {
+        LogText("Calling c.ClearAllYears()");
+        c.ClearAllYears();
+    }
+    if (forgetUser) {
+        LogText("Calling VYCISTENI POLI");
+        int32_t active = Uzivatele.AktivniUzivatel;
+        Uzivatele.UpdateUser(active, [](TNUser& user) {
+            user.Password.Set("");
+            user.Flag1 = 0;
+            user.Time.SetTimestamp(0);
+        });
+    }
+    if (!closing_application) {
+        InstIdConfirmed = 0;
+        UserLoginStatus = 0;
+    }
+    LogText("Calling Uzivatele.Save()");
+    if (forgetUser) {
+        Uzivatele.SelectedIndex = Uzivatele.AktivniUzivatel.load();
+        Uzivatele.AktivniUzivatel = -1;
+    }
+    SaveUserList();
+}
+
+void TNGlobal::DestroySignedInWindows()
+{
+    CallWindow(SessionHooks.StopZentorSeconds);
+    LogText("Calling View.DeleteAllDeletableComponents()");
+    CallWindow(ViewHooks.DeleteAllDeletableComponents);
+    LogText("Finished View.DeleteAllDeletableComponents()");
+    CallWindow(PagesHooks.DestroyCalendarComponents);
+    for (const char* line :
+         {"Finished DestroyCalendarComponents_Filter()", "Finished DestroyCalendarComponents_OneDayView()",
+          "Finished DestroyCalendarComponents_WorkWeekView()", "Finished DestroyCalendarComponents_WeekView()",
+          "Finished DestroyCalendarComponents_MonthView()", "Finished DestroyCalendarComponents_QuartalView()",
+          "Finished DestroyCalendarComponents_YearView()",
+          "Finished frmMainDLMR1->DestroyCalendarComponents_OneDayView etc."})
+        LogText(line);
+}
+
+// As after construction, but for the installation id, the announced version
+// and the update.
+void TNGlobal::ResetForNextSignIn(bool closing_application)
+{
+    UpdateAccount([](TNAccount& account) { account = TNAccount(); });
+    SetLoginResultText(TNString());
+    SetLoginTransportReason(std::string());
+    uiTags.Clear();
+    LogText("Calling Setup.Clear()");
+    Setup.Clear();
+    UiUpdateIsRunning = 0;
+    apiQueueRequests.Clear();
+    UploadBackOff.Clear();
+    AlertStatusBackOff.Clear();
+    AlertAnswerBackOff.Clear();
+    NewSyncWanted = 0;
+    DoUploadSync = 0;
+    LastSyncTime = 0;
+    ArrayLimit = 0;
+    SyncInterval = kDefaultSyncInterval;
+    IdleStatus = 0;
+    LastShownConnectionState = 0;
+    // 18.-19. The session's flags reset for the next sign-in.
+    LogText("[g.OdhlasUzivatele][END] Calling time(&c.LogCounter);");
+    if (!closing_application) {
+        ResetSessionFlags();
+        c.LogCounter = plat::UnixSeconds();
+    }
+    SaveFinalSwitch = false;
+    LogOutUnderWay = 0;
+    ResumeSavingQueuedChanges();
+    CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
+}
+
 // The final save. What it cannot write and the service does not have would
 // go with the data set: the user decides whether to log out all the same.
-// The exit has asked before it began (or, at the end of the session, had
-// nobody to ask): what it loses is logged.
+// The exit has asked before it began. Nobody answers at the end of the
+// session (also when it closed the question): what is at risk takes its
+// last chance, and what it loses is logged.
 TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
 {
     for (int32_t p = 0; p < PIM.Count(); ++p) {
@@ -393,22 +427,38 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
         }
     }
     WriteAgainWhatFailed();
-    const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
+    std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
     if (atRisk.empty())
         return FinalSave::AllKept;
-    if (!closing_application) {
-        const std::string question = LoseChangesQuestion(atRisk, false);
-        // The log shows what the user was asked to give up, in the words
-        // the question named it by.
-        LogWrite("[g.OdhlasUzivatele] Asking: ", question.c_str(), false);
-        const bool lose =
-            SessionHooks.AskToLoseUnsavedChanges != nullptr && SessionHooks.AskToLoseUnsavedChanges(question.c_str());
-        if (!lose) {
-            LogTextInt("[g.OdhlasUzivatele] The user stays signed in; changes neither on disk nor on the service: ",
-                       static_cast<int32_t>(atRisk.size()));
-            return FinalSave::UserStays;
-        }
+    if (!closing_application && !NobodyToAsk() && !UserAgreesToLose(atRisk))
+        return FinalSave::UserStays;
+    if (NobodyToAsk()) {
+        TakeLastChance();
+        atRisk = ChangesAtRisk();
     }
+    LogLostChanges(atRisk);
+    return FinalSave::ChangesLost;
+}
+
+bool TNGlobal::UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk)
+{
+    const std::string question = LoseChangesQuestion(atRisk, false);
+    // The log shows what the user was asked to give up, in the words
+    // the question named it by.
+    LogWrite("[g.OdhlasUzivatele] Asking: ", question.c_str(), false);
+    const bool lose =
+        SessionHooks.AskToLoseUnsavedChanges != nullptr && SessionHooks.AskToLoseUnsavedChanges(question.c_str());
+    // The end of the session closed the question: nobody answered it.
+    if (!lose && !NobodyToAsk()) {
+        LogTextInt("[g.OdhlasUzivatele] The user stays signed in; changes neither on disk nor on the service: ",
+                   static_cast<int32_t>(atRisk.size()));
+        return false;
+    }
+    return true;
+}
+
+void TNGlobal::LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk)
+{
     for (const TNChangeAtRisk& change : atRisk) {
         // The settings are no item of the data file.
         const char* type = change.Type != 0 ? RaftTypeName(change.Type) : "settings";
@@ -416,13 +466,13 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
                                  (change.Text.empty() ? "" : "; Text = " + change.Text);
         LogWrite("[g.OdhlasUzivatele][ERROR] Lost, neither on disk nor on the service: type = ", item.c_str(), false);
     }
-    return FinalSave::ChangesLost;
 }
 
 void TNGlobal::ResumeAfterCancelledLogOut()
 {
     ResetDataFileAtLogout = 0;
     LogOutUnderWay = 0;
+    logOutCutOff_ = false;
     // The user stays signed in: the queue is saved again as always.
     ResumeSavingQueuedChanges();
     CallWindow(SessionHooks.ResumeAfterCancelledLogOut);

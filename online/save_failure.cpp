@@ -2,6 +2,7 @@
 // changes that neither the data file nor the service has when the data sets
 // are about to go.
 
+#include "foundation/common.h"
 #include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/log.h"
@@ -14,6 +15,7 @@
 #include "online/window_calls.h"
 #include "platform/core/clock.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,17 +187,32 @@ std::set<std::pair<int32_t, uint32_t>> TNGlobal::LastChanceUploads() const
     return lastChanceUploads_;
 }
 
+bool TNGlobal::NobodyToAsk()
+{
+    return c.ExitAllowed != 0;
+}
+
+void TNGlobal::TakeLastChance()
+{
+    if (!lastChanceTaken_)
+        lastChanceTaken_ = SendChangesAtRiskBeforeEnd();
+}
+
 bool TNGlobal::SendChangesAtRiskBeforeEnd()
 {
     return Guarded("[TNGlobal::SendChangesAtRiskBeforeEnd]", false, [&] {
         if (OnlineThreadRunning != 0 || UserLoginStatus != 1)
             return false;
+        const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
         std::set<std::pair<int32_t, uint32_t>> items;
-        for (const TNChangeAtRisk& change : ChangesAtRisk()) {
+        for (const TNChangeAtRisk& change : atRisk) {
             if (change.UploadCode != 0)
                 items.insert({change.UploadCode, change.ID});
         }
-        if (items.empty())
+        // An answer to an alert goes by a request of its own.
+        const bool answers = std::any_of(atRisk.begin(), atRisk.end(),
+                                         [](const TNChangeAtRisk& change) { return change.Type == raftAlert; });
+        if (items.empty() && !answers)
             return true;
         LogTextInt("[g.SendChangesAtRiskBeforeEnd] Sending changes neither on disk nor on the service: ",
                    static_cast<int32_t>(items.size()));
@@ -206,13 +223,17 @@ bool TNGlobal::SendChangesAtRiskBeforeEnd()
         const int64_t until = plat::MonotonicMilliseconds() + kSendAtSessionEndMs;
         // On a worker: a service that does not answer holds the worker, not
         // the end of the program, which cuts its request off.
-        const bool started = StartWorker("TLastUploads", lastChanceSending_, [this, until] {
+        const bool started = StartWorker("TLastUploads", lastChanceSending_, [this, until, answers] {
             const TNSignInScope servedSignIn;
             uint32_t uploaded = 0;
             while (plat::MonotonicMilliseconds() < until && Sync2Upsync(&uploaded)) {
             }
-            std::lock_guard<std::mutex> lock(lastChanceMutex_);
-            lastChanceUploads_.clear();
+            {
+                std::lock_guard<std::mutex> lock(lastChanceMutex_);
+                lastChanceUploads_.clear();
+            }
+            if (answers)
+                SendAlertAnswersBeforeEnd(until);
         });
         if (!started) {
             std::lock_guard<std::mutex> lock(lastChanceMutex_);

@@ -52,5 +52,7 @@ bool TNGlobal::ContinueAcceptedSignIn(const TNString& login, const TNString& pas
 void TNGlobal::CompleteSignIn()
 {
     c.SyncJobRunning = 0;
+    // The end of this session has its own last chance.
+    lastChanceTaken_ = false;
     UserLoginStatus = 1;
 }

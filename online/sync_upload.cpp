@@ -69,7 +69,10 @@ bool TNGlobal::UploadMayGoOn()
     if (unsavedConfirmations_.load() > 0 && !SaveFailing())
         return true;
     // The data set busy elsewhere (a pass applying an answer, a save) is
-    // taken for an upload under way: the window does not wait for it.
+    // taken for an upload under way: the window does not wait for it. An
+    // answer to an alert on the network is waited for like an upload.
+    if (AlertAnswersSending())
+        return true;
     TNModelWriteGuard lock(std::try_to_lock);
     return !lock.Held() || UploadPendingNow() || AlertAnswerMayGo();
 }

@@ -1,3 +1,4 @@
+#include "foundation/common.h"
 #include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/hooks.h"
@@ -17,6 +18,7 @@
 #include "online/session_hooks.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
+#include "platform/core/disk.h"
 #include "platform/core/file.h"
 #include "platform/core/thread.h"
 #include "platform/testing/fake_clock.h"
@@ -931,6 +933,40 @@ TEST_F(LogoutSendsTest, SpaceFreedIsUsedAtOnce)
     EXPECT_TRUE(RunUntil([&] { return OnService("Drzeno pro disk"); }, 20000));
 }
 
+// The data folder's space as the file system would tell it.
+std::atomic<uint64_t> freeBytes{0};
+bool FreeBytes(const std::string&, uint64_t& bytes)
+{
+    bytes = freeBytes.load();
+    return true;
+}
+
+// After a failed save the saver waits before it tries again, but not for
+// space freed meanwhile: what waited is written at once.
+TEST_F(LogoutSendsTest, TheSaversWaitEndsForSpaceFreed)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    plat::SetFreeSpaceProvider(&FreeBytes);
+    TNScopeExit realSpace([] { plat::SetFreeSpaceProvider(nullptr); });
+    freeBytes = 0;
+    {
+        FullDisk full;
+        ASSERT_NE(NewRecord(501, "Pred uvolnenim"), 0u);
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        ASSERT_TRUE(PIM[0]->WritesFailing());
+    }
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    EXPECT_TRUE(g.SaveFailing()) << "tried again although nothing changed";
+    freeBytes = 1 << 20;
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    EXPECT_FALSE(g.SaveFailing());
+    EXPECT_FALSE(PIM[0]->HasUnsavedChanges());
+}
+
 // The message names what is at risk once; a change put at risk after it
 // brings the message again, naming it.
 TEST_F(LogoutSendsTest, ASaveFailureMessageComesAgainForAChangeNotToldOf)
@@ -963,6 +999,31 @@ TEST_F(LogoutSendsTest, ASaveFailureMessageComesAgainForAChangeNotToldOf)
     EXPECT_NE(again.find("Druha v ohrozeni"), std::string::npos) << again;
     EXPECT_NE(again.find("nastavení programu"), std::string::npos) << again;
     EXPECT_FALSE(g.NewChangeAtRisk());
+}
+
+// The end of the session closes the log-out's question unanswered: what is
+// at risk takes its last chance, as at any end with nobody to ask, and only
+// what cannot go up either is logged as lost.
+TEST_F(LogoutSendsTest, TheEndOfTheSessionUnderTheLogOutsQuestionSendsWhatIsAtRisk)
+{
+    const std::string text = "Konec relace pod otazkou";
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    LossHooks hooks;
+    SessionHooks.AskToLoseUnsavedChanges = [](const char* question) {
+        lossQuestion = question;
+        c.ExitAllowed = 1;
+        return false;
+    };
+    {
+        FullDisk full;
+        ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        EXPECT_TRUE(g.OdhlasUzivatele(false));
+        c.ExitAllowed = 0;
+    }
+    EXPECT_NE(lossQuestion.find(text), std::string::npos) << lossQuestion;
+    EXPECT_EQ(resumed, 0);
+    EXPECT_EQ(OnServiceCount(sync_, text), 1);
 }
 
 struct SessionEnd {
@@ -1005,6 +1066,73 @@ TEST_F(LogoutSendsTest, AtTheEndOfTheSessionWhatTheDiskWouldNotTakeGoesUpFirst)
         ASSERT_TRUE(RunUntilIdle());
         EXPECT_EQ(Local(text), sent);
         EXPECT_EQ(OnServiceCount(sync_, text), sent ? 1 : 0);
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// A reset asked for while the answer to an alert is still on the network,
+// before a service that answers each request in 3.5 s: the log-out waits
+// for it within its own bound, as it waits for an upload, and resets.
+TEST_F(LogoutAlertAnswersTest, AResetWaitsForAnAnswerStillOnItsWay)
+{
+    const uint32_t accepted = SeedAlert(sync_.SeedRecord(501, "Porada pomalu"));
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    const std::string file = RecordFile();
+    accounts_.ArmApiFault("delete-accepted-alert", test_service::ApiFault::Delay(3500), test_service::kAlways);
+    Answer(accepted, true);
+    // The alert display sends it with its own short bound.
+    std::thread display([] { g.SendAlertAnswers(); });
+    ASSERT_TRUE(RunUntil([&] { return LogLinesContaining("ApiReq=delete%2Daccepted%2Dalert") > 0; }));
+    g.ResetDataFileAtLogout = 1;
+    const bool loggedOut = g.OdhlasUzivatele(false);
+    display.join();
+    ASSERT_TRUE(loggedOut);
+    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    test_service::StoredItem stored;
+    ASSERT_TRUE(sync_.Find(test_service::kAlerts, accepted, stored));
+    EXPECT_NE(stored.Deleted, 0);
+    accounts_.DisarmApiFaults();
+}
+
+// At the end of the session nobody answers: an answer to an alert that the
+// disk would not take goes up with the other changes at risk.
+TEST_F(LogoutAlertAnswersTest, AtTheEndOfTheSessionAnAnswerTheDiskWouldNotTakeGoesUp)
+{
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "postponed");
+        const uint32_t alert = SeedAlert(sync_.SeedRecord(501, accept ? "Konec prijato" : "Konec odlozeno"));
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        const auto postponedTo = static_cast<uint32_t>(plat::UnixSeconds() + 2 * 3600);
+        const size_t before = Count(accept ? "delete-accepted-alert" : "postpone-alert");
+        {
+            FullDisk full;
+            // The pass that would send it is not waited for.
+            accounts_.ArmApiFault("api-sync", test_service::ApiFault::Hold(), test_service::kAlways);
+            Answer(alert, accept, postponedTo);
+            ASSERT_EQ(g.SaveAndListChangesAtRisk().size(), 1u);
+            accounts_.DisarmApiFaults();
+            accounts_.ReleaseHeld();
+            ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; }));
+            c.ExitAllowed = 1;
+            g.TakeLastChance();
+            EXPECT_TRUE(g.ChangesAtRisk().empty());
+            ASSERT_TRUE(g.OdhlasUzivatele(true));
+            c.ExitAllowed = 0;
+        }
+        EXPECT_EQ(Count(accept ? "delete-accepted-alert" : "postpone-alert") - before, 1u);
+        test_service::StoredItem stored;
+        ASSERT_TRUE(sync_.Find(test_service::kAlerts, alert, stored));
+        if (accept)
+            EXPECT_NE(stored.Deleted, 0);
+        else
+            EXPECT_GE(stored.Number("AlertTimestamp"), postponedTo - 60u);
+        Restart(false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(RunUntilIdle());
         WindowState.SetActivePage("Dnes");
         ASSERT_TRUE(g.OdhlasUzivatele(false));
     }
