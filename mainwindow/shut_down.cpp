@@ -103,10 +103,16 @@ void TfrmMainDLMR1::pmnuExitClick()
 void TfrmMainDLMR1::FormCloseQuery(bool& canClose)
 {
     Guarded("[TfrmMainDLMR1::FormCloseQuery]", [&] {
-        // 1. No close while a sign-in runs.
+        // 1. No close while a sign-in runs: the try is cut off, as a pass is
+        // at the exit, and the exit goes on once it has ended.
         if (g.runningLogin) {
-            LogText("[FormCloseQuery][RETURN] g.LoginInProgress = true");
             canClose = false;
+            if (timerCloseApp->Enabled())
+                return;
+            LogText("[FormCloseQuery][RETURN] g.LoginInProgress = true; the close follows the sign-in's end");
+            g.CutOffSignInForExit();
+            timerCloseApp->SetTag(0);
+            timerCloseApp->SetEnabled(true);
             return;
         }
         // The exit already waits for the online thread: a repeated request
@@ -156,9 +162,13 @@ bool TfrmMainDLMR1::HideInsteadOfClosing()
 
 bool TfrmMainDLMR1::QueryRealExit()
 {
-    if (ExitJoinsLogOut() || !ExitMayLoseChanges()) {
+    if (ExitJoinsLogOut()) {
         SetAlphaBlendValue(255);
         SetAlphaBlend(false);
+        return false;
+    }
+    if (!ExitMayLoseChanges()) {
+        ResumeAfterRefusedExit();
         return false;
     }
     // 4. The clock and the tray icon stop; the run is closing.
@@ -194,17 +204,41 @@ bool TfrmMainDLMR1::QueryRealExit()
     }
     // 7. The user is logged out and the close goes on. Nobody answers at
     // the end of the session: a pass that ended since the exit looked for
-    // changes at risk left their last chance to this look.
-    if (c.ExitAllowed != 0)
-        SendChangesAtRiskOnce();
+    // changes at risk left their last chance to the closing log-out.
     g.OdhlasUzivatele(true);
     return true;
+}
+
+void TfrmMainDLMR1::ResumeAfterRefusedExit()
+{
+    SetAlphaBlendValue(255);
+    SetAlphaBlend(false);
+    // Asked before the exit began: nothing of it is undone.
+    if (g.Close == 0)
+        return;
+    // The exit had hidden the window and the tray icon, stopped the clock,
+    // the update and the sign-in's passes: the program runs on as before,
+    // and saves once the disk takes the changes again.
+    LogText("[TfrmMainDLMR1::ResumeAfterRefusedExit] The program runs on");
+    g.Close = 0;
+    c.RealExit = 0;
+    timerCloseApp->SetEnabled(false);
+    SetCaption(App.ApplicationTitle);
+    trayIcon->SetActive(true);
+    trayIcon->SetIconVisible(true);
+    ShowApplication("TfrmMainDLMR1::ResumeAfterRefusedExit", plat::Application::kShowNormal);
+    if (updateStoppedForClose_) {
+        updateStoppedForClose_ = false;
+        ResumeAutoUpdateAfterRefusedClose();
+    }
+    // A log-out the exit had taken over is called off with it.
+    g.ResumeAfterCancelledLogOut();
 }
 
 void TfrmMainDLMR1::timerCloseAppTimer()
 {
     Guarded("[TfrmMainDLMR1::timerCloseAppTimer]", [&] {
-        if (g.OnlineThreadRunning == 0) {
+        if (g.OnlineThreadRunning == 0 && !g.runningLogin) {
             timerCloseApp->SetEnabled(false);
             Close();
             return;

@@ -242,6 +242,11 @@ int32_t StopAutoUpdateForClose()
     return endedAfter;
 }
 
+void ResumeAutoUpdateAfterRefusedClose()
+{
+    AutoUpdate.AllowDownloads();
+}
+
 bool CompleteAutoUpdateAtClose()
 {
     if (AutoUpdate.DoNotUpdate != 0) {

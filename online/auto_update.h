@@ -30,6 +30,9 @@ void InstallAutoUpdate();
 // with a bound. The number of 250 ms waits after which the download ended,
 // -1 when none ran or it did not end.
 int32_t StopAutoUpdateForClose();
+// The user kept the program running after all: the update may download
+// again (an interrupted download still installs nothing).
+void ResumeAutoUpdateAfterRefusedClose();
 // Then, unless DoNotUpdate is set, installs a ready update. True when an
 // update was installed or nothing was to be done.
 bool CompleteAutoUpdateAtClose();

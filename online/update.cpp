@@ -337,6 +337,13 @@ void TNUpdate::StopDownloads()
     pauseWake_.notify_all();
 }
 
+void TNUpdate::AllowDownloads()
+{
+    std::lock_guard<std::mutex> lock(pauseMutex_);
+    stopStahniSoubor = 0;
+    cancelTransfers_ = false;
+}
+
 void TNUpdate::ResetRun()
 {
     Clear();

@@ -107,6 +107,8 @@ public:
     // the transport's cancel check for requests under way.
     void StopDownloads();
     void CancelTransfers() { cancelTransfers_ = true; }
+    // The close was called off: downloads may run again.
+    void AllowDownloads();
     // What the update's requests poll.
     TNCancelCheck CancelCheck();
     // Back to the state of a new run: a test seam, as tests run many "runs"

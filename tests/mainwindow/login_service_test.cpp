@@ -39,6 +39,7 @@
 #include "tests/service/test_service.h"
 #include "view/view.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -567,6 +568,80 @@ TEST_F(LoginServiceTest, APassEndingDuringTheExitLeavesTheLastChanceToItsEnd)
     passEnds.join();
     ASSERT_TRUE(RunUntil([&] { return Main().Closed(); }));
     EXPECT_TRUE(OnService("Porada na konci relace")) << "lost at the end of the session";
+}
+
+// The disk is full but nothing has failed yet, and a pass waits on the
+// service: the exit begins without a question and hides the window; its own
+// save of the settings fails, and once the pass is cut off it asks. "Ne"
+// leaves the program visible and working, and it saves once space is freed.
+TEST_F(LoginServiceTest, NeToTheExitsLaterQuestionLeavesAVisibleWorkingProgram)
+{
+    SignInWithRecord("Porada");
+    Main().trayIcon->ShowApplication();
+    HoldEveryRequestInAPass();
+    boxes_->answers = {plat::IDNO};
+    {
+        FullDisk full;
+        Main().mnuExitClick();
+        ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty(); }));
+        plat::testing::Flush();
+        EXPECT_NE(boxes_->boxes[0].text.find(kExitQuestion), std::string::npos) << boxes_->boxes[0].text;
+        EXPECT_FALSE(Main().Closed());
+        EXPECT_EQ(g.Close.load(), 0);
+        EXPECT_TRUE(Main().trayIcon->ApplicationVisible());
+        EXPECT_TRUE(Main().trayIcon->IconVisible());
+        EXPECT_NE(Main().Caption(), "Vypínám Dalmora...");
+        EXPECT_TRUE(Main().timerHodiny->Enabled());
+        EXPECT_TRUE(Main().timerSaveChanges->Enabled());
+        accounts_.DisarmApiFaults();
+        ReleaseTheService();
+        CommitText("Porada", "Porada po uvolneni disku");
+    }
+    ASSERT_TRUE(RunUntil([&] { return OnService("Porada po uvolneni disku"); }));
+    ASSERT_TRUE(RunUntil([] { return !g.SaveFailing(); }));
+    EXPECT_EQ(boxes_->boxes.size(), 1u);
+}
+
+// The settings' own save fails first, a moment before the user's change
+// reaches the full disk: one message names both, and no second one follows.
+TEST_F(LoginServiceTest, OneMessageNamesTheUsersChangeBesideTheSettings)
+{
+    SignInWithRecord("Porada");
+    // A pass waits on the service: only the saver writes the change.
+    HoldEveryRequestInAPass();
+    ASSERT_TRUE(RunUntil([] { return !PIM[0]->HasUnsavedChanges(); }));
+    {
+        FullDisk full;
+        ::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
+        ASSERT_TRUE(::Setup.WriteFailing());
+        CommitText("Porada", "Porada pred plnym diskem");
+        ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty(); }));
+        ASSERT_TRUE(RunUntil([] { return PIM[0]->WritesFailing(); }));
+        // The saver's ticks for the next seconds bring no second message.
+        int ticks = 0;
+        RunUntil([&] { return ++ticks > 500; });
+    }
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    const std::string& text = boxes_->boxes[0].text;
+    EXPECT_NE(text.find("Porada pred plnym diskem"), std::string::npos) << text;
+    EXPECT_NE(text.find("nastavení programu"), std::string::npos) << text;
+    accounts_.DisarmApiFaults();
+    ReleaseTheService();
+}
+
+// "Ukončit" from the tray while a sign-in waits on a service that does not
+// answer: the try is cut off and the program ends; it never signs in later.
+TEST_F(LoginServiceTest, AnExitWhileASignInWaitsEndsTheProgram)
+{
+    RememberAccount(kAliceLogin, kAlicePassword, true);
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Hold(),
+                          test_service::kAlways);
+    StartRun();
+    ASSERT_TRUE(RunUntil([&] { return g.runningLogin && accounts_.Held() >= 1; }));
+    Main().pmnuExitClick();
+    ASSERT_TRUE(RunUntil([&] { return Main().Closed(); }));
+    EXPECT_EQ(Main().signedIn.load(), 0);
+    ReleaseTheService();
 }
 
 // "Ukončit" during a log-out, with a change the full disk did not take: one
