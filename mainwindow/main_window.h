@@ -1366,6 +1366,12 @@ private:
     void CreateInputPaths();
     void CreateMenus();
     void CreateMenuBar();
+    // The menu bar's menus, left to right.
+    void CreateFileMenu(plat::TMenuItem* bar);
+    void CreateCalendarsMenu(plat::TMenuItem* bar);
+    void CreateEditMenu(plat::TMenuItem* bar);
+    void CreateSettingsMenu(plat::TMenuItem* bar);
+    void CreateHelpMenu(plat::TMenuItem* bar);
     void CreateTrayMenu();
     void CreateTextMenus();
     void ToggleSetting(const char* key, plat::TMenuItem* item);
