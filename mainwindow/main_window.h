@@ -630,7 +630,7 @@ public:
     void mnuChangeEmailClick(int32_t which);
     void mnuChangePasswordClick();
     void timerUpdateUITimer();
-    // One tag's action (the dispatcher's table).
+    // One tag's action, taken by the method of its kind.
     void DispatchUiTag(int16_t tag, uint32_t param);
 
     plat::TJvGradient* gradLogin = nullptr;
@@ -666,6 +666,20 @@ private:
     void FocusLoginEdits();
     void InstallLoginPageHooks();
     void RemoveLoginPageHooks();
+    // The dispatcher's kinds of tag, each false for a tag of another kind:
+    // the connection's state; the sign-in's progress and the status bar's
+    // text; the calendars' shown data; an edited or subscribed organizer
+    // and the sideboard; the home page's lists and the header's user; the
+    // close, the update, a fast pass and a deactivated account.
+    bool ShowConnectionState(int16_t tag);
+    bool ShowProgressText(int16_t tag);
+    bool RefreshShownData(int16_t tag);
+    bool RefreshOrganizers(int16_t tag);
+    bool RefreshHomePage(int16_t tag, uint32_t param);
+    bool RunSessionRequest(int16_t tag);
+    // What the connection's state changes: the menus, the header, the
+    // Zentor panel.
+    void RefreshMenusAndZentor();
     void ShowInfoText(const char* text);
     void SetTrayIcon(int32_t index);
     // The log-out items name the signed-in user; the login page offers
@@ -1354,6 +1368,12 @@ private:
     void CreateInputPaths();
     void CreateMenus();
     void CreateMenuBar();
+    // The menu bar's menus, left to right.
+    void CreateFileMenu(plat::TMenuItem* bar);
+    void CreateCalendarsMenu(plat::TMenuItem* bar);
+    void CreateEditMenu(plat::TMenuItem* bar);
+    void CreateSettingsMenu(plat::TMenuItem* bar);
+    void CreateHelpMenu(plat::TMenuItem* bar);
     void CreateTrayMenu();
     void CreateTextMenus();
     void ToggleSetting(const char* key, plat::TMenuItem* item);

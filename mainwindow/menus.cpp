@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 
 namespace {
@@ -107,6 +108,55 @@ constexpr EditCommand kEditCommands[] = {
     {"mnuKopirovatVse", "pmnuKopirovatVse", "Kopírovat vše", 'B', &TfrmMainDLMR1::mnuCopyAllClick},
 };
 
+// A page command's item: what Escape leaves is left first.
+struct PageCommandItem {
+    const char* name;
+    const char* caption;
+    TNPageCommand command;
+};
+constexpr PageCommandItem kAddItems[] = {
+    {"mnuFileAddSomethingNew", "Přidat něco nového do kalendáře...", TNPageCommand::mnuFileAddSomethingNewClick},
+    {"mnuFileAddTask", "Přidat úkol...", TNPageCommand::mnuFileAddTaskClick},
+    {"mnuFileAddBirthday", "Přidat narozeniny...", TNPageCommand::mnuFileAddBirthdayClick},
+    {"mnuFileAddAnniversary", "Přidat výročí...", TNPageCommand::mnuFileAddAnniversaryClick},
+};
+constexpr PageCommandItem kOrganizerItems[] = {
+    {"mnuShowAllOrganizers", "Ukázat všechny kalendáře a stránky", TNPageCommand::ShowOrganizerList},
+    {"mnuAddNewOrganizer", "Vytvořit nový kalendář nebo stránku...", TNPageCommand::mnuAddNewOrganizerClick},
+};
+
+// An item whose click runs one of the window's handlers.
+struct HandlerItem {
+    const char* name;
+    const char* caption;
+    void (TfrmMainDLMR1::*handler)();
+};
+constexpr HandlerItem kAlertToggles[] = {
+    {"mnuPovolitZvuk", "Povolit zvuk", &TfrmMainDLMR1::mnuPovolitZvukClick},
+    {"mnuSettingsTurnMonitorOn", "Zapnout obrazovku při upozornění", &TfrmMainDLMR1::mnuSettingsTurnMonitorOnClick},
+    {"mnuSettingsEnableNotificationBlink", "Povolit blikání notifikace",
+     &TfrmMainDLMR1::mnuSettingsEnableNotificationBlinkClick},
+};
+constexpr HandlerItem kUrgentImportanceToggle = {
+    "mnuSettingsUseUrgentImportanceFnc",
+    "Používat na tomto zařízení antiprokrastinační funkci (když Důležitost=Urgentní)",
+    &TfrmMainDLMR1::mnuSettingsUseUrgentImportanceFncClick};
+constexpr HandlerItem kStartToggles[] = {
+    {"mnuAutorun", "Spouštět automaticky po přihlášení do systému", &TfrmMainDLMR1::mnuAutorunClick},
+    {"mnuStartupDalmoraCz", "Po spuštění otevřít web Dalmora", &TfrmMainDLMR1::mnuStartupDalmoraCzClick},
+};
+constexpr HandlerItem kWindowSettings[] = {
+    {"mnuDontExit", "Neukončovat program", &TfrmMainDLMR1::mnuDontExitClick},
+    {"mnuMinimizeInsteadOfHide", "Hlavní okno minimalizovat místo zavření",
+     &TfrmMainDLMR1::mnuMinimizeInsteadOfHideClick},
+    {"mnuShowTrayIcon", "Zobrazit ikonu v oznamovací oblasti hlavního panelu", &TfrmMainDLMR1::mnuShowTrayIconClick},
+    {"mnuDblClickOnTrayIconOpensWeb", "Dvojklik na ikonu v oznamovací oblasti otevírá web Dalmora",
+     &TfrmMainDLMR1::mnuDblClickOnTrayIconOpensWebClick},
+    {"mnuSettingsAutoHide", "Automaticky skrývat hlavní okno", &TfrmMainDLMR1::mnuSettingsAutoHideClick},
+    {"mnuSettingsShowHiddenRecords", "Zobrazit skryté úkoly a události",
+     &TfrmMainDLMR1::mnuSettingsShowHiddenRecordsClick},
+};
+
 void AddSeparator(plat::TComponent* owner, plat::TMenuItem* parent)
 {
     auto* item = new plat::TMenuItem(owner);
@@ -122,6 +172,97 @@ void AddOutsideItem(plat::TComponent* owner, plat::TMenuItem* parent, const char
     plat::TMenuItem* item =
         AddMenuItem(owner, parent, name, caption, [address, caller] { OpenOutsideAddress(*address, caller.c_str()); });
     item->SetVisible(!address->empty());
+}
+
+void AddPageCommandItem(TfrmMainDLMR1& form, plat::TMenuItem* parent, const PageCommandItem& item)
+{
+    AddMenuItem(&form, parent, item.name, item.caption, [&form, command = item.command] {
+        form.btnESCClick();
+        form.Pages().RunCommand(command);
+    });
+}
+
+plat::TMenuItem* AddHandlerItem(TfrmMainDLMR1& form, plat::TMenuItem* parent, const HandlerItem& item)
+{
+    return AddMenuItem(&form, parent, item.name, item.caption, [&form, handler = item.handler] { (form.*handler)(); });
+}
+
+void AddHandlerItems(TfrmMainDLMR1& form, plat::TMenuItem* parent, std::span<const HandlerItem> items)
+{
+    for (const HandlerItem& item : items)
+        AddHandlerItem(form, parent, item);
+}
+
+// An item that opens one of the program's own dialogs by its key.
+void AddDialogItem(TfrmMainDLMR1& form, plat::TMenuItem* parent, const char* name, const char* caption, const char* key)
+{
+    AddMenuItem(&form, parent, name, caption, [&form, key] { form.UniDialog(key, nullptr, 0, 0, 0, 0, 0, 0, 0, 0); });
+}
+
+// What an alert does: the toggles and the urgent importance's own one.
+void AddAlertSettings(TfrmMainDLMR1& form, plat::TMenuItem* settings)
+{
+    AddHandlerItems(form, settings, kAlertToggles);
+    plat::TMenuItem* urgent = AddMenuItem(&form, settings, "mnuSettingsUrgentImportance", "Antiprokrastinační funkce");
+    AddHandlerItem(form, urgent, kUrgentImportanceToggle);
+}
+
+// The item's tag holds its minutes: the one handler serves them all.
+void AddPostponeTimes(TfrmMainDLMR1& form, plat::TMenuItem* settings)
+{
+    plat::TMenuItem* postpone =
+        AddMenuItem(&form, settings, "mnuSettingsDefaultPostponeMinutesMenu", "Výchozí čas odložení notifikace");
+    for (const PostponeChoice& choice : kPostponeChoices) {
+        const std::string name = "mnuSettingsDefaultPostponeMinutes" + std::to_string(choice.minutes);
+        plat::TMenuItem* item = AddMenuItem(&form, postpone, name.c_str(), choice.caption);
+        item->SetTag(choice.minutes);
+        item->SetRadioItem(true);
+        item->SetGroupIndex(kPostponeGroup);
+        item->SetChecked(choice.minutes == kDefaultPostponeMinutes);
+        item->OnClick = [&form](plat::TComponent* sender) { form.mnuSettingsDefaultPostponeMinutes(sender); };
+    }
+}
+
+void AddDefaultViews(TfrmMainDLMR1& form, plat::TMenuItem* settings)
+{
+    plat::TMenuItem* views = AddMenuItem(&form, settings, "mnuDefaultView", "Výchozí obrazovka");
+    for (const DefaultView& view : kDefaultViews) {
+        plat::TMenuItem* item = AddMenuItem(&form, views, view.name, view.caption,
+                                            [&form, code = view.code] { form.SetDefaultView(code); });
+        item->SetRadioItem(true);
+        item->SetGroupIndex(kDefaultViewGroup);
+    }
+}
+
+// The start with the system's sign-in, and what the window does after it.
+void AddStartupSettings(TfrmMainDLMR1& form, plat::TMenuItem* settings)
+{
+    plat::TMenuItem* start = AddMenuItem(&form, settings, "mnuStartup", "Spuštění");
+    AddHandlerItems(form, start, kStartToggles);
+    plat::TMenuItem* afterStart = AddMenuItem(&form, settings, "mnuAfterStartup", "Po spuštění");
+    const std::pair<const char*, const char*> modes[] = {{"mnuAfterStartupKeepHidden", "Skrýt do systémové lišty"},
+                                                         {"mnuAfterStartupShow", "Zobrazit hlavní okno"},
+                                                         {"mnuAfterStartupMinimize", "Minimalizovat hlavní okno"}};
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        plat::TMenuItem* item = AddMenuItem(&form, afterStart, modes[mode].first, modes[mode].second,
+                                            [&form, mode] { form.SetAfterStartupMode(mode); });
+        item->SetRadioItem(true);
+    }
+}
+
+// The log (shown to developers), the proxy, the profile and the display
+// font.
+void AddToolItems(TfrmMainDLMR1& form, plat::TMenuItem* settings)
+{
+    AddMenuItem(&form, settings, "mnuShowLogWindow", "Zobrazit log", [&form] {
+        form.mnuShowLogWindowClick();
+    })->SetVisible(App.IsDev != 0);
+    AddDialogItem(form, settings, "mnuProxyServer", "Proxy server...", "Proxy");
+    AddDialogItem(form, settings, "mnuBasicProfileSettings", "Základní nastavení profilu...", "BasicProfileSettings");
+    AddHandlerItem(form, settings,
+                   {"mnuSettingsChangeFont", "Změnit písmo...", &TfrmMainDLMR1::mnuSettingsChangeFontClick});
+    AddHandlerItem(form, settings,
+                   {"mnuSettingsResetFont", "Obnovit výchozí písmo", &TfrmMainDLMR1::mnuSettingsResetFontClick});
 }
 
 } // namespace
@@ -141,134 +282,69 @@ void TfrmMainDLMR1::CreateMenus()
 void TfrmMainDLMR1::CreateMenuBar()
 {
     plat::TMenuItem* bar = MainMenu2->Items();
+    CreateFileMenu(bar);
+    CreateCalendarsMenu(bar);
+    CreateEditMenu(bar);
+    CreateSettingsMenu(bar);
+    CreateHelpMenu(bar);
+}
 
+void TfrmMainDLMR1::CreateFileMenu(plat::TMenuItem* bar)
+{
     plat::TMenuItem* file = AddMenuItem(this, bar, "mnuFile", "&Soubor");
-    const std::pair<const char*, const char*> addItems[] = {
-        {"mnuFileAddSomethingNew", "Přidat něco nového do kalendáře..."},
-        {"mnuFileAddTask", "Přidat úkol..."},
-        {"mnuFileAddBirthday", "Přidat narozeniny..."},
-        {"mnuFileAddAnniversary", "Přidat výročí..."}};
-    const TNPageCommand addCommands[] = {TNPageCommand::mnuFileAddSomethingNewClick, TNPageCommand::mnuFileAddTaskClick,
-                                         TNPageCommand::mnuFileAddBirthdayClick,
-                                         TNPageCommand::mnuFileAddAnniversaryClick};
-    for (size_t i = 0; i < std::size(addItems); ++i) {
-        const TNPageCommand command = addCommands[i];
-        AddMenuItem(this, file, addItems[i].first, addItems[i].second, [this, command] {
-            btnESCClick();
-            pages_->RunCommand(command);
-        });
-    }
+    for (const PageCommandItem& item : kAddItems)
+        AddPageCommandItem(*this, file, item);
     AddSeparator(this, file);
     AddMenuItem(this, file, "mnuFind", "Najít...", [this] {
         mnuFindClick(nullptr);
     })->SetShortCut(plat::ShortCut('F', plat::ssCtrl));
     AddMenuItem(this, file, "mnuCorrectWindowPosition", "Upravit pozici okna", [this] { KeepInWorkArea(); });
     AddSeparator(this, file);
-    AddMenuItem(this, file, "mnuChangeEmail", "Změnit e-mail...",
-                [this] { UniDialog("ChangeEmail", nullptr, 0, 0, 0, 0, 0, 0, 0, 0); });
-    AddMenuItem(this, file, "mnuChangePassword", "Změnit heslo...",
-                [this] { UniDialog("ChangePassword", nullptr, 0, 0, 0, 0, 0, 0, 0, 0); });
+    AddDialogItem(*this, file, "mnuChangeEmail", "Změnit e-mail...", "ChangeEmail");
+    AddDialogItem(*this, file, "mnuChangePassword", "Změnit heslo...", "ChangePassword");
     AddMenuItem(this, file, "mnuUserLogout", "Odhlásit uživatele", [this] { mnuUserLogoutClick(); });
     AddSeparator(this, file);
     AddMenuItem(this, file, "mnuExit", "Ukončit aplikaci", [this] { mnuExitClick(); });
+}
 
-    // The calendars: two fixed items and a separator; the Zentor panel's
-    // update adds one item per organizer after them.
+// Two fixed items and a separator; the Zentor panel's update adds one item
+// per organizer after them.
+void TfrmMainDLMR1::CreateCalendarsMenu(plat::TMenuItem* bar)
+{
     mnuCalendars = AddMenuItem(this, bar, "mnuCalendars", "Kalendáře");
-    AddMenuItem(this, mnuCalendars, "mnuShowAllOrganizers", "Ukázat všechny kalendáře a stránky", [this] {
-        btnESCClick();
-        pages_->RunCommand(TNPageCommand::ShowOrganizerList);
-    });
-    AddMenuItem(this, mnuCalendars, "mnuAddNewOrganizer", "Vytvořit nový kalendář nebo stránku...", [this] {
-        btnESCClick();
-        pages_->RunCommand(TNPageCommand::mnuAddNewOrganizerClick);
-    });
+    for (const PageCommandItem& item : kOrganizerItems)
+        AddPageCommandItem(*this, mnuCalendars, item);
     AddSeparator(this, mnuCalendars);
+}
 
+// Hidden: its items serve the short-cuts.
+void TfrmMainDLMR1::CreateEditMenu(plat::TMenuItem* bar)
+{
     plat::TMenuItem* edit = AddMenuItem(this, bar, "mnuEdit", "Úpravy");
     edit->SetVisible(false);
     for (const EditCommand& command : kEditCommands) {
-        AddMenuItem(this, edit, command.menuName, command.caption, [this, handler = command.handler] {
-            (this->*handler)();
-        })->SetShortCut(plat::ShortCut(static_cast<uint16_t>(command.key), plat::ssCtrl));
+        AddHandlerItem(*this, edit, {command.menuName, command.caption, command.handler})
+            ->SetShortCut(plat::ShortCut(static_cast<uint16_t>(command.key), plat::ssCtrl));
     }
+}
 
+void TfrmMainDLMR1::CreateSettingsMenu(plat::TMenuItem* bar)
+{
     plat::TMenuItem* settings = AddMenuItem(this, bar, "mnuSettings", "&Nastavení");
-    struct Toggle {
-        const char* name;
-        const char* caption;
-        void (TfrmMainDLMR1::*handler)();
-    };
-    auto addToggle = [this](plat::TMenuItem* parent, const Toggle& toggle) {
-        AddMenuItem(this, parent, toggle.name, toggle.caption,
-                    [this, handler = toggle.handler] { (this->*handler)(); });
-    };
-    addToggle(settings, {"mnuPovolitZvuk", "Povolit zvuk", &TfrmMainDLMR1::mnuPovolitZvukClick});
-    addToggle(settings, {"mnuSettingsTurnMonitorOn", "Zapnout obrazovku při upozornění",
-                         &TfrmMainDLMR1::mnuSettingsTurnMonitorOnClick});
-    addToggle(settings, {"mnuSettingsEnableNotificationBlink", "Povolit blikání notifikace",
-                         &TfrmMainDLMR1::mnuSettingsEnableNotificationBlinkClick});
-    plat::TMenuItem* urgent = AddMenuItem(this, settings, "mnuSettingsUrgentImportance", "Antiprokrastinační funkce");
-    addToggle(urgent, {"mnuSettingsUseUrgentImportanceFnc",
-                       "Používat na tomto zařízení antiprokrastinační funkci (když Důležitost=Urgentní)",
-                       &TfrmMainDLMR1::mnuSettingsUseUrgentImportanceFncClick});
-    plat::TMenuItem* postpone =
-        AddMenuItem(this, settings, "mnuSettingsDefaultPostponeMinutesMenu", "Výchozí čas odložení notifikace");
-    for (const PostponeChoice& choice : kPostponeChoices) {
-        const std::string name = "mnuSettingsDefaultPostponeMinutes" + std::to_string(choice.minutes);
-        plat::TMenuItem* item = AddMenuItem(this, postpone, name.c_str(), choice.caption);
-        item->SetTag(choice.minutes);
-        item->SetRadioItem(true);
-        item->SetGroupIndex(kPostponeGroup);
-        item->SetChecked(choice.minutes == kDefaultPostponeMinutes);
-        item->OnClick = [this](plat::TComponent* sender) { mnuSettingsDefaultPostponeMinutes(sender); };
-    }
-    plat::TMenuItem* views = AddMenuItem(this, settings, "mnuDefaultView", "Výchozí obrazovka");
-    for (const DefaultView& view : kDefaultViews) {
-        plat::TMenuItem* item =
-            AddMenuItem(this, views, view.name, view.caption, [this, code = view.code] { SetDefaultView(code); });
-        item->SetRadioItem(true);
-        item->SetGroupIndex(kDefaultViewGroup);
-    }
+    AddAlertSettings(*this, settings);
+    AddPostponeTimes(*this, settings);
+    AddDefaultViews(*this, settings);
     AddSeparator(this, settings);
-    plat::TMenuItem* start = AddMenuItem(this, settings, "mnuStartup", "Spuštění");
-    addToggle(start, {"mnuAutorun", "Spouštět automaticky po přihlášení do systému", &TfrmMainDLMR1::mnuAutorunClick});
-    addToggle(start,
-              {"mnuStartupDalmoraCz", "Po spuštění otevřít web Dalmora", &TfrmMainDLMR1::mnuStartupDalmoraCzClick});
-    plat::TMenuItem* afterStart = AddMenuItem(this, settings, "mnuAfterStartup", "Po spuštění");
-    const std::pair<const char*, const char*> modes[] = {{"mnuAfterStartupKeepHidden", "Skrýt do systémové lišty"},
-                                                         {"mnuAfterStartupShow", "Zobrazit hlavní okno"},
-                                                         {"mnuAfterStartupMinimize", "Minimalizovat hlavní okno"}};
-    for (int32_t mode = 0; mode < 3; ++mode) {
-        plat::TMenuItem* item = AddMenuItem(this, afterStart, modes[mode].first, modes[mode].second,
-                                            [this, mode] { SetAfterStartupMode(mode); });
-        item->SetRadioItem(true);
-    }
-    addToggle(settings, {"mnuDontExit", "Neukončovat program", &TfrmMainDLMR1::mnuDontExitClick});
-    addToggle(settings, {"mnuMinimizeInsteadOfHide", "Hlavní okno minimalizovat místo zavření",
-                         &TfrmMainDLMR1::mnuMinimizeInsteadOfHideClick});
-    addToggle(settings, {"mnuShowTrayIcon", "Zobrazit ikonu v oznamovací oblasti hlavního panelu",
-                         &TfrmMainDLMR1::mnuShowTrayIconClick});
-    addToggle(settings, {"mnuDblClickOnTrayIconOpensWeb", "Dvojklik na ikonu v oznamovací oblasti otevírá web Dalmora",
-                         &TfrmMainDLMR1::mnuDblClickOnTrayIconOpensWebClick});
-    AddMenuItem(this, settings, "mnuSettingsAutoHide", "Automaticky skrývat hlavní okno",
-                [this] { mnuSettingsAutoHideClick(); });
-    addToggle(settings, {"mnuSettingsShowHiddenRecords", "Zobrazit skryté úkoly a události",
-                         &TfrmMainDLMR1::mnuSettingsShowHiddenRecordsClick});
+    AddStartupSettings(*this, settings);
+    AddHandlerItems(*this, settings, kWindowSettings);
     // Its three items come with the hot keys they toggle.
     AddMenuItem(this, settings, "mnuShortcuts", "Klávesové zkratky");
     AddSeparator(this, settings);
-    AddMenuItem(this, settings, "mnuShowLogWindow", "Zobrazit log", [this] {
-        mnuShowLogWindowClick();
-    })->SetVisible(App.IsDev != 0);
-    AddMenuItem(this, settings, "mnuProxyServer", "Proxy server...",
-                [this] { UniDialog("Proxy", nullptr, 0, 0, 0, 0, 0, 0, 0, 0); });
-    AddMenuItem(this, settings, "mnuBasicProfileSettings", "Základní nastavení profilu...",
-                [this] { UniDialog("BasicProfileSettings", nullptr, 0, 0, 0, 0, 0, 0, 0, 0); });
-    AddMenuItem(this, settings, "mnuSettingsChangeFont", "Změnit písmo...", [this] { mnuSettingsChangeFontClick(); });
-    AddMenuItem(this, settings, "mnuSettingsResetFont", "Obnovit výchozí písmo",
-                [this] { mnuSettingsResetFontClick(); });
+    AddToolItems(*this, settings);
+}
 
+void TfrmMainDLMR1::CreateHelpMenu(plat::TMenuItem* bar)
+{
     plat::TMenuItem* help = AddMenuItem(this, bar, "mnuHelp", "Nápo&věda");
     AddMenuItem(this, help, "mnuHomepage", "Domovská stránka programu", [this] { mnuHomepageClick(); });
     AddMenuItem(this, help, "mnuHelpAndroid", "Dalmora pro mobilní telefony", [this] {
@@ -334,8 +410,7 @@ void TfrmMainDLMR1::CreateTextMenus()
     popupText->OnPopup = [this](plat::TComponent*) { popupTextPopup(); };
     plat::TMenuItem* items = popupText->Items();
     for (const EditCommand& command : kEditCommands) {
-        AddMenuItem(this, items, command.popupName, command.caption,
-                    [this, handler = command.handler] { (this->*handler)(); });
+        AddHandlerItem(*this, items, {command.popupName, command.caption, command.handler});
         // Separators after "Zpět" and before "Vybrat vše".
         if (command.key == 'Z' || command.key == 'D')
             AddSeparator(this, items);

@@ -55,6 +55,53 @@ std::string LoadingCountText()
     return "Načítám " + std::to_string(total) + " položek";
 }
 
+void ClearStatusTextAndShowVersion()
+{
+    View.StatusBars[TfrmMainDLMR1::kStatusTextPanel].SetText("", "");
+    g.UpdateStatusBarVersion(false);
+}
+
+// One record's home lists, or those of every record a download brought.
+void RefreshHomeLists(TNPageServices& pages, uint32_t param)
+{
+    if (param == TNGlobal::kDownloadedRecordsParam) {
+        const int64_t started = plat::MonotonicMilliseconds();
+        const std::vector<int32_t> positions = g.downloadedRecords.Take();
+        pages.OnHpTasksChange(positions);
+        for (int32_t position : positions)
+            pages.OnHpNoteChange(position);
+        g.homeListsRefresh.Done(plat::MonotonicMilliseconds() - started);
+        return;
+    }
+    pages.OnHpTasksChange({static_cast<int32_t>(param)});
+    pages.OnHpNoteChange(static_cast<int32_t>(param));
+}
+
+// A close for an update that could not start the program again would end
+// it: the update then waits for the end of the run. True when it waits.
+bool PutOffCloseForUpdate()
+{
+    const bool putOff = g.CloseForUpdate != 0 && TNRestartBrake::HeldFor() >= 0;
+    if (putOff) {
+        LogText("[timerUpdateUITimer] __uiCloseApplication: no restart now; the update waits for the end");
+        g.CloseForUpdate = 0;
+        c.ExitAllowed = 0;
+        c.RealExit = 0;
+    }
+    return putOff;
+}
+
+// The close that follows runs the update and ends the program.
+void WantUpdateAtClose()
+{
+    g.CloseForUpdate = 1;
+    g.WantUpdate = 1;
+    c.RealExit = 1;
+    c.ExitAllowed = 0;
+    AutoUpdate.PozadavekAktualizace = 1;
+    AutoUpdate.ProvestAktualizaci = 1;
+}
+
 } // namespace
 
 void TfrmMainDLMR1::timerUpdateUITimer()
@@ -99,158 +146,185 @@ void TfrmMainDLMR1::timerUpdateUITimer()
     LogText("[timerUpdateUITimer][END]");
 }
 
+// A tag is taken by the one method of its kind; a tag of no kind is
+// logged and shown as offline.
 void TfrmMainDLMR1::DispatchUiTag(int16_t tag, uint32_t param)
+{
+    const bool taken = ShowConnectionState(tag) || ShowProgressText(tag) || RefreshShownData(tag) ||
+                       RefreshOrganizers(tag) || RefreshHomePage(tag, param) || RunSessionRequest(tag);
+    if (taken)
+        return;
+    LogTextInt("[timerUpdateUITimer] default ui_tag = ", tag);
+    SetTrayIcon(App.TrayIconOffline);
+}
+
+bool TfrmMainDLMR1::ShowConnectionState(int16_t tag)
 {
     switch (tag) {
     case __uiOnlineButLoginFailed:
         SetTrayIcon(App.TrayIconOffline);
         g.UpdateConnectionStatusText(1, 1, 0);
         LogOutForTheService([this] { mnuUserLogoutClick(); });
-        break;
+        return true;
     case __uiOfflineOrDownloadError:
         SetTrayIcon(App.TrayIconOffline);
         g.UpdateConnectionStatusText(-1, 1, 1);
-        UpdateMainMenuItems();
-        ResizeHeaderComponents();
-        pages_->UpdateZentor(1);
-        break;
+        RefreshMenusAndZentor();
+        return true;
     case __uiOnlineAndLogged:
         SetTrayIcon(App.TrayIconNormal);
         g.UpdateConnectionStatusText(1, 1, 0);
-        View.StatusBars[kStatusTextPanel].SetText("", "");
-        g.UpdateStatusBarVersion(false);
+        ClearStatusTextAndShowVersion();
         UpdateLogoutCaptions(Uzivatele.HasActiveUser());
         if (g.StartPageWanted.exchange(0) != 0 && Setup.GetBool("SettingsStartupDalmoraCz"))
             g.StartOpenWebPageLoggedIn(TNString(""));
-        UpdateMainMenuItems();
-        ResizeHeaderComponents();
-        pages_->UpdateZentor(1);
+        RefreshMenusAndZentor();
         UpdateHeader();
-        break;
+        return true;
     case __uiOnlineAndLoginNotTested:
         LogText("[timerUpdateUITimer] __uiOnlineAndLoginNotTested");
         SetTrayIcon(App.TrayIconNormal);
         g.UpdateConnectionStatusText(1, 1, 1);
+        ClearStatusTextAndShowVersion();
+        RefreshMenusAndZentor();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmMainDLMR1::RefreshMenusAndZentor()
+{
+    UpdateMainMenuItems();
+    ResizeHeaderComponents();
+    pages_->UpdateZentor(1);
+}
+
+bool TfrmMainDLMR1::ShowProgressText(int16_t tag)
+{
+    switch (tag) {
+    case __uiTextLogingUser:
+        ShowInfoText("Přihlašuji uživatele");
+        return true;
+    case __uiTextUserLogged:
+        ShowInfoText("Uživatel přihlášen");
+        return true;
+    case __uiTextLoadingData:
+        ShowInfoText("Načítám data");
+        return true;
+    case __uiTextLoadingDataCount:
+        ShowInfoText(LoadingCountText().c_str());
+        return true;
+    case __uiTextWorking:
+        ShowInfoText("Pracuji");
+        return true;
+    case __uiTextRunningApplication:
+        ShowInfoText("Spouštím aplikaci");
+        return true;
+    case __uiStatusText_Synchronising:
+        View.StatusBars[kStatusTextPanel].SetText("Synchronizuji...", "");
+        return true;
+    case __uiStatusText_Empty:
         View.StatusBars[kStatusTextPanel].SetText("", "");
-        g.UpdateStatusBarVersion(false);
-        UpdateMainMenuItems();
-        ResizeHeaderComponents();
-        pages_->UpdateZentor(1);
-        break;
-    case __uiCloseApplication:
-        // A close for an update that could not start the program again
-        // would end it: the update then waits for the end of the run.
-        if (g.CloseForUpdate != 0 && TNRestartBrake::HeldFor() >= 0) {
-            LogText("[timerUpdateUITimer] __uiCloseApplication: no restart now; the update waits for the end");
-            g.CloseForUpdate = 0;
-            c.ExitAllowed = 0;
-            c.RealExit = 0;
-            break;
-        }
-        SetTrayIcon(App.TrayIconOffline);
-        Close();
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMainDLMR1::RefreshShownData(int16_t tag)
+{
+    switch (tag) {
     case __uiUpdateShownData: {
         LogWrite("[]", "__uiUpdateShownData", false);
         const int64_t started = plat::MonotonicMilliseconds();
         pages_->zentorGetUpcomingEvents(1);
         UpdateActuallyShownData("timerUpdateUITimer (4, __uiUpdateShownData)");
         g.shownDataRefresh.Done(plat::MonotonicMilliseconds() - started);
-        break;
+        return true;
     }
-    case __uiUpdateHpTasks:
-        pages_->UpdateHpTasks();
-        break;
-    case __uiUpdateHeaderUser:
-        UpdateHeaderUser();
-        pages_->UpdateZentor(1);
-        break;
-    case __uiRunAppUpdate:
-        SetTrayIcon(App.TrayIconOffline);
-        g.CloseForUpdate = 1;
-        g.WantUpdate = 1;
-        c.RealExit = 1;
-        c.ExitAllowed = 0;
-        AutoUpdate.PozadavekAktualizace = 1;
-        AutoUpdate.ProvestAktualizaci = 1;
-        Close();
-        break;
-    case __uiUpdateHpNotesAndTasks:
-        if (param == TNGlobal::kDownloadedRecordsParam) {
-            const int64_t started = plat::MonotonicMilliseconds();
-            const std::vector<int32_t> positions = g.downloadedRecords.Take();
-            pages_->OnHpTasksChange(positions);
-            for (int32_t position : positions)
-                pages_->OnHpNoteChange(position);
-            g.homeListsRefresh.Done(plat::MonotonicMilliseconds() - started);
-            break;
-        }
-        pages_->OnHpTasksChange({static_cast<int32_t>(param)});
-        pages_->OnHpNoteChange(static_cast<int32_t>(param));
-        break;
     case __uiUpdateShownData_NoSync:
         noSyncInUpdateActuallyShownData = true;
         pages_->zentorGetUpcomingEvents(1);
         UpdateActuallyShownData("timerUpdateUITimer (9, __uiUpdateShownData_NoSync)");
-        break;
+        return true;
+    case __uiUpdateShownData_RefreshAllDayboxes:
+        pages_->RefreshAllDayboxes("UpdateZentor(st_changed = true)");
+        return true;
+    case __uiUpdateZentor:
+        pages_->zentorGetUpcomingEvents(1);
+        pages_->UpdateZentor(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMainDLMR1::RefreshOrganizers(int16_t tag)
+{
+    switch (tag) {
     case __uiOpenEditedOrganizer:
         pages_->UpdateZentor(1);
         UpdateActuallyShownData("timerUpdateUITimer (10, __uiOpenEditedOrganizer)");
         controlOpenRequestedView(kPages);
         pages_->Pages_ShowCalendarOrPage(organizerToOpenAccount, organizerToOpen);
-        break;
-    case __uiFastSync:
-        g.FastSync("__uiFastSync");
-        break;
-    case __uiUpdateShownData_RefreshAllDayboxes:
-        pages_->RefreshAllDayboxes("UpdateZentor(st_changed = true)");
-        break;
-    case __uiTextLogingUser:
-        ShowInfoText("Přihlašuji uživatele");
-        break;
-    case __uiTextUserLogged:
-        ShowInfoText("Uživatel přihlášen");
-        break;
-    case __uiTextLoadingData:
-        ShowInfoText("Načítám data");
-        break;
-    case __uiTextLoadingDataCount:
-        ShowInfoText(LoadingCountText().c_str());
-        break;
-    case __uiTextWorking:
-        ShowInfoText("Pracuji");
-        break;
-    case __uiTextRunningApplication:
-        ShowInfoText("Spouštím aplikaci");
-        break;
-    case __uiStatusText_Synchronising:
-        View.StatusBars[kStatusTextPanel].SetText("Synchronizuji...", "");
-        break;
-    case __uiStatusText_Empty:
-        View.StatusBars[kStatusTextPanel].SetText("", "");
-        break;
-    case __uiUpdateZentor:
-        pages_->zentorGetUpcomingEvents(1);
-        pages_->UpdateZentor(0);
-        break;
+        return true;
     case __uiUpdateSubscribedOrganizers:
         btnESCClick();
         pages_->ClearZentorListBuilt();
         pages_->zentorGetUpcomingEvents(1);
         pages_->UpdateZentor(1);
         UpdateActuallyShownData("timerUpdateUITimer (__uiUpdateSubscribedOrganizers)");
-        break;
+        return true;
     case __uiUpdateSideboard:
         if (pSideboard != nullptr && pSideboard->Visible())
             pages_->ReopenSideboard();
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMainDLMR1::RefreshHomePage(int16_t tag, uint32_t param)
+{
+    switch (tag) {
+    case __uiUpdateHpTasks:
+        pages_->UpdateHpTasks();
+        return true;
+    case __uiUpdateHpNotesAndTasks:
+        RefreshHomeLists(*pages_, param);
+        return true;
+    case __uiUpdateHeaderUser:
+        UpdateHeaderUser();
+        pages_->UpdateZentor(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMainDLMR1::RunSessionRequest(int16_t tag)
+{
+    switch (tag) {
+    case __uiCloseApplication:
+        if (PutOffCloseForUpdate())
+            return true;
+        SetTrayIcon(App.TrayIconOffline);
+        Close();
+        return true;
+    case __uiRunAppUpdate:
+        SetTrayIcon(App.TrayIconOffline);
+        WantUpdateAtClose();
+        Close();
+        return true;
+    case __uiFastSync:
+        g.FastSync("__uiFastSync");
+        return true;
     case __uiDeactivatedUser:
         DeactivatedUser();
-        break;
+        return true;
     default:
-        LogTextInt("[timerUpdateUITimer] default ui_tag = ", tag);
-        SetTrayIcon(App.TrayIconOffline);
-        break;
+        return false;
     }
 }
 
