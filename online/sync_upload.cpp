@@ -64,8 +64,8 @@ bool TNGlobal::UploadMayGoOn()
 {
     // A confirmation being saved holds the next upload back only until it
     // is on disk; the pass goes on with it then. One the disk refuses is
-    // no upload to wait for: the data file still holds the item as
-    // pending, as it went up, and sends it once more later.
+    // no upload to wait for: the journal beside the data file names it, so
+    // the copy the file still holds as pending never goes up again.
     if (unsavedConfirmations_.load() > 0 && !SaveFailing())
         return true;
     // The data set busy elsewhere (a pass applying an answer, a save) is

@@ -838,14 +838,18 @@ TEST_F(LogoutSendsTest, AnOlderEditNeverGoesUpOverANewerOneOnAFullDisk)
 // first edit was written and waits for upload.
 struct LaterOnService {
     const char* name;
+    const char* suffix;
     // True when the second edit is the user's, made on the full disk and
     // sent as the session ends; false when the first edit goes up from the
     // data file and another device changes the record afterwards.
     bool lastChance;
+    // The record is new, written offline under its temporary id.
+    bool newRecord;
 };
 const LaterOnService kLaterOnService[] = {
-    {"the user's second edit sent as the session ends", true},
-    {"another device's change after the first edit went up", false},
+    {"the user's second edit sent as the session ends", " a", true, false},
+    {"a new record's second edit sent as the session ends", " n", true, true},
+    {"another device's change after the first edit went up", " b", false, false},
 };
 
 // The confirmation of what went up cannot be written, so the data file keeps
@@ -855,25 +859,32 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
 {
     for (const LaterOnService& row : kLaterOnService) {
         SCOPED_TRACE(row.name);
-        const std::string suffix = row.lastChance ? " a" : " b";
-        const std::string original = "Puvodni" + suffix;
-        const std::string first = "Prvni uprava" + suffix;
-        const std::string newer = "Novejsi text" + suffix;
+        const std::string original = std::string("Puvodni") + row.suffix;
+        const std::string first = std::string("Prvni uprava") + row.suffix;
+        const std::string newer = std::string("Novejsi text") + row.suffix;
         SignIn();
         WindowState.SetActivePage("Dnes");
-        ASSERT_NE(NewRecord(501, original.c_str()), 0u);
-        g.FastSync("test");
-        ASSERT_TRUE(RunUntilIdle());
-        const uint32_t id = LocalId(original);
-        ASSERT_TRUE(id != 0 && id < kFirstLocalID);
-        // No pass runs between here and the full disk: the edit waits in the
-        // data file.
-        EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+        uint32_t id = 0;
+        if (row.newRecord) {
+            g.Online = 0;
+            id = NewRecord(501, first.c_str());
+            ASSERT_GE(id, kFirstLocalID);
+        } else {
+            ASSERT_NE(NewRecord(501, original.c_str()), 0u);
+            g.FastSync("test");
+            ASSERT_TRUE(RunUntilIdle());
+            id = LocalId(original);
+            ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+            // No pass runs between here and the full disk: the edit waits in
+            // the data file.
+            EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+        }
         g.SaveQueuedChanges();
         ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
         {
             FullDisk full;
+            g.Online = 1;
             if (row.lastChance)
                 EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(newer.c_str()); });
             const int before = Count("get-users-organizers");
@@ -883,6 +894,7 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
                        plat::RunningThreadCount() == 0;
             }));
             if (row.lastChance) {
+                EXPECT_EQ(OnServiceCount(sync_, newer), 0) << "sent before it was on disk";
                 g.SaveAndListChangesAtRisk();
                 g.SendChangesAtRiskBeforeEnd();
             } else {
