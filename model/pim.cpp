@@ -99,6 +99,10 @@ std::string RecordName(const TNPIMRecord& record)
     return Quoted(record.CurrentTitle());
 }
 
+// After a change the service has, whose copy in the data file is older.
+constexpr const char* kOlderCopyWouldWin =
+    " (na serveru Dalmora je, ale v tomto počítači zůstala starší verze, která by ji při příštím spuštění přepsala)";
+
 // A change at risk in words the user knows.
 template <class Item> std::string DescribeChange(TNPIM& pim, const Item& item)
 {
@@ -429,6 +433,8 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
         if (file.toSaveCount() == 0 && !pimDataReceived) {
             LogText("[PIM::Save] No need to save PIM. Exiting.");
             writesFailing_ = false;
+            confirmations_.Clear();
+            unnotedConfirmations_.clear();
         } else if (!Uzivatele.HasActiveUser() || Uzivatele.ActiveUserID() == 0) {
             LogText("[PIM::Save] No active user. Exiting.");
             ok = false;
@@ -440,6 +446,11 @@ bool TNPIM::Save(bool close_ra_file, bool reset_file)
                 return false;
             ok = raf.flushFile(fid) && ok;
             writesFailing_ = !ok;
+            // Every confirmation is on disk now.
+            if (ok) {
+                confirmations_.Clear();
+                unnotedConfirmations_.clear();
+            }
         }
 
         // 6. Closed when the caller asks.
@@ -495,13 +506,20 @@ std::vector<TNChangeAtRisk> TNPIM::ChangesAtRisk()
             if (pos < 0 || items.Items[pos] == nullptr)
                 return;
             auto& item = *items.Items[pos];
-            if (!HoldsChangeForService(item) || DeclinesToWrite(item))
+            const int32_t code = UploadCodeOf(*this, &items);
+            // A confirmation named nowhere: the older copy in the data file
+            // would go up over what the service holds at the next start.
+            const bool unnoted = unnotedConfirmations_.count({code, entry.id}) > 0;
+            const bool pending = HoldsChangeForService(item);
+            if ((!pending && !unnoted) || DeclinesToWrite(item))
                 return;
             TNChangeAtRisk change;
             change.Type = entry.type;
-            change.UploadCode = UploadCodeOf(*this, &items);
+            change.UploadCode = pending ? code : 0;
             change.ID = entry.id;
             change.Text = DescribeChange(*this, item);
+            if (!pending)
+                change.Text += kOlderCopyWouldWin;
             atRisk.push_back(std::move(change));
         });
     }
@@ -526,6 +544,96 @@ bool TNPIM::UploadUnwritten(int32_t upload_sync_type, uint32_t id)
             return true;
     }
     return false;
+}
+
+bool TNPIM::NoteUnsavedConfirmation(int32_t upload_sync_type, uint32_t old_id, uint32_t new_id)
+{
+    // Under the lock a save holds: a save that wrote the confirmation
+    // meanwhile leaves nothing to note.
+    TNModelWriteGuard lock;
+    if (!UploadUnwritten(upload_sync_type, new_id))
+        return true;
+    if (confirmations_.Note({upload_sync_type, old_id, new_id}))
+        return true;
+    LogTextUInt("[TNPIM::NoteUnsavedConfirmation][ERROR] not noted; ID = ", new_id);
+    // Only a copy in the data file can go up again; an item never written
+    // has none.
+    const int32_t fid = RecordFileSlot();
+    bool inFile = false;
+    for (uint32_t type = 0; raf.indexOk(fid) && type <= kRaftLastType; ++type) {
+        ForCollection(static_cast<uint8_t>(type), [&](auto& items) {
+            inFile = inFile || (UploadCodeOf(*this, &items) == upload_sync_type &&
+                                raf.Items[static_cast<size_t>(fid)]->getIndexPosById(old_id, type) >= 0);
+        });
+    }
+    if (inFile)
+        unnotedConfirmations_.insert({upload_sync_type, new_id});
+    return false;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> TNPIM::TakeRecordsToFetch()
+{
+    TNModelWriteGuard lock;
+    return std::exchange(recordsToFetch_, {});
+}
+
+void TNPIM::OpenConfirmationJournal(int32_t fid)
+{
+    if (!raf.isValidFid(fid) || !raf.Items[static_cast<size_t>(fid)]->isOpen()) {
+        confirmations_.Close();
+        return;
+    }
+    std::string path = raf.Items[static_cast<size_t>(fid)]->raFile;
+    const std::string suffix = ".dld";
+    if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+        path.resize(path.size() - suffix.size());
+    confirmations_.Open(path + ".confirmed");
+}
+
+void TNPIM::TakeUnsavedConfirmations()
+{
+    recordsToFetch_.clear();
+    for (const TNConfirmationJournal::Entry& entry : confirmations_.Entries()) {
+        // Only a copy the file still holds for upload would go up again;
+        // anything else was written after the confirmation.
+        bool pending = false;
+        for (uint32_t type = 0; type <= kRaftLastType; ++type) {
+            ForCollection(static_cast<uint8_t>(type), [&](auto& items) {
+                if (UploadCodeOf(*this, &items) != entry.UploadCode)
+                    return;
+                const int32_t pos = items.GetItemPosByID(entry.OldID);
+                if (pos >= 0 && items.Items[pos] != nullptr && StoredID(*items.Items[pos]) == entry.OldID)
+                    pending = WaitsForUpload(*items.Items[pos]);
+            });
+        }
+        if (!pending)
+            continue;
+        LogTextUInt("[TNPIM::Load] went up in an earlier run, its confirmation unsaved; ID = ", entry.NewID);
+        if (entry.UploadCode == kUploadRecords && entry.NewID != entry.OldID)
+            Records->ForgetDuplicate(entry.NewID);
+        if (!DataUpSynced(entry.UploadCode, entry.OldID, 0, entry.NewID))
+            continue;
+        if (entry.UploadCode != kUploadRecords)
+            continue;
+        const TNPIMRecord* record = Records->GetRecordByID(entry.NewID);
+        recordsToFetch_.emplace_back(entry.NewID, record != nullptr ? record->Changed : 0);
+    }
+}
+
+void TNPIM::ForgetWrittenConfirmations(TNRAFile& file)
+{
+    if (confirmations_.Empty() && unnotedConfirmations_.empty())
+        return;
+    for (int32_t tsp = 0; tsp < file.toSaveCount(); ++tsp) {
+        TNRAFileToSave entry;
+        if (!file.get_toSave(tsp, entry) || entry.saved == 0)
+            continue;
+        ForCollection(entry.type, [&](auto& items) {
+            const int32_t code = UploadCodeOf(*this, &items);
+            confirmations_.Forget(code, entry.id);
+            unnotedConfirmations_.erase({code, entry.id});
+        });
+    }
 }
 
 bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)
@@ -558,6 +666,9 @@ bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)
         // staged: a record that moved to a new id is durable under it first.
         if (phase == 0 && !raf.flushFile(fid)) {
             counts.writeFailed = true;
+        }
+        if (phase == 0 && !counts.writeFailed) {
+            ForgetWrittenConfirmations(file);
         }
         if (phase == 0 && !counts.writeFailed && SaveCrashSeam && SaveCrashSeam()) {
             crashedInSave_ = true;
@@ -622,9 +733,10 @@ void TNPIM::Load(TNPIMLoadProgress progress)
         TNModelWriteGuard lock;
         Organizers.CleanFilterListStruct();
 
-        // 3. The set's record file.
+        // 3. The set's record file, and the journal beside it.
         OpenRecordFile();
         int32_t fid = RecordFileSlot();
+        OpenConfirmationJournal(fid);
 
         // 4. An open file only.
         TNRAFile* file = raf.isValidFid(fid) ? raf.Items[static_cast<size_t>(fid)].get() : nullptr;
@@ -652,6 +764,7 @@ void TNPIM::Load(TNPIMLoadProgress progress)
             }
             ForEachCollection([](auto& items) { items.FinalizeLoading(); });
             Organizers.NameFilterListAuthors();
+            TakeUnsavedConfirmations();
         }
         // 9. The rights of the sign-in answer over the loaded organizers.
         CheckAndUpdateUsersOrganizersRightsAndSubscriptions();

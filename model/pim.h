@@ -5,6 +5,7 @@
 #include "foundation/string.h"
 #include "model/alerts.h"
 #include "model/all_days_table.h"
+#include "model/confirmation_journal.h"
 #include "model/contacts.h"
 #include "model/contacts_requests.h"
 #include "model/event_types.h"
@@ -25,7 +26,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What an item's Load tells about the record it read. Items whose Load
@@ -132,7 +135,9 @@ public:
     // disk): its items wait in the queue. A save that writes them clears it.
     bool WritesFailing() const { return writesFailing_; }
     // The queued changes not written yet whose items the service does not
-    // have either: lost if the set is emptied now.
+    // have either: lost if the set is emptied now. A confirmation neither
+    // the data file nor its journal took is one too: the older copy the
+    // file holds would go up over the service's at the next start.
     std::vector<TNChangeAtRisk> ChangesAtRisk();
     // The last change of the item that the collection of the upload code
     // offers under `id` waits in the save queue: the data file holds an
@@ -143,8 +148,18 @@ public:
     // true ends the save there as a crash does, and no later save of this
     // data set writes anything. Set only while no save runs.
     std::function<bool()> SaveCrashSeam;
-    // Reads the set's record file into the collections.
+    // Reads the set's record file into the collections. An item that went
+    // up in an earlier run whose confirmation the disk refused is confirmed
+    // now, not sent again: the copy the file holds may be older than what
+    // went up.
     void Load(TNPIMLoadProgress progress);
+    // The service confirmed the item, and its confirmation waits in the save
+    // queue: the journal beside the data file names it until a save writes
+    // it. False when the journal cannot take it either.
+    bool NoteUnsavedConfirmation(int32_t upload_sync_type, uint32_t old_id, uint32_t new_id);
+    // The records that Load confirmed that way, with their stamps: the
+    // service's copies replace what the file held. Each is given once.
+    std::vector<std::pair<uint32_t, uint32_t>> TakeRecordsToFetch();
 
     // Runs the records' periodic check at most every five hours; whether
     // anything changed.
@@ -239,6 +254,11 @@ private:
     // Set when SaveCrashSeam ended a save.
     std::atomic<bool> crashedInSave_{false};
     std::atomic<bool> writesFailing_{false};
+    TNConfirmationJournal confirmations_;
+    // Confirmations (upload code, id) waiting in the save queue that the
+    // journal would not take either.
+    std::set<std::pair<int32_t, uint32_t>> unnotedConfirmations_;
+    std::vector<std::pair<uint32_t, uint32_t>> recordsToFetch_;
 
     void SetRecordFileSlot(int32_t fid);
     // Opens the set's data file when its slot has none open; makes the slot
@@ -247,6 +267,12 @@ private:
     // False when a write failed.
     bool SaveQueue(TNRAFile& file, int32_t fid);
     void LoadFile(TNRAFile& file, TNPIMLoadProgress progress);
+    // Opens the journal of unsaved confirmations beside the record file.
+    void OpenConfirmationJournal(int32_t fid);
+    // Load's step for the journal of unsaved confirmations.
+    void TakeUnsavedConfirmations();
+    // The journal's entries of the items this save wrote go.
+    void ForgetWrittenConfirmations(TNRAFile& file);
 
     // The record carries the tag: by its first live assignment, or by its own TagID.
     bool RecordHasTag(const TNPIMRecord& record, uint32_t tagID) const;

@@ -296,8 +296,10 @@ public:
     // uploadedId (0 when none went up). True when the upload was confirmed.
     bool Sync2Upsync(uint32_t* uploadedId);
     // Reads an upload's answer and confirms the item (type, id) that went up
-    // with `sentForm`; true when confirmed. Takes the model lock.
-    bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm);
+    // with `sentForm`; true when confirmed, with the item's service id in
+    // confirmedId. Takes the model lock.
+    bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm,
+                           uint32_t* confirmedId = nullptr);
     // An item is pending that is not backing off.
     bool UploadPendingNow();
     // An upload may still follow: an item or an answer to an alert is

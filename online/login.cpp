@@ -11,6 +11,7 @@
 #include "model/record.h"
 #include "model/sharing.h"
 #include "online/global.h"
+#include "online/request_queue.h"
 #include "online/window_calls.h"
 
 #include <atomic>
@@ -161,8 +162,17 @@ void TLogin::ProgressCallback(uint16_t tag, int32_t done, int32_t total)
 
 void TLogin::LoadLocalData()
 {
-    for (int32_t position = 0; position < PIM.Count(); ++position)
+    for (int32_t position = 0; position < PIM.Count(); ++position) {
         PIM[position]->Load(&TLogin::ProgressCallback);
+        // Records that went up in the last run with their confirmations not
+        // saved: the file held older copies, and the download position may
+        // be past what the service holds.
+        TNUpdatedRecordsBodies fetch;
+        for (const auto& [id, changed] : PIM[position]->TakeRecordsToFetch())
+            fetch.Add(id, changed);
+        for (const std::string& body : fetch.Take())
+            g.apiQueueRequest(position, "get-updated-records", body.c_str(), TNGlobal::kQueueUpdatedRecords, 1);
+    }
     std::shared_ptr<const TNPIMRecord> pick;
     {
         TNModelWriteGuard lock;

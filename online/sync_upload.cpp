@@ -64,8 +64,8 @@ bool TNGlobal::UploadMayGoOn()
 {
     // A confirmation being saved holds the next upload back only until it
     // is on disk; the pass goes on with it then. One the disk refuses is
-    // no upload to wait for: the data file still holds the item as
-    // pending, as it went up, and sends it once more later.
+    // no upload to wait for: the journal beside the data file names it, so
+    // the copy the file still holds as pending never goes up again.
     if (unsavedConfirmations_.load() > 0 && !SaveFailing())
         return true;
     // The data set busy elsewhere (a pass applying an answer, a save) is
@@ -173,9 +173,10 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         }
         bool confirmed = false;
         bool refused = false;
+        uint32_t confirmedId = id;
         if (online) {
             TNString answer(download.DocumentBytes());
-            confirmed = ApplyUploadAnswer(&answer, type, id, form);
+            confirmed = ApplyUploadAnswer(&answer, type, id, form, &confirmedId);
             refused = !confirmed && !AnswerIsValid(&answer);
         }
         bool counted = type > 0 && type < TNSyncCounters::kCodes;
@@ -185,6 +186,11 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             DoUploadSync = 1;
             ++unsavedConfirmations_;
             bool saved = SaveConfirmedUploads();
+            // The data file may still hold the item for upload, in a copy
+            // older than what went up: named beside it, that copy never goes
+            // up again.
+            if (!saved)
+                pim->NoteUnsavedConfirmation(type, id, confirmedId);
             uint32_t newId = type == TNPIM::kUploadRecords ? ConfirmedRecordId(id) : id;
             std::string item = std::to_string(type) + "; ID = " + std::to_string(id) +
                                "; new ID = " + std::to_string(newId) + (saved ? "; saved" : "; not saved yet");
@@ -215,7 +221,8 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
     });
 }
 
-bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm)
+bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm,
+                                 uint32_t* confirmedId)
 {
     // Every answer is applied: the service has stored the item once it
     // answered, whatever the user does meanwhile.
@@ -232,6 +239,8 @@ bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, co
     if (ReadAnswerNumber(answer, "uploaded-sync-new-changed", &newChanged))
         LogTextUInt("[g.Sync2Upsync] uploaded_sync_new_changed = ", newChanged);
     LogTextInt("[g.Sync2Upsync] Calling PIM[0]->DataUpSynced... upload_sync_type = ", type);
+    if (confirmedId != nullptr)
+        *confirmedId = newId;
     return ConfirmUpload(type, id, newId, sentForm, false);
 }
 

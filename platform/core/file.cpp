@@ -221,6 +221,28 @@ bool File::WriteAt(uint64_t offset, const void* data, size_t size)
     return true;
 }
 
+bool File::OverwriteAt(uint64_t offset, const void* data, size_t size)
+{
+    uint64_t held = 0;
+    if (fd_ < 0 || !Size(held) || offset + size > held)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    WriteRecorder* recorder = writeRecorder.load();
+    while (size > 0) {
+        ssize_t written = pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        if (recorder != nullptr)
+            recorder->OnWrite(path_, offset, std::string_view(bytes, static_cast<size_t>(written)));
+        bytes += written;
+        offset += static_cast<uint64_t>(written);
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 bool File::Size(uint64_t& size) const
 {
     struct stat info {};

@@ -28,6 +28,10 @@ public:
     // Positioned I/O (pread/pwrite, no seek): the whole range or failure.
     bool ReadAt(uint64_t offset, void* data, size_t size) const;
     bool WriteAt(uint64_t offset, const void* data, size_t size);
+    // Writes over bytes the file already holds, as a full disk still takes:
+    // no new space is needed, and the full-disk seams let it through. False
+    // for a range past the end of the file.
+    bool OverwriteAt(uint64_t offset, const void* data, size_t size);
 
     bool Size(uint64_t& size) const;
     bool Truncate(uint64_t size);

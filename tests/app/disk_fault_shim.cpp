@@ -3,7 +3,9 @@
 // nothing.
 // - Full disk: while the file named by DALMORA_FULL_DISK_FLAG exists, every
 //   write into a file under the folder DALMORA_FULL_DISK_FOLDER fails with
-//   ENOSPC. Opening, renaming and reading go on as there.
+//   ENOSPC. Opening, renaming and reading go on as there. With
+//   DALMORA_FULL_DISK_OVERWRITES set, a positioned write within a file's
+//   size goes on too, as a real full disk takes it: it needs no new space.
 // - Slow disk: every fdatasync of a file under the folder
 //   DALMORA_SLOW_SYNC_FOLDER (the record file's and its index's flush)
 //   first sleeps DALMORA_SLOW_SYNC_MS milliseconds, as on a disk that takes
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -40,6 +43,17 @@ bool Refused(int fd)
     if (flag == nullptr || folder == nullptr || access(flag, F_OK) != 0)
         return false;
     return Under(fd, folder);
+}
+
+// A positioned write that a full disk refuses: one that grows the file, or
+// any unless overwrites are let through.
+bool RefusedAt(int fd, size_t size, off_t offset)
+{
+    if (!Refused(fd))
+        return false;
+    struct stat info {};
+    return std::getenv("DALMORA_FULL_DISK_OVERWRITES") == nullptr || fstat(fd, &info) != 0 ||
+           static_cast<off_t>(offset + size) > info.st_size;
 }
 
 // Sleeps out the lag of a sync of the file, if it has one.
@@ -79,7 +93,7 @@ ssize_t write(int fd, const void* data, size_t size)
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (Refused(fd)) {
+    if (RefusedAt(fd, size, offset)) {
         errno = ENOSPC;
         return -1;
     }
@@ -89,7 +103,7 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset)
 {
     static const auto next = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-    if (Refused(fd)) {
+    if (RefusedAt(fd, size, offset)) {
         errno = ENOSPC;
         return -1;
     }

@@ -836,6 +836,185 @@ TEST_F(LogoutSendsTest, AnOlderEditNeverGoesUpOverANewerOneOnAFullDisk)
     }
 }
 
+// What reaches the service while the disk takes nothing after a record's
+// first edit was written and waits for upload.
+struct LaterOnService {
+    const char* name;
+    const char* suffix;
+    // True when the second edit is the user's, made on the full disk and
+    // sent as the session ends; false when the first edit goes up from the
+    // data file and another device changes the record afterwards.
+    bool lastChance;
+    // The record is new, written offline under its temporary id.
+    bool newRecord;
+};
+const LaterOnService kLaterOnService[] = {
+    {"the user's second edit sent as the session ends", " a", true, false},
+    {"a new record's second edit sent as the session ends", " n", true, true},
+    {"another device's change after the first edit went up", " b", false, false},
+};
+
+// The confirmation of what went up cannot be written, so the data file keeps
+// the first edit marked for upload. At the next start it must not go up over
+// the newer text: the service and the data file end with the newer one.
+TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
+{
+    for (const LaterOnService& row : kLaterOnService) {
+        SCOPED_TRACE(row.name);
+        const std::string original = std::string("Puvodni") + row.suffix;
+        const std::string first = std::string("Prvni uprava") + row.suffix;
+        const std::string newer = std::string("Novejsi text") + row.suffix;
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        uint32_t id = 0;
+        if (row.newRecord) {
+            g.Online = 0;
+            id = NewRecord(501, first.c_str());
+            ASSERT_GE(id, kFirstLocalID);
+        } else {
+            ASSERT_NE(NewRecord(501, original.c_str()), 0u);
+            g.FastSync("test");
+            ASSERT_TRUE(RunUntilIdle());
+            id = LocalId(original);
+            ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+            // No pass runs between here and the full disk: the edit waits in
+            // the data file.
+            EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+        }
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+        {
+            FullDisk full;
+            g.Online = 1;
+            if (row.lastChance)
+                EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(newer.c_str()); });
+            const int before = Count("get-users-organizers");
+            g.FastSync("test");
+            ASSERT_TRUE(RunUntil([&] {
+                return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+                       plat::RunningThreadCount() == 0;
+            }));
+            if (row.lastChance) {
+                EXPECT_EQ(OnServiceCount(sync_, newer), 0) << "sent before it was on disk";
+                g.SaveAndListChangesAtRisk();
+                g.SendChangesAtRiskBeforeEnd();
+            } else {
+                ASSERT_EQ(OnServiceCount(sync_, first), 1) << "the first edit goes up from the data file";
+                ASSERT_TRUE(sync_.Change(test_service::kRecords, id, {{"Text", newer}}));
+            }
+            ASSERT_EQ(OnServiceCount(sync_, newer), 1);
+            ASSERT_TRUE(g.OdhlasUzivatele(true));
+        }
+        Restart(false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_EQ(OnServiceCount(sync_, newer), 1);
+        EXPECT_EQ(OnServiceCount(sync_, first), 0);
+        EXPECT_TRUE(Local(newer));
+        EXPECT_FALSE(Local(first));
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        EXPECT_FALSE(PIM[0]->HasUnsavedChanges()) << "the data file holds the newer text";
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// An edit made after a confirmation the disk refused, and written once the
+// disk takes it, is the user's change: it goes up at the next start.
+TEST_F(LogoutSendsTest, AnEditWrittenAfterAnUnsavedConfirmationStillGoesUp)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    ASSERT_NE(NewRecord(501, "Puvodni c"), 0u);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    const uint32_t id = LocalId("Puvodni c");
+    ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set("Prvni uprava c"); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    {
+        FullDisk full;
+        const int before = Count("get-users-organizers");
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil([&] {
+            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+                   plat::RunningThreadCount() == 0;
+        }));
+        ASSERT_EQ(OnServiceCount(sync_, "Prvni uprava c"), 1);
+        // Nothing more goes up in this run.
+        g.Online = 0;
+    }
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set("Druha uprava c"); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(OnServiceCount(sync_, "Druha uprava c"), 1);
+    EXPECT_TRUE(Local("Druha uprava c"));
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+}
+
+// Without its journal (here a folder stands where the file would be made),
+// a confirmation the disk refused is named nowhere: it is a change at risk,
+// told as one the service has, kept by "Ne" and written once there is space.
+TEST_F(LogoutSendsTest, AConfirmationNamedNowhereIsAChangeAtRisk)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    ASSERT_NE(NewRecord(501, "Puvodni d"), 0u);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    const uint32_t id = LocalId("Puvodni d");
+    ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set("Prvni uprava d"); });
+    std::string journal = RecordFile();
+    journal.replace(journal.rfind(".dld"), 4, ".confirmed");
+    Restart(true, [&] {
+        std::filesystem::remove(journal);
+        std::filesystem::create_directory(journal);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    LossHooks hooks;
+    loseChanges = false;
+    {
+        FullDisk full;
+        const int before = Count("get-users-organizers");
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil([&] {
+            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+                   plat::RunningThreadCount() == 0;
+        }));
+        ASSERT_EQ(OnServiceCount(sync_, "Prvni uprava d"), 1);
+        const std::vector<TNChangeAtRisk> atRisk = g.ChangesAtRisk();
+        ASSERT_EQ(atRisk.size(), 1u);
+        EXPECT_EQ(atRisk[0].UploadCode, 0) << "nothing to send at the end of the session";
+        EXPECT_FALSE(g.OdhlasUzivatele(false));
+        EXPECT_NE(
+            lossQuestion.find("„Prvni uprava d“ (na serveru Dalmora je, ale v tomto počítači zůstala starší verze"),
+            std::string::npos)
+            << lossQuestion;
+        // A new record the data file never held leaves no copy there to go
+        // up again once it went up as the session ends.
+        ASSERT_NE(NewRecord(501, "Novy d"), 0u);
+        g.SendChangesAtRiskBeforeEnd();
+        ASSERT_EQ(OnServiceCount(sync_, "Novy d"), 1);
+        EXPECT_EQ(g.ChangesAtRisk().size(), 1u);
+    }
+    EXPECT_EQ(g.UserLoginStatus, 1);
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    EXPECT_TRUE(g.ChangesAtRisk().empty());
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    std::filesystem::remove(journal);
+}
+
 struct NamedAtRisk {
     const char* name;
     // Makes the change while the disk takes nothing.

@@ -221,6 +221,24 @@ TEST_F(FileOperations, AppendingFileCutsBackAPieceTheDiskTookOnlyInPart)
     EXPECT_EQ(ReadFile(path), "one\r\nthree\r\n");
 }
 
+// A full disk takes writes over bytes a file holds, never one that grows it.
+TEST_F(FileOperations, OverwriteGoesOnlyOverHeldBytesAndPassesTheFullDiskSeam)
+{
+    const std::string path = folder_ + "held.bin";
+    plat::File file;
+    ASSERT_TRUE(file.Open(path, plat::File::Mode::ReadWriteCreate));
+    ASSERT_TRUE(file.WriteAt(0, "abcdef", 6));
+    plat::FailAllWrites(true);
+    const bool overwritten = file.OverwriteAt(2, "XY", 2);
+    const bool written = file.WriteAt(0, "Z", 1);
+    const bool grown = file.OverwriteAt(5, "QR", 2);
+    plat::FailAllWrites(false);
+    EXPECT_TRUE(overwritten);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(grown);
+    EXPECT_EQ(ReadFile(path), "abXYef");
+}
+
 TEST_F(FileOperations, ExclusiveCreateNeverSharesAFile)
 {
     const std::string path = folder_ + "name.tmp";

@@ -94,6 +94,7 @@ protected:
         unsetenv("LD_PRELOAD");
         unsetenv("DALMORA_FULL_DISK_FLAG");
         unsetenv("DALMORA_FULL_DISK_FOLDER");
+        unsetenv("DALMORA_FULL_DISK_OVERWRITES");
         RealProgramOnScreen::TearDown();
     }
 
@@ -563,6 +564,62 @@ TEST_F(FullDiskOnScreen, AnEditTheDiskRefusedIsNamedKeptAndNeverUndoneByAnOlderO
         EXPECT_FALSE(secondSent && note == first) << "the first edit went up over the second";
     }
     EXPECT_TRUE(secondSent);
+}
+
+// A note's first edit is written and waits while the service refuses
+// uploads; the disk fills, and the second edit waits for it. The service
+// takes uploads again, and SIGTERM sends the second edit as the session
+// ends, its confirmation not written. The next start does not send the first
+// edit over it: the service and the data file end with the second.
+TEST_F(FullDiskOnScreen, AnEditSentAsTheSessionEndsIsNotUndoneByAnOlderOneAtTheNextStart)
+{
+    const std::string created = "Konec";
+    const std::string first = created + " jedna";
+    const std::string second = first + " dva";
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    // As on a real full disk, writes over what a file holds still go.
+    ASSERT_EQ(setenv("DALMORA_FULL_DISK_OVERWRITES", "1", 1), 0);
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ASSERT_TRUE(FirstDownloadSaved());
+    ASSERT_TRUE(OpenANewNote(main));
+    ASSERT_TRUE(TypeIntoTheNote(main, created));
+    ASSERT_TRUE(NoteSettledOnService(created));
+
+    // The pass writes the first edit before it sends it; the service
+    // refuses it.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=refuse&times=always"), "done\n");
+    ASSERT_TRUE(TypeIntoTheNote(main, " jedna"));
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
+    ASSERT_EQ(LiveServiceNotesWithText(first), 0);
+
+    FillTheDisk();
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(TypeIntoTheNote(main, " dva"));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    const int held = Count(ProgramLog(), kHeldForDisk);
+    ASSERT_TRUE(WaitForLog(kHeldForDisk, held + 1, kScreenHangMs));
+    EXPECT_EQ(LiveServiceNotesWithText(second), 0) << "sent before it was on disk";
+
+    ASSERT_TRUE(EndsOnSigterm(*copy));
+    EXPECT_EQ(Count(ProgramLog(), kLastUploads), 1);
+    ASSERT_EQ(LiveServiceNotesWithText(second), 1) << UploadDiagnosis();
+
+    FreeTheDisk();
+    copy = StartWithTheShim();
+    unsetenv("DALMORA_FULL_DISK_OVERWRITES");
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_EQ(LiveServiceNotesWithText(second), 1);
+    EXPECT_EQ(LiveServiceNotesWithText(first), 0);
+    EXPECT_TRUE(NoteStored(second));
+    EXPECT_FALSE(NoteStored(first));
+    for (const auto& [note, answer] : ServiceRequests("upsync", "Note"))
+        EXPECT_FALSE(note == first && answer.find("uploaded-sync-new-id") != std::string::npos)
+            << "the first edit went up";
 }
 
 // The disk refuses a note's save while the user goes on typing into it: the

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/core/file.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Uploads the service confirmed while the data file would not take the
+// confirmation (a full disk). The data file then still holds the item marked
+// for upload, in a copy that may be older than what went up: named here, that
+// copy never goes up again. The file has a fixed size, made while there is
+// space, and is only ever written over in place, which a full disk still
+// takes.
+class TNConfirmationJournal {
+public:
+    struct Entry {
+        int32_t UploadCode = 0;
+        uint32_t OldID = 0;
+        uint32_t NewID = 0;
+    };
+    static constexpr size_t kCapacity = 255;
+    static constexpr size_t kFileSize = 4096;
+
+    // Opens the file, made at its full size when missing or not ours, and
+    // reads its entries. False when it cannot be made; Note then fails.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    // False when the file is not open, full or refuses the write.
+    bool Note(const Entry& entry);
+    // The item's confirmation is on disk now.
+    void Forget(int32_t uploadCode, uint32_t newId);
+    void Clear();
+    bool Empty() const;
+    std::vector<Entry> Entries() const;
+
+private:
+    mutable std::mutex mutex_;
+    plat::File file_;
+    std::vector<Entry> slots_;
+
+    bool WriteSlot(size_t slot, const Entry& entry);
+};
