@@ -2,6 +2,7 @@
 // the test service's item store, through the real transport.
 
 #include "foundation/app_info.h"
+#include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/local_ids.h"
 #include "foundation/pim_array.h"
@@ -1514,6 +1515,51 @@ TEST_F(SyncTest, ANewRecordWaitsUntilItsTemporaryIdIsMarkedAsGoneOut)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_NE(NewRecord(501, "Dal\xB9\xED"), held);
+}
+
+// A new record's answer is lost while the service stores it, its copy
+// confirms it, and only the attempts' file refuses the write that follows.
+// The service still takes the record's temporary id for a retry of it: a
+// new record of the next run under that id would overwrite it.
+TEST_F(SyncTest, AnIdWhoseAttemptsFileRefusedItsEndIsNotHandedOutAgain)
+{
+    constexpr const char* kFirst = "Ulo\xBEen\xFD";
+    constexpr const char* kSecond = "Dal\xB9\xED";
+    SignIn();
+    const std::string attempts = std::string(Dirs.UserDir.View()) + "pim-" + App.WebDomain[0] + ".attempts";
+    const uint32_t first = NewRecord(501, kFirst);
+    // Once the attempt is on its way, a folder, not empty, takes the file's
+    // place: it takes no file.
+    accounts_.SetApiFaultChooser([&](const std::string& name, test_service::ApiFault& fault) {
+        if (name != "upsync")
+            return false;
+        std::filesystem::remove(attempts);
+        std::filesystem::create_directory(attempts);
+        plat::WriteFileAtomically(attempts + "/obstacle", "x");
+        fault = test_service::ApiFault::CommitThenClose();
+        return true;
+    });
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    accounts_.SetApiFaultChooser({});
+    ASSERT_TRUE(RunUntilIdle());
+    {
+        TNModelReadGuard lock;
+        const std::vector<const TNPIMRecord*> held = RecordsWithText(kFirst);
+        ASSERT_EQ(held.size(), 1u);
+        ASSERT_LT(held[0]->ID, kFirstLocalID) << "its copy confirmed it";
+    }
+    std::filesystem::remove_all(attempts);
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_NE(NewRecord(501, kSecond), first);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_EQ(LiveWithText(sync_, kFirst), 1) << "the next run's record went up over it";
+    EXPECT_EQ(LiveWithText(sync_, kSecond), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(NextRuns, TemporaryIdTest,
