@@ -9,6 +9,7 @@
 #include "platform/core/file.h"
 #include "platform/core/paths.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -306,12 +307,9 @@ uint32_t TNDirs::LoadInstID()
 {
     return Guarded("[TNDirs::LoadInstID]", 0u, [&] {
         std::string path = InstIdPath();
-        std::string contents;
-        if (path.empty() || !plat::ReadWholeFile(path, contents, 1024))
-            return 0u;
-        plat::ByteReader reader(contents);
-        uint32_t id = 0;
-        return reader.ReadUnsigned(4, id) ? id : 0u;
+        std::lock_guard<std::mutex> guard(instIdMutex_);
+        std::map<int32_t, uint32_t> marks;
+        return path.empty() ? 0u : ReadInstIdFile(path, marks);
     });
 }
 
@@ -321,9 +319,73 @@ bool TNDirs::SaveInstID(uint32_t id)
         std::string path = InstIdPath();
         if (path.empty() || !plat::CreateFolders(path.substr(0, path.rfind('/') + 1)))
             return false;
-        std::string bytes;
-        plat::ByteWriter writer(bytes);
-        writer.WriteUnsigned(id, 4);
-        return plat::WriteFileAtomically(path, bytes, 0600);
+        std::lock_guard<std::mutex> guard(instIdMutex_);
+        std::map<int32_t, uint32_t> marks;
+        ReadInstIdFile(path, marks);
+        return WriteInstIdFile(path, id, marks);
     });
+}
+
+std::map<int32_t, uint32_t> TNDirs::LoadTemporaryIdMarks()
+{
+    std::map<int32_t, uint32_t> marks;
+    Guarded("[TNDirs::LoadTemporaryIdMarks]", [&] {
+        std::string path = InstIdPath();
+        std::lock_guard<std::mutex> guard(instIdMutex_);
+        if (!path.empty())
+            ReadInstIdFile(path, marks);
+    });
+    return marks;
+}
+
+bool TNDirs::RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks)
+{
+    return Guarded("[TNDirs::RaiseTemporaryIdMarks]", false, [&] {
+        std::string path = InstIdPath();
+        if (path.empty())
+            return true;
+        if (!plat::CreateFolders(path.substr(0, path.rfind('/') + 1)))
+            return false;
+        std::lock_guard<std::mutex> guard(instIdMutex_);
+        std::map<int32_t, uint32_t> kept;
+        // A file without an id keeps 0: the next run asks for a new one.
+        const uint32_t id = ReadInstIdFile(path, kept);
+        bool raised = false;
+        for (const auto& [type, mark] : marks) {
+            uint32_t& highest = kept[type];
+            raised = raised || mark > highest;
+            highest = std::max(highest, mark);
+        }
+        return !raised || WriteInstIdFile(path, id, kept);
+    });
+}
+
+uint32_t TNDirs::ReadInstIdFile(const std::string& path, std::map<int32_t, uint32_t>& marks)
+{
+    std::string contents;
+    if (!plat::ReadWholeFile(path, contents, 1024))
+        return 0;
+    plat::ByteReader reader(contents);
+    uint32_t id = 0;
+    if (!reader.ReadUnsigned(4, id))
+        return 0;
+    uint32_t type = 0;
+    uint32_t mark = 0;
+    while (reader.ReadUnsigned(4, type) && reader.ReadUnsigned(4, mark)) {
+        uint32_t& highest = marks[static_cast<int32_t>(type)];
+        highest = std::max(highest, mark);
+    }
+    return id;
+}
+
+bool TNDirs::WriteInstIdFile(const std::string& path, uint32_t id, const std::map<int32_t, uint32_t>& marks)
+{
+    std::string bytes;
+    plat::ByteWriter writer(bytes);
+    writer.WriteUnsigned(id, 4);
+    for (const auto& [type, mark] : marks) {
+        writer.WriteUnsigned(static_cast<uint32_t>(type), 4);
+        writer.WriteUnsigned(mark, 4);
+    }
+    return plat::WriteFileAtomically(path, bytes, 0600);
 }

@@ -4,6 +4,7 @@
 #include "foundation/time.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -63,9 +64,20 @@ public:
     // the data roots; never follows a symbolic link.
     bool DeleteDirTree(const char* folder, const char* pattern);
 
-    // The installation id in "instid.dat"; 0 when missing or short.
+    // The installation id in "instid.dat"; 0 when missing or short. Saving
+    // it keeps the marks that follow it in the file.
     uint32_t LoadInstID();
     bool SaveInstID(uint32_t id);
+    // After the id, "instid.dat" keeps per upload type the highest temporary
+    // id that went out from this installation, as (type, id) pairs of 4-byte
+    // numbers that a reader of the id alone passes over. They outlive a
+    // log-out, a reset of the data set and a restart, and go only with the
+    // id itself, when the service starts a new installation.
+    std::map<int32_t, uint32_t> LoadTemporaryIdMarks();
+    // Raises the file's marks to at least these, its id kept. True also
+    // where no installation id can be kept: each run is then a new
+    // installation for the service.
+    bool RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks);
 
     // A folder name that is safe as one path element.
     static bool IsSafeFolderName(std::string_view name);
@@ -76,8 +88,13 @@ private:
     bool Enter(const std::string& folder, TNString* store);
     std::string UsersFolder(bool portable) const;
     std::string InstIdPath();
+    // The file's id and marks, and the file written from them; under
+    // instIdMutex_, which a read and its write hold together.
+    uint32_t ReadInstIdFile(const std::string& path, std::map<int32_t, uint32_t>& marks);
+    bool WriteInstIdFile(const std::string& path, uint32_t id, const std::map<int32_t, uint32_t>& marks);
 
     std::mutex mutex_;
+    std::mutex instIdMutex_;
 };
 
 extern TNDirs& Dirs;

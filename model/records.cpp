@@ -634,9 +634,11 @@ bool TNPIMRecords::MayBeUploadedCopy(uint32_t copyID, const TNPIMRecord& pending
     if (!MadeByServiceFor(copy, pending, userID) || copy->ID != copyID) {
         return false;
     }
-    // The service may name an older record of an earlier run's item under
-    // the same temporary id, when this attempt never reached it: a copy has
-    // come down since the attempt, or is no older than the pending record.
+    // A temporary id goes out for one item of an installation only, but an
+    // earlier version handed ids out again: the service may then name an
+    // older record of an earlier run's item under the same id, when this
+    // attempt never reached it. A copy has come down since the attempt, or
+    // is no older than the pending record.
     if (std::find(arrivals_.begin(), arrivals_.end(), copyID) != arrivals_.end()) {
         return true;
     }

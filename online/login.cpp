@@ -207,12 +207,13 @@ void TLogin::LoadLocalData()
             }
             g.UploadAttempts.KeepOnly(pending);
             g.MatchNewItemsFirst = !pending.empty();
-            // A temporary id retired in an earlier run may still name its
-            // item on the service: the ids start above it.
-            records.NextID = NextLocalIDAfter(g.UploadAttempts.HighestRetired(TNPIM::kUploadRecords), records.NextID);
-            pim->Tags.NextID = NextLocalIDAfter(g.UploadAttempts.HighestRetired(TNPIM::kUploadTags), pim->Tags.NextID);
+            // A temporary id that went out in an earlier run, or before a
+            // log-out or a reset, still names its item on the service: the
+            // ids start above every one.
+            records.NextID = NextLocalIDAfter(g.UploadAttempts.HighestSent(TNPIM::kUploadRecords), records.NextID);
+            pim->Tags.NextID = NextLocalIDAfter(g.UploadAttempts.HighestSent(TNPIM::kUploadTags), pim->Tags.NextID);
             pim->TagsAssign.NextID =
-                NextLocalIDAfter(g.UploadAttempts.HighestRetired(TNPIM::kUploadTagsAssign), pim->TagsAssign.NextID);
+                NextLocalIDAfter(g.UploadAttempts.HighestSent(TNPIM::kUploadTagsAssign), pim->TagsAssign.NextID);
         }
     }
     g.SetNotifyConstantlyRecord(std::move(pick));

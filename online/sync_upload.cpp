@@ -126,21 +126,20 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         // older copy pending in the data file, a confirmation the disk then
         // refused (or a crash) would leave that copy to go up later over
         // the newer one; sent from the file, the same change at most goes
-        // twice. A new item lost in a crash after an attempt whose answer
-        // was lost too would hand its temporary id out again, and the
-        // service would take the next new item under that id for a retry
-        // of this one and overwrite it. Its attempt is written down before
-        // it goes out too, so that a crash during it leaves the item
-        // waiting for the attempt. At the end of the session an item the
-        // disk would not take goes all the same: kept nowhere, it would be
-        // lost for certain.
+        // twice. A new item's attempt, and its temporary id as gone out of
+        // this installation, are written down before it goes out too: a
+        // crash during it leaves the item waiting for the attempt, and the
+        // id is never handed out again, which would make the service take a
+        // later new item for a retry of this one. At the end of the session
+        // an item the disk would not take goes all the same: kept nowhere,
+        // it would be lost for certain.
         const bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
                                                      type == TNPIM::kUploadTagsAssign);
         const int64_t earlierAttempt = UploadAttempts.SentAt(type, id);
         heldForDisk_ = lastChance.empty() && !pim->Save(false, false) && pim->UploadUnwritten(type, id);
         if (!heldForDisk_ && newItem) {
             // The record file may take the item while the attempts' own
-            // file does not: the disk is as full for the user.
+            // files do not: the disk is as full for the user.
             heldForDisk_ = !UploadAttempts.Note(type, id, plat::UnixMilliseconds()) && lastChance.empty();
         }
         if (heldForDisk_) {
@@ -326,16 +325,16 @@ void TNGlobal::EndAttempts(int32_t type, uint32_t oldId, uint32_t newId, bool by
     if (!byCopy) {
         UploadAttempts.Forget(type, oldId);
     } else {
-        // Confirmed by its copy, the item left its last attempt unanswered;
-        // the service would take a new item under the same temporary id for
-        // a retry of this one and overwrite it. That attempt may also still
-        // be on its way, and would overwrite a change sent under the new id
-        // before it: the change waits for it.
+        // Confirmed by its copy, the item left its last attempt unanswered.
+        // That attempt may still be on its way, and would overwrite a change
+        // sent under the new id before it: the change waits for it. Its
+        // temporary id stays marked as gone out: the service would take a
+        // new item under it for a retry of this one.
         const int64_t waitMs = AttemptWaitMs(type, oldId);
         if (waitMs > 0)
             UploadBackOff.Hold(type, newId, plat::MonotonicMilliseconds() + waitMs);
         if (!UploadAttempts.Retire(type, oldId))
-            LogText("[TNGlobal::EndAttempts][ERROR] the retired temporary id is kept for this run only");
+            LogText("[TNGlobal::EndAttempts][ERROR] the temporary id gone out waits for the disk");
     }
     std::lock_guard<std::mutex> guard(maybeStoredMutex_);
     maybeStored_.erase({type, oldId});

@@ -1,5 +1,6 @@
 #include "online/upload_attempts.h"
 
+#include "foundation/dirs.h"
 #include "foundation/log.h"
 #include "platform/core/bytes.h"
 #include "platform/core/file.h"
@@ -23,6 +24,8 @@ void TNUploadAttempts::Open(std::string path)
     path_ = std::move(path);
     sent_.clear();
     retired_.clear();
+    for (const auto& [type, mark] : Dirs.LoadTemporaryIdMarks())
+        marks_[type] = std::max(marks_[type], mark);
     std::string contents;
     if (path_.empty() || !plat::ReadWholeFile(path_, contents, kMostFileBytes))
         return;
@@ -44,6 +47,7 @@ bool TNUploadAttempts::Note(int32_t type, uint32_t id, int64_t unixMs)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     sent_[{type, id}] = unixMs;
+    RaiseMarkLocked(type, id);
     return WriteLocked();
 }
 
@@ -75,16 +79,17 @@ bool TNUploadAttempts::Retire(int32_t type, uint32_t id)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     sent_.erase({type, id});
-    uint32_t& highest = retired_[type];
-    highest = std::max(highest, id);
-    return WriteLocked();
+    RaiseMarkLocked(type, id);
+    WriteLocked();
+    return !marksUnwritten_;
 }
 
-uint32_t TNUploadAttempts::HighestRetired(int32_t type) const
+uint32_t TNUploadAttempts::HighestSent(int32_t type) const
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    auto found = retired_.find(type);
-    return found != retired_.end() ? found->second : 0;
+    auto mark = marks_.find(type);
+    auto retired = retired_.find(type);
+    return std::max(mark != marks_.end() ? mark->second : 0u, retired != retired_.end() ? retired->second : 0u);
 }
 
 void TNUploadAttempts::Close()
@@ -93,7 +98,7 @@ void TNUploadAttempts::Close()
     path_.clear();
     sent_.clear();
     retired_.clear();
-    writeFailing_ = false;
+    writeFailing_ = marksUnwritten_;
 }
 
 bool TNUploadAttempts::WriteAgain()
@@ -102,9 +107,38 @@ bool TNUploadAttempts::WriteAgain()
     return WriteLocked();
 }
 
+void TNUploadAttempts::RaiseMarkLocked(int32_t type, uint32_t id)
+{
+    uint32_t& mark = marks_[type];
+    if (id > mark) {
+        mark = id;
+        marksUnwritten_ = true;
+    }
+}
+
 bool TNUploadAttempts::WriteLocked()
 {
-    writeFailing_ = false;
+    // A mark the disk refused earlier goes with every write.
+    const bool marked = WriteMarksLocked();
+    const bool written = WriteAttemptsLocked();
+    writeFailing_ = !marked || !written;
+    return marked && written;
+}
+
+bool TNUploadAttempts::WriteMarksLocked()
+{
+    if (!marksUnwritten_)
+        return true;
+    if (Dirs.RaiseTemporaryIdMarks(marks_)) {
+        marksUnwritten_ = false;
+        return true;
+    }
+    LogText("[TNUploadAttempts][ERROR] the temporary ids gone out are not written down");
+    return false;
+}
+
+bool TNUploadAttempts::WriteAttemptsLocked()
+{
     if (path_.empty())
         return true;
     std::string bytes;
@@ -121,7 +155,6 @@ bool TNUploadAttempts::WriteLocked()
     }
     if (plat::WriteFileAtomically(path_, bytes, 0600))
         return true;
-    writeFailing_ = true;
     LogWrite("[TNUploadAttempts][ERROR] not written: ", path_.c_str(), false);
     return false;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -225,11 +226,40 @@ TEST_F(Folders, InstallationIdRoundTripsAsFourLittleEndianBytes)
     EXPECT_EQ(Dirs.LoadInstID(), 1u);
 }
 
+// The marks of the temporary ids gone out follow the id as (type, id)
+// pairs: a reader of the id alone still finds it, the id's save keeps them,
+// and a mark only ever rises.
+TEST_F(Folders, TemporaryIdMarksFollowTheInstallationIdAndOnlyRise)
+{
+    std::string path = data_ + "Dalmora/DLMR1/instid.dat";
+    using Marks = std::map<int32_t, uint32_t>;
+    EXPECT_TRUE(Dirs.LoadTemporaryIdMarks().empty());
+    ASSERT_TRUE(Dirs.RaiseTemporaryIdMarks({{1, 4200000005u}}));
+    EXPECT_EQ(Dirs.LoadInstID(), 0u) << "no id yet: the next run asks for one";
+    ASSERT_TRUE(Dirs.SaveInstID(0x12345678u));
+    ASSERT_TRUE(Dirs.RaiseTemporaryIdMarks({{1, 4200000003u}, {3, 4200000001u}}));
+    EXPECT_EQ(ReadFile(path), std::string("\x78\x56\x34\x12"
+                                          "\x01\x00\x00\x00\x05\xEA\x56\xFA"
+                                          "\x03\x00\x00\x00\x01\xEA\x56\xFA",
+                                          20));
+    EXPECT_EQ(Dirs.LoadInstID(), 0x12345678u);
+    EXPECT_EQ(Dirs.LoadTemporaryIdMarks(), (Marks{{1, 4200000005u}, {3, 4200000001u}}));
+    ASSERT_TRUE(Dirs.SaveInstID(77));
+    EXPECT_EQ(Dirs.LoadInstID(), 77u);
+    EXPECT_EQ(Dirs.LoadTemporaryIdMarks(), (Marks{{1, 4200000005u}, {3, 4200000001u}}));
+
+    // As an earlier version left it: the id alone, and a torn pair after it.
+    WriteFile(path, std::string("\x4D\x00\x00\x00\x01\x00", 6));
+    EXPECT_EQ(Dirs.LoadInstID(), 77u);
+    EXPECT_TRUE(Dirs.LoadTemporaryIdMarks().empty());
+}
+
 TEST_F(Folders, ShortCommonDataPathKeepsNoInstallationId)
 {
     setenv("XDG_DATA_HOME", "/a/", 1);
     EXPECT_EQ(Dirs.LoadInstID(), 0u);
     EXPECT_FALSE(Dirs.SaveInstID(5));
+    EXPECT_TRUE(Dirs.RaiseTemporaryIdMarks({{1, 4200000001u}})) << "each run is a new installation";
 }
 
 } // namespace

@@ -153,7 +153,10 @@ TEST_F(DalmoraSyncTest, SignsInDownloadsUploadsEditsAndEndsIdle)
     EXPECT_EQ(sync_.LiveCount(test_service::kRecords), 30);
 }
 
-TEST_F(DalmoraSyncTest, ARestartReusesTheTemporaryIdForANewRecord)
+// A temporary id that went up in one run is never handed out in the next:
+// the service would take a new record under it for a retry of the first,
+// or name the first when asked what it stored.
+TEST_F(DalmoraSyncTest, ARestartHandsOutANewTemporaryIdForANewRecord)
 {
     Write("password.txt", "p&ss +1%=\xC5\xBE\n");
     Write("first.txt", "new 501 Prvn\xC3\xAD\n");
@@ -165,7 +168,7 @@ TEST_F(DalmoraSyncTest, ARestartReusesTheTemporaryIdForANewRecord)
     auto uploads = accounts_.RequestsNamed("upsync");
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(test_service::FieldValue(uploads[0].Fields, "UpSyncID"), "4200000001");
-    EXPECT_EQ(test_service::FieldValue(uploads[1].Fields, "UpSyncID"), "4200000001");
+    EXPECT_EQ(test_service::FieldValue(uploads[1].Fields, "UpSyncID"), "4200000002");
     EXPECT_EQ(uploads[0].InstID, uploads[1].InstID);
     int first = 0;
     int second = 0;

@@ -2,6 +2,7 @@
 // the test service's item store, through the real transport.
 
 #include "foundation/app_info.h"
+#include "foundation/dirs.h"
 #include "foundation/guard.h"
 #include "foundation/local_ids.h"
 #include "foundation/pim_array.h"
@@ -13,6 +14,8 @@
 #include "online/hooks.h"
 #include "online/ui_tags.h"
 #include "platform/core/clock.h"
+#include "platform/core/file.h"
+#include "platform/core/paths.h"
 #include "platform/core/thread.h"
 #include "tests/online/sync_world.h"
 
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -291,9 +295,26 @@ TEST_F(SyncTest, AnAssignmentWhoseTagCanNeverGoUpIsWrittenOff)
     EXPECT_EQ(PIM[0]->TagsAssign.GetTagID(record), 0u);
 }
 
+// The installation's file as a version that kept no marks of the temporary
+// ids gone out left it, the id alone: its next run hands the ids out again.
+std::string InstallationFile()
+{
+    return plat::CommonAppDataFolder() + App.DirProducer + "/" + App.DirName + "/instid.dat";
+}
+
+void LeaveOnlyTheInstallationId()
+{
+    const std::string path = InstallationFile();
+    const uint32_t id = g.InstID.load();
+    const std::string bytes{static_cast<char>(id & 0xFF), static_cast<char>((id >> 8) & 0xFF),
+                            static_cast<char>((id >> 16) & 0xFF), static_cast<char>(id >> 24)};
+    ASSERT_TRUE(plat::WriteFileAtomically(path, bytes));
+}
+
 // An answer cut only after its end reached the client whole, so its
-// temporary id, used again after a restart, names a new record and not a
-// retry of the first: both texts live on the service.
+// temporary id, used again after a restart of an installation that an
+// earlier version left, names a new record and not a retry of the first:
+// both texts live on the service.
 TEST_F(SyncTest, AnAnswerCutPastItsEndCountsAsAnsweredForTheTemporaryId)
 {
     SignIn();
@@ -302,7 +323,7 @@ TEST_F(SyncTest, AnAnswerCutPastItsEndCountsAsAnsweredForTheTemporaryId)
     g.FastSync("test");
     ASSERT_TRUE(RunUntilIdle());
     ASSERT_EQ(SentSince(accounts_, 0).uploads.size(), 1u) << "the cut answer confirmed the record";
-    Restart(true);
+    Restart(true, LeaveOnlyTheInstallationId);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunUntilIdle());
     uint32_t second = NewRecord(501, "Druh\xFD");
@@ -1233,8 +1254,8 @@ TEST_P(CopyConfirmedIdTest, ALaterNewItemLeavesTheItemItConfirmedAlone)
     ASSERT_TRUE(RunUntilIdle());
     ASSERT_TRUE(SentSince(accounts_, before).uploads.empty()) << "the downloaded copy confirmed the item";
 
-    // Nothing new is held any more: the next run starts its temporary ids
-    // again.
+    // Nothing new is held any more; the next run hands out no temporary id
+    // that went out before.
     Restart(true);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunUntilIdle());
@@ -1365,9 +1386,10 @@ TEST_F(SyncTest, NearCopiesInTheFirstDownloadAfterARestartConfirmNothing)
     EXPECT_EQ(assigns, 2);
 }
 
-// Temporary ids start again after a restart, and the service takes an id
-// it answered before as stale. A new record's assignment must not go
-// up naming the record's temporary id while the record backs off.
+// Temporary ids start again after a restart of an installation that an
+// earlier version left, and the service takes an id it answered before as
+// stale. A new record's assignment must not go up naming the record's
+// temporary id while the record backs off.
 TEST_F(SyncTest, AnAssignmentWaitsForItsNewRecordWhoseTemporaryIdWasUsedBefore)
 {
     uint32_t tag = sync_.Seed(test_service::kTags, {{"OrganizerID", "501"}, {"Title", "\x8Akola"}});
@@ -1375,7 +1397,7 @@ TEST_F(SyncTest, AnAssignmentWaitsForItsNewRecordWhoseTemporaryIdWasUsedBefore)
     uint32_t first = NewRecord(501, "Prvn\xED");
     g.FastSync("test");
     ASSERT_TRUE(RunUntilIdle());
-    Restart(true);
+    Restart(true, LeaveOnlyTheInstallationId);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RunUntilIdle());
     uint32_t second = NewRecord(501, "Druh\xFD");
@@ -1401,6 +1423,149 @@ TEST_F(SyncTest, AnAssignmentWaitsForItsNewRecordWhoseTemporaryIdWasUsedBefore)
             ++assigned;
     EXPECT_EQ(assigned, 1);
 }
+
+// A temporary id goes out for one item of an installation only. The service
+// keeps what each one stored, and the first look after a start asks it what
+// a pending record's attempt stored: record A's id handed out again to B,
+// whose upload was cut before the service stored it, would name A there, B
+// would be confirmed as A, and B's text would go up over A's.
+struct NextRunCase {
+    const char* name;
+    // The data set is reset at a log-out instead of the program restarting.
+    bool reset;
+};
+
+void PrintTo(const NextRunCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TemporaryIdTest : public SyncTest, public ::testing::WithParamInterface<NextRunCase> {};
+
+TEST_P(TemporaryIdTest, ARecordMadeInTheNextRunNeverTakesTheIdOfOneThatWentUp)
+{
+    constexpr const char* kFirst = "Prvn\xED";
+    constexpr const char* kSecond = "Druh\xFD";
+    SignIn();
+    const uint32_t first = NewRecord(501, kFirst);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(LiveWithText(sync_, kFirst), 1);
+    if (GetParam().reset) {
+        g.ResetDataFileAtLogout = 1;
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        ASSERT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+        SignIn();
+    } else {
+        Restart(true);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(RunUntilIdle());
+    }
+
+    // Every try of the upload is cut before the service stores it, and the
+    // program ends during the hold after it.
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CloseBeforeAnswer(), test_service::kAlways);
+    const uint32_t second = NewRecord(501, kSecond);
+    EXPECT_NE(second, first);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    accounts_.DisarmApiFaults();
+    ASSERT_EQ(LiveWithText(sync_, kSecond), 0);
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunPassingHolds([&] { return LiveWithText(sync_, kSecond) == 1 && NothingLeftToUpload(); }));
+
+    EXPECT_TRUE(service_.Violations().empty());
+    EXPECT_EQ(LiveWithText(sync_, kFirst), 1) << "the second record went up over the first";
+    TNModelReadGuard lock;
+    for (const char* text : {kFirst, kSecond}) {
+        const std::vector<const TNPIMRecord*> held = RecordsWithText(text);
+        ASSERT_EQ(held.size(), 1u) << text;
+        EXPECT_LT(held[0]->ID, kFirstLocalID) << text;
+        EXPECT_FALSE(held[0]->PleaseSync) << text;
+    }
+}
+
+// The disk refuses the mark of a new record's temporary id, though it took
+// the record: the record is held back as a change not on disk, and goes up
+// once the mark is written, which the next run then heeds.
+TEST_F(SyncTest, ANewRecordWaitsUntilItsTemporaryIdIsMarkedAsGoneOut)
+{
+    constexpr const char* kHeld = "Dr\xBE"
+                                  "eno";
+    SignIn();
+    // A folder in the file's place, not empty, takes no file.
+    const std::string file = InstallationFile();
+    ASSERT_TRUE(std::filesystem::remove(file));
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    ASSERT_TRUE(plat::WriteFileAtomically(file + "/obstacle", "x"));
+    const uint32_t held = NewRecord(501, kHeld);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([] { return g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0; }));
+    EXPECT_EQ(LiveWithText(sync_, kHeld), 0) << "it went up with its id not marked";
+    EXPECT_TRUE(g.SaveFailing());
+
+    std::filesystem::remove_all(file);
+    LeaveOnlyTheInstallationId();
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(RunUntil([&] { return LiveWithText(sync_, kHeld) == 1 && NothingLeftToUpload(); }));
+    EXPECT_FALSE(g.SaveFailing());
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_NE(NewRecord(501, "Dal\xB9\xED"), held);
+}
+
+// A new record's answer is lost while the service stores it, its copy
+// confirms it, and only the attempts' file refuses the write that follows.
+// The service still takes the record's temporary id for a retry of it: a
+// new record of the next run under that id would overwrite it.
+TEST_F(SyncTest, AnIdWhoseAttemptsFileRefusedItsEndIsNotHandedOutAgain)
+{
+    constexpr const char* kFirst = "Ulo\xBEen\xFD";
+    constexpr const char* kSecond = "Dal\xB9\xED";
+    SignIn();
+    const std::string attempts = std::string(Dirs.UserDir.View()) + "pim-" + App.WebDomain[0] + ".attempts";
+    const uint32_t first = NewRecord(501, kFirst);
+    // Once the attempt is on its way, a folder, not empty, takes the file's
+    // place: it takes no file.
+    accounts_.SetApiFaultChooser([&](const std::string& name, test_service::ApiFault& fault) {
+        if (name != "upsync")
+            return false;
+        std::filesystem::remove(attempts);
+        std::filesystem::create_directory(attempts);
+        plat::WriteFileAtomically(attempts + "/obstacle", "x");
+        fault = test_service::ApiFault::CommitThenClose();
+        return true;
+    });
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    accounts_.SetApiFaultChooser({});
+    ASSERT_TRUE(RunUntilIdle());
+    {
+        TNModelReadGuard lock;
+        const std::vector<const TNPIMRecord*> held = RecordsWithText(kFirst);
+        ASSERT_EQ(held.size(), 1u);
+        ASSERT_LT(held[0]->ID, kFirstLocalID) << "its copy confirmed it";
+    }
+    std::filesystem::remove_all(attempts);
+    Restart(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_NE(NewRecord(501, kSecond), first);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntilIdle());
+
+    EXPECT_EQ(LiveWithText(sync_, kFirst), 1) << "the next run's record went up over it";
+    EXPECT_EQ(LiveWithText(sync_, kSecond), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(NextRuns, TemporaryIdTest,
+                         ::testing::Values(NextRunCase{"AfterARestart", false},
+                                           NextRunCase{"AfterAResetOfTheDataSet", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An upload's stamp is newer than another party's change that was not
 // downloaded yet. After a crash right after the confirmation, the data set
