@@ -78,8 +78,9 @@ TEST(TNPIMAlert, RoundTripKeepsCzechSettingsAndUnconfirmedAnswers)
         alerts.QueueForSave(0);
         std::string body = set.WriteQueued(alert, raftAlert, 70001);
         EXPECT_EQ(body.size(), 44u + alert.Settings.Length);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(body, model_test::ReadFixture("alert_v2.bin"));
+        }
 
         set.Reopen();
         TNPIMAlert loaded;

@@ -1523,7 +1523,7 @@ TEST_F(SyncTest, ANewRecordWaitsUntilItsTemporaryIdIsMarkedAsGoneOut)
 // new record of the next run under that id would overwrite it.
 TEST_F(SyncTest, AnIdWhoseAttemptsFileRefusedItsEndIsNotHandedOutAgain)
 {
-    constexpr const char* kFirst = "Ulo\xBEen\xFD";
+    constexpr const char* kFirst = "Ulo\xBE" "en\xFD";
     constexpr const char* kSecond = "Dal\xB9\xED";
     SignIn();
     const std::string attempts = std::string(Dirs.UserDir.View()) + "pim-" + App.WebDomain[0] + ".attempts";
