@@ -108,6 +108,29 @@ void CloseMessageBoxes()
     }
 }
 
+bool KeepMessageBoxesInFront(const TForm& raised)
+{
+    // The offscreen platform has no stacking, nor a keyboard to hand over.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
+    // A modal form opened over the boxes stays in front of them.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool boxOnTop = std::any_of(openBoxes.begin(), openBoxes.end(),
+                                      [&](const OpenBox* open) { return open->box != nullptr && open->box == modal; });
+    if (!boxOnTop || (&raised != Application::MainForm() && !raised.Modal()))
+        return false;
+    QMessageBox* top = nullptr;
+    for (OpenBox* open : openBoxes) {
+        if (open->box == nullptr || !open->box->isVisible())
+            continue;
+        open->box->raise();
+        top = open->box;
+    }
+    if (top != nullptr)
+        top->activateWindow();
+    return top != nullptr;
+}
+
 void SetMessageBoxesClosedHandler(std::function<void()> handler)
 {
     messageBoxesClosed = std::move(handler);

@@ -26,7 +26,9 @@ constexpr int IDNO = 7;
 // offscreen platform) it returns the safe answer at once (IDOK, or IDNO for
 // Yes/No) and logs one line.
 // The box is modal to the form it blocks (the active modal form, else the
-// main form) and stays in front of it; alert windows beside it stay usable.
+// main form) and stays in front of it, with the keyboard, also when the
+// program shows, raises or activates that form again; alert windows beside it
+// stay usable.
 int MessageBox(const std::string& text, const std::string& caption, uint32_t flags);
 
 // How many message boxes wait for their answer now, counting a nested one:
