@@ -168,7 +168,7 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
     }
     QPushButton* yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton((flags & MB_DEFBUTTON2) != 0 ? no : yes);
     box.setEscapeButton(no);
     box.exec();
     return !open.Box().closed && box.clickedButton() == yes ? IDYES : IDNO;

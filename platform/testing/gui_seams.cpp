@@ -133,6 +133,11 @@ RealDialogDriver::RealDialogDriver() : impl_(std::make_unique<Impl>())
 void RealDialogDriver::Answer(QDialog& dialog)
 {
     if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        if (returnKey) {
+            QWidget* focused = box->focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : box, Qt::Key_Return);
+            return;
+        }
         for (QAbstractButton* button : box->buttons())
             if (!press.empty() && button->text().toStdString() == press) {
                 button->click();

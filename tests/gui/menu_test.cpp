@@ -369,6 +369,30 @@ TEST_F(Dialogs, TheRealMessageBoxShowsPlainTextAndAnswersByItsButtons)
     }
 }
 
+// Return answers by the default button, where the keyboard starts: "Ne" for
+// a question whose "Ano" loses the user's work.
+TEST_F(Dialogs, ReturnAnswersTheMessageBoxesDefaultButton)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int answer;
+    };
+    const Case cases[] = {
+        {"OK", MB_OK | MB_ICONWARNING, IDOK},
+        {"Ano by default", MB_YESNO | MB_ICONQUESTION, IDYES},
+        {"Ne by default", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RealDialogDriver driver;
+        driver.returnKey = true;
+        EXPECT_EQ(MessageBox("Opravdu?", "Chyba", c.flags), c.answer);
+        EXPECT_FALSE(driver.timedOut);
+        ASSERT_EQ(driver.shown.size(), 1u);
+    }
+}
+
 // A box the program closes answers as one nobody answered, though "Ano" is
 // clicked after: the real box and the scripted one alike.
 TEST_F(Dialogs, AMessageBoxTheProgramClosesAnswersAsUnanswered)
