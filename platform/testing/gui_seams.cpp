@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -94,6 +95,12 @@ RealDialogDriver::Shown Describe(QDialog& dialog)
         shown.plainText = box->textFormat() == Qt::PlainText;
         for (QAbstractButton* button : box->buttons())
             shown.buttons.push_back(button->text().toStdString());
+        shown.width = box->width();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            shown.textShowsWhole =
+                label->height() >= needed && (label->wordWrap() || label->width() >= label->sizeHint().width());
+        }
     } else if (auto* fonts = qobject_cast<QFontDialog*>(&dialog)) {
         shown.fontFamily = fonts->currentFont().family().toStdString();
         shown.fontPointSize = fonts->currentFont().pointSize();

@@ -101,6 +101,9 @@ public:
         std::string text;
         bool plainText = false;
         std::vector<std::string> buttons;
+        // A message box's width, and whether its text shows whole.
+        int width = 0;
+        bool textShowsWhole = false;
         std::string fontFamily;
         int fontPointSize = 0;
     };
