@@ -143,7 +143,9 @@ int32_t TfrmUnidlgDLMR1::AskBeforeSave(TNPIMRecords& records, int32_t saveMode, 
     const bool endChanged = !(DateItemValue("date3End") == (EditorDateFromRecordTime(stored.HasEnd, stored.End)));
     if (saveMode != 1 && saveMode != 0 && (beginChanged || endChanged) && stored.RecurrenceMasterID != 0 &&
         stored.RecurrenceMasterID != stored.ID) {
-        if (Yes(kSeriesQuestion, "Otevřít první výskyt?")) {
+        // "Ano" leaves the changes made here unsaved.
+        if (plat::MessageBox(kSeriesQuestion, "Otevřít první výskyt?",
+                             plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2) == plat::IDYES) {
             recordToOpenAfterClose = stored.RecurrenceMasterID;
             Close();
         }

@@ -83,7 +83,8 @@ bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
     // An exit joined the log-out: the one question is the exit's.
     const std::string text = exitJoinsLogOut_ ? g.LoseChangesQuestion(g.ChangesAtRisk(), true)
                                               : std::string(question != nullptr ? question : "");
-    const bool lose = plat::MessageBox(text, "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING) == plat::IDYES;
+    const bool lose =
+        plat::MessageBox(text, "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     // The end of the session closed it: nobody is there to answer.
     if (exitJoinsLogOut_ && c.ExitAllowed != 0)
         return true;
@@ -123,8 +124,9 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     }
     MessageBoxShown = 1;
     TNScopeExit closed([] { MessageBoxShown = 0; });
-    exitLosesChangesAgreed_ = plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
-                                               plat::MB_YESNO | plat::MB_ICONWARNING) == plat::IDYES;
+    exitLosesChangesAgreed_ =
+        plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
+                         plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     LogTextInt("[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = ",
                exitLosesChangesAgreed_ ? 1 : 0);
     return exitLosesChangesAgreed_;

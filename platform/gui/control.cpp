@@ -2,6 +2,7 @@
 
 #include "platform/gui/form.h"
 #include "platform/gui/internal/hover.h"
+#include "platform/gui/internal/layer.h"
 #include "platform/gui/internal/win_control_impl.h"
 #include "platform/gui/main_thread.h"
 #include "platform/gui/win_control.h"
@@ -233,6 +234,7 @@ void TControl::BringToFront()
     if (auto* form = dynamic_cast<TForm*>(this); form != nullptr && form->Visible()) {
         form->Impl().widget->raise();
         form->Activate();
+        KeepMessageBoxesInFront(*form);
     }
     if (parent_ == nullptr)
         return;

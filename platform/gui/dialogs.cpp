@@ -10,9 +10,14 @@
 #include "platform/gui/main_thread.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 
 #include <algorithm>
 #include <utility>
@@ -92,6 +97,28 @@ QWidget* BlockedWidget()
     return blocked != nullptr && blocked->isVisible() && !blocked->isMinimized() ? blocked : nullptr;
 }
 
+// Qt fits a box to its text and gives its caption the text's font and little
+// more: a window manager draws the caption bolder, beside its icon and
+// buttons, and cut it short. The box is made as wide as the caption in the
+// bold title font and six lines of that font: the icon and three buttons a
+// line high each, and their margins. A box wider than the screen helps none.
+void MakeRoomForCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int kTitleBarLines = 6;
+    int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarLines * metrics.height();
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width());
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 int OpenMessageBoxes()
@@ -106,6 +133,29 @@ void CloseMessageBoxes()
         if (box->box != nullptr)
             box->box->reject();
     }
+}
+
+bool KeepMessageBoxesInFront(const TForm& raised)
+{
+    // The offscreen platform has no stacking, nor a keyboard to hand over.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
+    // A modal form opened over the boxes stays in front of them.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool boxOnTop = std::any_of(openBoxes.begin(), openBoxes.end(),
+                                      [&](const OpenBox* open) { return open->box != nullptr && open->box == modal; });
+    if (!boxOnTop || (&raised != Application::MainForm() && !raised.Modal()))
+        return false;
+    QMessageBox* top = nullptr;
+    for (OpenBox* open : openBoxes) {
+        if (open->box == nullptr || !open->box->isVisible())
+            continue;
+        open->box->raise();
+        top = open->box;
+    }
+    if (top != nullptr)
+        top->activateWindow();
+    return top != nullptr;
 }
 
 void SetMessageBoxesClosedHandler(std::function<void()> handler)
@@ -138,16 +188,19 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
         box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::PlainText);
     open.Box().box = &box;
-    if (!yesNo) {
+    QPushButton* yes = nullptr;
+    if (yesNo) {
+        yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+        box.setDefaultButton((flags & MB_DEFBUTTON2) != 0 ? no : yes);
+        box.setEscapeButton(no);
+    } else {
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.exec();
-        return IDOK;
     }
-    QPushButton* yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
+    MakeRoomForCaption(box);
     box.exec();
+    if (!yesNo)
+        return IDOK;
     return !open.Box().closed && box.clickedButton() == yes ? IDYES : IDNO;
 }
 

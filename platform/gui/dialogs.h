@@ -15,18 +15,23 @@ constexpr uint32_t MB_ICONERROR = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONWARNING = 0x30;
 constexpr uint32_t MB_ICONINFORMATION = 0x40;
+// "Ne" is the default button, which Return answers: for a question whose
+// "Ano" loses the user's work.
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// A modal box with the plain text, the buttons "OK" or "Ano" and "Ne", and
-// an icon by the flags. Main thread only: a worker posts it with
+// A modal box with the plain text, the buttons "OK" or "Ano" and "Ne" ("Ano"
+// the default unless MB_DEFBUTTON2), and an icon by the flags. Main thread only: a worker posts it with
 // RunOnMainThread and never waits for the answer. With nobody to ask (the
 // offscreen platform) it returns the safe answer at once (IDOK, or IDNO for
 // Yes/No) and logs one line.
 // The box is modal to the form it blocks (the active modal form, else the
-// main form) and stays in front of it; alert windows beside it stay usable.
+// main form) and stays in front of it, with the keyboard, also when the
+// program shows, raises or activates that form again; alert windows beside it
+// stay usable.
 int MessageBox(const std::string& text, const std::string& caption, uint32_t flags);
 
 // How many message boxes wait for their answer now, counting a nested one:

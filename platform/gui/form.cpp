@@ -72,6 +72,9 @@ void SyncWindowActivation()
             TForm* form = activeForm.Get();
             if (form == nullptr || !form->Visible())
                 return;
+            // A form that a message box blocks hands the keyboard to it.
+            if (KeepMessageBoxesInFront(*form))
+                return;
             QWidget* widget = form->Impl().widget;
             if (!widget->isActiveWindow())
                 widget->activateWindow();
@@ -598,6 +601,8 @@ void TForm::ApplyVisibility()
     if (mapped && !wasMapped) {
         MarkSkipTaskbar();
         ApplyPopupParent();
+        // A window mapped again goes to the top, over its own transients.
+        KeepMessageBoxesInFront(*this);
     }
 }
 
@@ -672,6 +677,13 @@ void TForm::BringToForeground()
     RequireMainThread(ClassName(), "BringToForeground");
     if (!Visible() || !Alive())
         return;
+    RaiseAndActivateWindow();
+    // What blocks the form comes back over it, with the keyboard.
+    KeepMessageBoxesInFront(*this);
+}
+
+void TForm::RaiseAndActivateWindow()
+{
     QWidget* widget = Impl().widget;
     // The offscreen platform has no stacking (and says so on every raise).
     if (!NobodyToAsk())

@@ -218,6 +218,7 @@ private:
     void ApplySizeLimits(int width, int height);
     bool Mappable() const;
     void MarkSkipTaskbar();
+    void RaiseAndActivateWindow();
     void SetWindowFlag(bool& flag, bool on);
     void Raised();
     void SendActivate(bool active);

@@ -364,6 +364,14 @@ int WindowIconSize(const TForm& form)
     return sizes.isEmpty() ? 0 : sizes.last().width();
 }
 
+CaptionExtent MeasureCaption(const std::string& utf8)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return CaptionExtent{metrics.horizontalAdvance(QString::fromStdString(utf8)), metrics.height()};
+}
+
 std::string QtTranslation(const char* context, const char* text)
 {
     return QCoreApplication::translate(context, text).toStdString();

@@ -132,6 +132,13 @@ void TapWindowKey(const TForm& form, uint16_t key, TShiftState shift = 0);
 
 // A form's window title, as UTF-8.
 std::string WindowTitle(const TForm& form);
+// A caption (UTF-8) as window managers draw titles, in the system's title
+// font made bold: its width, and the height of the font's line.
+struct CaptionExtent {
+    int width = 0;
+    int lineHeight = 0;
+};
+CaptionExtent MeasureCaption(const std::string& utf8);
 // The text a control's tool tip shows, as UTF-8 plain text.
 std::string ShownToolTip(const TControl& control);
 

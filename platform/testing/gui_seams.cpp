@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -94,6 +95,12 @@ RealDialogDriver::Shown Describe(QDialog& dialog)
         shown.plainText = box->textFormat() == Qt::PlainText;
         for (QAbstractButton* button : box->buttons())
             shown.buttons.push_back(button->text().toStdString());
+        shown.width = box->width();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            shown.textShowsWhole =
+                label->height() >= needed && (label->wordWrap() || label->width() >= label->sizeHint().width());
+        }
     } else if (auto* fonts = qobject_cast<QFontDialog*>(&dialog)) {
         shown.fontFamily = fonts->currentFont().family().toStdString();
         shown.fontPointSize = fonts->currentFont().pointSize();
@@ -133,6 +140,11 @@ RealDialogDriver::RealDialogDriver() : impl_(std::make_unique<Impl>())
 void RealDialogDriver::Answer(QDialog& dialog)
 {
     if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        if (returnKey) {
+            QWidget* focused = box->focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : box, Qt::Key_Return);
+            return;
+        }
         for (QAbstractButton* button : box->buttons())
             if (!press.empty() && button->text().toStdString() == press) {
                 button->click();

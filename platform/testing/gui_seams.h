@@ -76,7 +76,8 @@ public:
 // Lets the real Qt dialogs open on the offscreen platform and answers them
 // through Qt's own API from a timer inside their modal loop, once `ready`
 // holds (at once when unset): a message box by clicking the button captioned
-// `press` (UTF-8; "" = the Esc key), the font dialog by picking `family` at
+// `press` (UTF-8; "" = the Esc key), or with `returnKey` by the Return key
+// where the keyboard is in it, the font dialog by picking `family` at
 // `pointSize` and accepting (with `accept`) or by cancelling. A dialog still
 // open after the hang bound is cancelled and `timedOut` set; the driver stops
 // when no dialog came within it.
@@ -89,6 +90,7 @@ public:
 
     std::function<bool()> ready;
     std::string press;
+    bool returnKey = false;
     bool accept = false;
     std::string family;
     int pointSize = 0;
@@ -99,6 +101,9 @@ public:
         std::string text;
         bool plainText = false;
         std::vector<std::string> buttons;
+        // A message box's width, and whether its text shows whole.
+        int width = 0;
+        bool textShowsWhole = false;
         std::string fontFamily;
         int fontPointSize = 0;
     };

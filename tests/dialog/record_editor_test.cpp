@@ -1261,6 +1261,7 @@ TEST_F(RecordEditorTest, AMovedSeriesRecordFollowsTheSaveMode)
         } else {
             ASSERT_EQ(answers_->boxes.size(), 1u) << row.name;
             EXPECT_EQ(answers_->boxes[0].caption, "Otevřít první výskyt?");
+            EXPECT_NE(answers_->boxes[0].flags & plat::MB_DEFBUTTON2, 0u) << "Return would drop the changes";
             EXPECT_TRUE(freeWhileAsked) << row.name;
             EXPECT_EQ(live.Begin.Hodina, 10) << row.name;
         }

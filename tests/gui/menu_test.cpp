@@ -369,6 +369,61 @@ TEST_F(Dialogs, TheRealMessageBoxShowsPlainTextAndAnswersByItsButtons)
     }
 }
 
+// Return answers by the default button, where the keyboard starts: "Ne" for
+// a question whose "Ano" loses the user's work.
+TEST_F(Dialogs, ReturnAnswersTheMessageBoxesDefaultButton)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int answer;
+    };
+    const Case cases[] = {
+        {"OK", MB_OK | MB_ICONWARNING, IDOK},
+        {"Ano by default", MB_YESNO | MB_ICONQUESTION, IDYES},
+        {"Ne by default", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RealDialogDriver driver;
+        driver.returnKey = true;
+        EXPECT_EQ(MessageBox("Opravdu?", "Chyba", c.flags), c.answer);
+        EXPECT_FALSE(driver.timedOut);
+        ASSERT_EQ(driver.shown.size(), 1u);
+    }
+}
+
+// A window manager draws a box's caption bolder than its text, beside the
+// frame's icon and three buttons: the box leaves room for them all, and for
+// its text.
+TEST_F(Dialogs, AMessageBoxIsWideEnoughForItsCaptionAndItsText)
+{
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* text;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"a short text under a long caption", "Zpr\341va pro u\236ivatele Dalmora", "Odstavka", MB_OK},
+        {"a question", "Otev\370\355t prvn\355 v\375skyt?", "Opravdu?", MB_YESNO | MB_ICONQUESTION},
+        {"long lines under a short caption", "Chyba",
+         "Zm\354ny v t\354chto z\341znamech se nepoda\370ilo ulo\236it na disk, proto\236e je pln\375, ani "
+         "odeslat na server: Porada ve st\370edu, N\341kup, Dovolen\341.\n\nChcete program p\370esto ukon\350it "
+         "a o tyto zm\354ny p\370ij\355t?",
+         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RealDialogDriver driver;
+        MessageBox(c.text, c.caption, c.flags);
+        ASSERT_EQ(driver.shown.size(), 1u);
+        const testing::CaptionExtent caption = testing::MeasureCaption(driver.shown[0].title);
+        EXPECT_GE(driver.shown[0].width, caption.width + 4 * caption.lineHeight) << "the caption is cut short";
+        EXPECT_TRUE(driver.shown[0].textShowsWhole);
+    }
+}
+
 // A box the program closes answers as one nobody answered, though "Ano" is
 // clicked after: the real box and the scripted one alike.
 TEST_F(Dialogs, AMessageBoxTheProgramClosesAnswersAsUnanswered)

@@ -681,6 +681,8 @@ protected:
     void ExpectTheOneAnswerHonoured()
     {
         EXPECT_EQ(boxes_->boxes.size(), 1u) << "asked more than once";
+        for (const auto& box : boxes_->boxes)
+            EXPECT_NE(box.flags & plat::MB_DEFBUTTON2, 0u) << "Return would lose the changes";
         if (!GetParam().programEnds) {
             EXPECT_FALSE(Main().Closed()) << "the program ended";
             EXPECT_EQ(g.Close.load(), 0);

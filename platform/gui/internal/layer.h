@@ -24,6 +24,12 @@ void LayerLog(const std::string& line);
 // a test drives the real dialogs there.
 bool NobodyToAsk();
 
+// After the program mapped, raised or activated `raised`: when the open
+// message boxes block it (the main form, a modal form), raises them, the last
+// opened on top, and activates that one, which the form would otherwise cover
+// and take the keyboard from. True when it did.
+bool KeepMessageBoxesInFront(const TForm& raised);
+
 // What a popup menu showed, for the menu seam.
 struct PopupRecord {
     TPopupMenu* menu = nullptr;

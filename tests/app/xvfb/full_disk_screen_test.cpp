@@ -465,7 +465,9 @@ TEST_F(ExitDuringALogOutOnScreen, AnoEndsTheProgramAndNothingRunsOn)
     ScreenWindow question;
     ExitWhileTheLogOutWaits(copy, main, question);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(PressKeys("Return"));
+    // The keyboard starts on "Ne": the question would lose the task.
+    ASSERT_TRUE(PressKeys("Tab"));
+    ASSERT_TRUE(PressKeys("space"));
     int status = -1;
     ASSERT_TRUE(copy->Wait(status)) << "the program did not end";
     EXPECT_TRUE(ExitedWithZero(status)) << status;

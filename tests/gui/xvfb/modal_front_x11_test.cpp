@@ -1,6 +1,7 @@
 // Runs under Xvfb (CTest label "xvfb"): a modal form and a message box stay
-// in front of the main form they block when the user clicks that form under
-// a window manager. The display's own manager is used; without one the test
+// in front of the main form they block when the user clicks that form, and a
+// message box when the program shows or raises that form again, under a
+// window manager. The display's own manager is used; without one the test
 // starts openbox for itself and is skipped where openbox is not installed.
 #include "platform/gui/dialogs.h"
 #include "platform/gui/form.h"
@@ -141,6 +142,70 @@ TEST_F(ModalInFrontX11, AClickOnTheMainFormLeavesTheQuestionInFront)
         form.Close();
     });
     editor->ShowModal();
+}
+
+// The program maps or raises the main form again while a question blocks it:
+// the tray's "show", a log-out re-making its frame, an exit fading it out and
+// back. A box asked while the form was hidden has no form to stay in front
+// of until it shows.
+TEST_F(ModalInFrontX11, TheMainFormShownOrRaisedAgainLeavesTheQuestionInFrontWithTheKeyboard)
+{
+    const auto showFromTheTray = [](TForm& main) {
+        Application::ShowMainForm(Application::kShowNormal);
+        main.Activate();
+    };
+    struct Case {
+        const char* name;
+        bool askedWhileHidden;
+        std::function<void(TForm& main)> again;
+    };
+    const Case cases[] = {
+        {"hidden and shown from the tray", false,
+         [&](TForm& main) {
+             main.Hide();
+             testing::Flush();
+             showFromTheTray(main);
+         }},
+        {"its frame re-made", false,
+         [](TForm& main) {
+             main.SetBorderIcons(main.BorderIcons() & ~biMaximize);
+             testing::Flush();
+             main.SetBorderIcons(main.BorderIcons() | biMaximize);
+         }},
+        {"faded out and back", false,
+         [](TForm& main) {
+             main.SetAlphaBlendValue(0);
+             main.SetAlphaBlend(true);
+             testing::Flush();
+             main.SetAlphaBlendValue(255);
+             main.SetAlphaBlend(false);
+         }},
+        {"brought to the foreground", false, [](TForm& main) { main.BringToForeground(); }},
+        {"asked while hidden, then shown from the tray", true, showFromTheTray},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.askedWhileHidden) {
+            main_->Hide();
+            testing::Flush();
+        }
+        AskWithABox([&](uint32_t box) {
+            if (!c.askedWhileHidden) {
+                ASSERT_TRUE(RunUntil([&] { return display_->Above(box, Id(*main_)); }))
+                    << "the box never came over the main form";
+            }
+            c.again(*main_);
+            ASSERT_TRUE(RunUntil([&] { return display_->Framed(Id(*main_)); }));
+            // What the program does after the first answers of the manager
+            // (an activation it posted) goes through the manager too.
+            testing::Flush();
+            ASSERT_TRUE(display_->Settled());
+            testing::Flush();
+            ASSERT_TRUE(display_->Settled());
+            EXPECT_TRUE(display_->Above(box, Id(*main_))) << "the main form came over the box";
+            EXPECT_EQ(display_->ActiveWindow(), box) << "the keyboard went to the blocked main form";
+        });
+    }
 }
 
 } // namespace
