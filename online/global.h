@@ -863,6 +863,22 @@ private:
     int64_t LogOutSendingLeftMs() const;
     // The answers' round, its sending lock held; untilMs 0 for a pass's.
     void SendAlertAnswersHeld(int64_t untilMs);
+    // Sync2Upsync's steps. The item a pass sends: its upload code and id,
+    // its form, whether it is new (a temporary id), and when an earlier
+    // attempt of it went out (0 when none did).
+    struct TNUploadItem {
+        int32_t type = 0;
+        uint32_t id = 0;
+        TNString form;
+        bool newItem = false;
+        int64_t earlierAttempt = 0;
+    };
+    bool UploadSkipped();
+    bool UploadMayStart(TNPIM* pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
+    TNUploadItem PickUpload(TNPIM& pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
+    bool HeldForDisk(TNPIM& pim, const TNUploadItem& item, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
+    void UploadConfirmed(TNPIM& pim, const TNUploadItem& item, uint32_t confirmedId);
+    void UploadFailed(const TNUploadItem& item, bool refused, bool requestSent);
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);

@@ -88,136 +88,165 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             return false;
         }
         DoUploadSync = 0;
-        TNPIM* pim = PIM[0];
-        if (UserLoginStatus != 1 || pim == nullptr) {
-            LogTextInt("[TNGlobal::Sync2Upsync] UserLoginStatus = ", UserLoginStatus.load());
-            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
-            return false;
-        }
         // At the end of the session the changes at risk go up whatever the
         // disk does: the data set goes with the program.
         const std::set<std::pair<int32_t, uint32_t>> lastChance = LastChanceUploads();
-        if (!SaveConfirmedUploads() && lastChance.empty()) {
-            LogText("[TNGlobal::Sync2Upsync] earlier confirmations not saved yet; no upload in this pass");
-            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
-            return false;
-        }
-        if (MatchNewItemsFirst) {
-            LogText("[TNGlobal::Sync2Upsync] new items of a data set loaded again; a download goes first");
-            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
-            return false;
-        }
-        LogText("[TNGlobal::Sync2Upsync] Calling PIM[0]->GetDataToSync()...");
-        int64_t nowMs = plat::MonotonicMilliseconds();
-        int32_t type = 0;
-        TNString form;
-        uint32_t id = pim->GetDataToSync(&type, &form, [&](int32_t t, uint32_t candidate) {
-            if (!lastChance.empty())
-                return lastChance.count({t, candidate}) == 0;
-            return UploadBackOff.BackingOff(t, candidate, nowMs);
-        });
-        if (id == 0) {
-            if (App.IsDev != 0)
-                LogTextUInt("[TNGlobal::Sync2Upsync] upload_sync_id = ", 0);
-            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
-            return false;
-        }
-        // A change goes up only once it is on disk. Sent before, with an
-        // older copy pending in the data file, a confirmation the disk then
-        // refused (or a crash) would leave that copy to go up later over
-        // the newer one; sent from the file, the same change at most goes
-        // twice. A new item's attempt, and its temporary id as gone out of
-        // this installation, are written down before it goes out too: a
-        // crash during it leaves the item waiting for the attempt, and the
-        // id is never handed out again, which would make the service take a
-        // later new item for a retry of this one. At the end of the session
-        // an item the disk would not take goes all the same: kept nowhere,
-        // it would be lost for certain.
-        const bool newItem = id >= kFirstLocalID && (type == TNPIM::kUploadRecords || type == TNPIM::kUploadTags ||
-                                                     type == TNPIM::kUploadTagsAssign);
-        const int64_t earlierAttempt = UploadAttempts.SentAt(type, id);
-        heldForDisk_ = lastChance.empty() && !pim->Save(false, false) && pim->UploadUnwritten(type, id);
-        if (!heldForDisk_ && newItem) {
-            // The record file may take the item while the attempts' own
-            // files do not: the disk is as full for the user.
-            heldForDisk_ = !UploadAttempts.Note(type, id, plat::UnixMilliseconds()) && lastChance.empty();
-        }
-        if (heldForDisk_) {
-            RestoreAttempt(type, id, earlierAttempt);
+        TNPIM* pim = PIM[0];
+        if (!UploadMayStart(pim, lastChance))
+            return UploadSkipped();
+        TNUploadItem item = PickUpload(*pim, lastChance);
+        if (item.id == 0)
+            return UploadSkipped();
+        if (HeldForDisk(*pim, item, lastChance)) {
             LogText("[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass");
-            Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
-            return false;
+            return UploadSkipped();
         }
         if (uploadedId != nullptr)
-            *uploadedId = id;
-        LogTextUInt("[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ", id);
+            *uploadedId = item.id;
+        LogTextUInt("[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ", item.id);
         TNFormBuilder head;
         if (!Sync2SetRequest("upsync", nullptr, 1, &head)) {
-            RestoreAttempt(type, id, earlierAttempt);
+            RestoreAttempt(item.type, item.id, item.earlierAttempt);
             LogText("[TNGlobal::Sync2Upsync] Sync2SetRequest() = false; RETURN");
             return false;
         }
         TNString body = head.Text();
         body.Append("&UpSync=");
-        body.AppendInt(type);
+        body.AppendInt(item.type);
         body.Append("&UpSyncID=");
-        body.AppendUInt(id);
-        body.Append(form.Text);
+        body.AppendUInt(item.id);
+        body.Append(item.form.Text);
 
         TNDownload download;
         bool online = PostToApi(body, download);
-        if (online && UploadAnswerCrashSeam && UploadAnswerCrashSeam(type, id)) {
+        if (online && UploadAnswerCrashSeam && UploadAnswerCrashSeam(item.type, item.id)) {
             Close = 1;
             return false;
         }
         bool confirmed = false;
         bool refused = false;
-        uint32_t confirmedId = id;
+        uint32_t confirmedId = item.id;
         if (online) {
             TNString answer(download.DocumentBytes());
-            confirmed = ApplyUploadAnswer(&answer, type, id, form, &confirmedId);
+            confirmed = ApplyUploadAnswer(&answer, item.type, item.id, item.form, &confirmedId);
             refused = !confirmed && !AnswerIsValid(&answer);
         }
-        bool counted = type > 0 && type < TNSyncCounters::kCodes;
-        if (counted)
-            ++(confirmed ? SyncCounters.Uploaded : SyncCounters.Failed)[type];
-        if (confirmed) {
-            DoUploadSync = 1;
-            ++unsavedConfirmations_;
-            bool saved = SaveConfirmedUploads();
-            // The data file may still hold the item for upload, in a copy
-            // older than what went up: named beside it, that copy never goes
-            // up again.
-            if (!saved)
-                pim->NoteUnsavedConfirmation(type, id, confirmedId);
-            uint32_t newId = type == TNPIM::kUploadRecords ? ConfirmedRecordId(id) : id;
-            std::string item = std::to_string(type) + "; ID = " + std::to_string(id) +
-                               "; new ID = " + std::to_string(newId) + (saved ? "; saved" : "; not saved yet");
-            LogItemLine("[TNGlobal::Sync2Upsync][CONFIRMED] type = ", item.c_str());
-            if (type == TNPIM::kUploadRecords)
-                UpdateRecurrence(id, newId);
-        } else {
-            int64_t bound =
-                std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
-            UploadBackOff.Failed(type, id, plat::MonotonicMilliseconds(), bound);
-            LogItemLine("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", std::to_string(id).c_str());
-            // A refusal stored nothing, and an attempt that never went out
-            // leaves the earlier one's time; any other failure of an attempt
-            // that went out may have stored a new item, until a time-out from
-            // now, when the client stopped waiting on it.
-            if (newItem && refused)
-                UploadAttempts.Forget(type, id);
-            else if (newItem && !download.RequestSent)
-                RestoreAttempt(type, id, earlierAttempt);
-            else if (newItem && !UploadAttempts.Note(type, id, plat::UnixMilliseconds()))
-                LogText("[TNGlobal::Sync2Upsync] the attempt's time is kept for this run only");
-            if (newItem && !refused && download.RequestSent)
-                NoteMaybeStored(type, id);
-        }
+        if (item.type > 0 && item.type < TNSyncCounters::kCodes)
+            ++(confirmed ? SyncCounters.Uploaded : SyncCounters.Failed)[item.type];
+        if (confirmed)
+            UploadConfirmed(*pim, item, confirmedId);
+        else
+            UploadFailed(item, refused, download.RequestSent);
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
         Sync2Finish(online, confirmed, "Sync2Upsync", online ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
         return confirmed;
     });
+}
+
+bool TNGlobal::UploadSkipped()
+{
+    Sync2Finish(false, false, "Sync2Upsync", Online != 0 ? __uiOnlineAndLogged : __uiOfflineOrDownloadError);
+    return false;
+}
+
+bool TNGlobal::UploadMayStart(TNPIM* pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance)
+{
+    if (UserLoginStatus != 1 || pim == nullptr) {
+        LogTextInt("[TNGlobal::Sync2Upsync] UserLoginStatus = ", UserLoginStatus.load());
+        return false;
+    }
+    if (!SaveConfirmedUploads() && lastChance.empty()) {
+        LogText("[TNGlobal::Sync2Upsync] earlier confirmations not saved yet; no upload in this pass");
+        return false;
+    }
+    if (MatchNewItemsFirst) {
+        LogText("[TNGlobal::Sync2Upsync] new items of a data set loaded again; a download goes first");
+        return false;
+    }
+    return true;
+}
+
+TNGlobal::TNUploadItem TNGlobal::PickUpload(TNPIM& pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance)
+{
+    LogText("[TNGlobal::Sync2Upsync] Calling PIM[0]->GetDataToSync()...");
+    const int64_t nowMs = plat::MonotonicMilliseconds();
+    TNUploadItem item;
+    item.id = pim.GetDataToSync(&item.type, &item.form, [&](int32_t t, uint32_t candidate) {
+        if (!lastChance.empty())
+            return lastChance.count({t, candidate}) == 0;
+        return UploadBackOff.BackingOff(t, candidate, nowMs);
+    });
+    if (item.id == 0) {
+        if (App.IsDev != 0)
+            LogTextUInt("[TNGlobal::Sync2Upsync] upload_sync_id = ", 0);
+        return item;
+    }
+    item.newItem = item.id >= kFirstLocalID && (item.type == TNPIM::kUploadRecords || item.type == TNPIM::kUploadTags ||
+                                                item.type == TNPIM::kUploadTagsAssign);
+    item.earlierAttempt = UploadAttempts.SentAt(item.type, item.id);
+    return item;
+}
+
+// A change goes up only once it is on disk. Sent before, with an older copy
+// pending in the data file, a confirmation the disk then refused (or a
+// crash) would leave that copy to go up later over the newer one; sent from
+// the file, the same change at most goes twice. A new item's attempt, and
+// its temporary id as gone out of this installation, are written down before
+// it goes out too: a crash during it leaves the item waiting for the
+// attempt, and the id is never handed out again, which would make the
+// service take a later new item for a retry of this one. At the end of the
+// session an item the disk would not take goes all the same: kept nowhere,
+// it would be lost for certain.
+bool TNGlobal::HeldForDisk(TNPIM& pim, const TNUploadItem& item,
+                           const std::set<std::pair<int32_t, uint32_t>>& lastChance)
+{
+    heldForDisk_ = lastChance.empty() && !pim.Save(false, false) && pim.UploadUnwritten(item.type, item.id);
+    if (!heldForDisk_ && item.newItem) {
+        // The record file may take the item while the attempts' own files
+        // do not: the disk is as full for the user.
+        heldForDisk_ = !UploadAttempts.Note(item.type, item.id, plat::UnixMilliseconds()) && lastChance.empty();
+    }
+    if (heldForDisk_)
+        RestoreAttempt(item.type, item.id, item.earlierAttempt);
+    return heldForDisk_;
+}
+
+void TNGlobal::UploadConfirmed(TNPIM& pim, const TNUploadItem& item, uint32_t confirmedId)
+{
+    DoUploadSync = 1;
+    ++unsavedConfirmations_;
+    bool saved = SaveConfirmedUploads();
+    // The data file may still hold the item for upload, in a copy older than
+    // what went up: named beside it, that copy never goes up again.
+    if (!saved)
+        pim.NoteUnsavedConfirmation(item.type, item.id, confirmedId);
+    uint32_t newId = item.type == TNPIM::kUploadRecords ? ConfirmedRecordId(item.id) : item.id;
+    std::string line = std::to_string(item.type) + "; ID = " + std::to_string(item.id) +
+                       "; new ID = " + std::to_string(newId) + (saved ? "; saved" : "; not saved yet");
+    LogItemLine("[TNGlobal::Sync2Upsync][CONFIRMED] type = ", line.c_str());
+    if (item.type == TNPIM::kUploadRecords)
+        UpdateRecurrence(item.id, newId);
+}
+
+void TNGlobal::UploadFailed(const TNUploadItem& item, bool refused, bool requestSent)
+{
+    int64_t bound = std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
+    UploadBackOff.Failed(item.type, item.id, plat::MonotonicMilliseconds(), bound);
+    LogItemLine("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", std::to_string(item.id).c_str());
+    if (!item.newItem)
+        return;
+    // A refusal stored nothing, and an attempt that never went out leaves
+    // the earlier one's time; any other failure of an attempt that went out
+    // may have stored a new item, until a time-out from now, when the client
+    // stopped waiting on it.
+    if (refused)
+        UploadAttempts.Forget(item.type, item.id);
+    else if (!requestSent)
+        RestoreAttempt(item.type, item.id, item.earlierAttempt);
+    else if (!UploadAttempts.Note(item.type, item.id, plat::UnixMilliseconds()))
+        LogText("[TNGlobal::Sync2Upsync] the attempt's time is kept for this run only");
+    if (!refused && requestSent)
+        NoteMaybeStored(item.type, item.id);
 }
 
 bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm,
