@@ -236,7 +236,11 @@ std::set<uint64_t> IdsOf(const std::vector<ScreenWindow>& windows)
 
 bool FocusWindow(uint64_t id)
 {
-    return Xdotool({"windowfocus", "--sync", std::to_string(id)}).has_value();
+    // A window just mapped may refuse the focus for a moment (X gives
+    // BadMatch until it is viewable, and a window manager may map it again in
+    // its frame), longer on a loaded machine: asked again up to the hang
+    // bound.
+    return testenv::WaitUntil([&] { return Xdotool({"windowfocus", "--sync", std::to_string(id)}).has_value(); });
 }
 
 bool PressKeys(const std::string& keys)
@@ -385,8 +389,10 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
 ::testing::AssertionResult RealProgramOnScreen::SaveNewTask(pid_t pid, const std::string& text)
 {
     ScreenWindow editor;
-    if (!OpenNewTaskEditor(pid, editor) || !TypeText(text))
-        return ::testing::AssertionFailure() << "no editor took the task";
+    if (::testing::AssertionResult opened = OpenNewTaskEditor(pid, editor); !opened)
+        return opened;
+    if (!TypeText(text))
+        return ::testing::AssertionFailure() << "the task was not typed";
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     if (!PressKeys("Return"))
         return ::testing::AssertionFailure() << "the editor took no Return";

@@ -19,6 +19,10 @@
 #include "platform/gui/panel.h"
 #include "platform/gui/timer.h"
 #include "tests/mainwindow/pages_fixture.h"
+#include "tests/service/account_service.h"
+#include "tests/service/service_set.h"
+#include "tests/service/sync_service.h"
+#include "tests/service/test_service.h"
 #include "tests/support/golden_paths.h"
 #include "view/view.h"
 
@@ -169,6 +173,36 @@ TEST_F(NotesPage, TypingSavesOneNewNoteASecondAfterTheLastChangeAndLaterTypingUp
     EXPECT_STREQ(Notes()[0]->Note.Text, "a<br />b<br />c");
     EXPECT_STREQ(Notes()[0]->PlainNote.Text, "a\nb\nc");
     EXPECT_EQ(Saves(), 2);
+}
+
+// The test service's demo (the README's first command) keeps its notes as
+// the program writes a note: read as a download reads them and opened on the
+// Notes page, each shows its words in the editor and its first line above it.
+TEST_F(NotesPage, TheDemosNotesOpenWithTheirWordsInTheEditorAndTheirFirstLineAsTitle)
+{
+    test_service::TestService service;
+    test_service::ServiceSet set(service);
+    test_service::SeedDemoAccount(set, 1765000000, "heslo-123");
+    int notes = 0;
+    for (const test_service::StoredItem& item : set.Sync.Items(test_service::kRecords)) {
+        if (item.Field("Type") != "2")
+            continue;
+        ++notes;
+        std::string answer = test_service::Element("ID", std::to_string(item.ID));
+        for (const char* key : {"Type", "Text", "Note", "PlainText", "PlainNote"})
+            answer += test_service::Element(key, item.Field(key));
+        TNString element(answer.c_str());
+        const int32_t pos = AddRecord(Account(0), {.ID = item.ID, .Type = rtNote, .Year = 0, .Text = ""});
+        RecordAt(Account(0), pos).ParseFromXML(&element);
+        SCOPED_TRACE(answer);
+
+        Watched().ShowSelectedNote(item.ID, 0, 0, false);
+        const std::string words = MemoText();
+        EXPECT_NE(words.find('\n'), std::string::npos) << "a title line and the lines under it";
+        EXPECT_EQ(NoteTitle(), words.substr(0, words.find('\n')));
+        EXPECT_EQ(std::string(RecordAt(Account(0), pos).Text.View()), "") << "the title would stay over what is typed";
+    }
+    EXPECT_EQ(notes, 3);
 }
 
 TEST_F(NotesPage, ANewNoteTakesARealSelectedTagAndNoneOfASpecialSelection)

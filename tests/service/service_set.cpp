@@ -289,12 +289,17 @@ void SeedDemoAccount(ServiceSet& set, int64_t now, const std::string& password)
     auto cellar = RecordFields(1, "Uklidit sklep", 0);
     cellar["Importance"] = "-10";
     const uint32_t tidy = sync.Seed(kRecords, cellar);
-    sync.Seed(kRecords, RecordFields(2,
-                                     "N\xE1kupn\xED seznam: chl\xE9"
-                                     "b, ml\xE9ko",
-                                     0));
-    sync.Seed(kRecords, RecordFields(2, "N\xE1pady na d\xE1rky", 0));
-    sync.Seed(kRecords, RecordFields(2, "Hesla k Wi-Fi", 0));
+    // A note keeps its words as the program writes them: in Note, the
+    // lines joined by "<br />", its first line the title, and Text empty.
+    for (const char* words : {"N\xE1kupn\xED seznam<br />chl\xE9"
+                              "b<br />ml\xE9ko",
+                              "N\xE1pady na d\xE1rky<br />Bobovi knihu o hor\xE1"
+                              "ch",
+                              "Hesla k Wi-Fi<br />doma: zahrada-2026"}) {
+        auto note = RecordFields(2, "", 0);
+        note["Note"] = words;
+        sync.Seed(kRecords, note);
+    }
     const uint32_t shopping =
         sync.Seed(kTags, {{"OrganizerID", std::to_string(kAliceOrganizer)}, {"Title", "N\xE1kup"}});
     const uint32_t home = sync.Seed(kTags, {{"OrganizerID", std::to_string(kAliceOrganizer)}, {"Title", "Doma"}});
