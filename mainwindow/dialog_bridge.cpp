@@ -59,7 +59,7 @@ int32_t TfrmMainDLMR1::UniDialog(const char* key, plat::TComponent* sender, int3
 {
     return Guarded("[TfrmMainDLMR1::UniDialog]", -1, [&]() -> int32_t {
         // The account a dialog would show is going away.
-        if (loggingOut_) {
+        if (sessionEnd_.Is(TNSessionEnd::Phase::Sending)) {
             LogWrite("[TfrmMainDLMR1::UniDialog][RETURN] a log-out is under way: ", key, false);
             return -1;
         }
@@ -142,7 +142,8 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
 void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
-        if (!loggingOut_ && !DialogsOpen() && keptRequests_.empty() && !keptRequestRunning_ && !DialogOpeningArmed()) {
+        if (!sessionEnd_.Is(TNSessionEnd::Phase::Sending) && !DialogsOpen() && keptRequests_.empty() &&
+            !keptRequestRunning_ && !DialogOpeningArmed()) {
             request();
             return;
         }
@@ -153,7 +154,7 @@ void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void(
 void TfrmMainDLMR1::KeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::KeepRequest]", [&] {
-        if (loggingOut_) {
+        if (sessionEnd_.Is(TNSessionEnd::Phase::Sending)) {
             LogWrite("[TfrmMainDLMR1::KeepRequest][RETURN] a log-out is under way: ", key.c_str(), false);
             return;
         }

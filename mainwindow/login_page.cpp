@@ -683,23 +683,19 @@ void TfrmMainDLMR1::mnuUserLogoutClick()
 void TfrmMainDLMR1::LogOutThen(std::function<void()> then)
 {
     Guarded("[TfrmMainDLMR1::mnuUserLogoutClick]", [&] {
-        if (loggingOut_) {
+        if (sessionEnd_.Is(TNSessionEnd::Phase::Sending)) {
             LogText("[TfrmMainDLMR1::mnuUserLogoutClick][RETURN] a log-out is under way");
-            if (then)
-                afterLogOut_ = [first = std::move(afterLogOut_), next = std::move(then)] {
-                    if (first)
-                        first();
-                    next();
-                };
+            sessionEnd_.AddAfterLogOut(std::move(then));
             return;
         }
         SetBorderIcons(BorderIcons() & ~plat::biMaximize);
-        afterLogOut_ = std::move(then);
+        sessionEnd_.TakeAfterLogOut();
+        sessionEnd_.AddAfterLogOut(std::move(then));
         if (!g.BeginLogOut(false)) {
             FinishLogOut(true);
             return;
         }
-        loggingOut_ = true;
+        sessionEnd_.Enter(TNSessionEnd::Phase::Sending);
         // Nothing to wait for ends the log-out at once.
         LogOutTurn(false);
     });
@@ -716,9 +712,7 @@ void TfrmMainDLMR1::LogOutTurn(bool inTimerHandler)
     Guarded("[TfrmMainDLMR1::timerLogOutTimer]", [&] {
         // The exit logs the user out itself.
         if (g.Close != 0) {
-            loggingOut_ = false;
-            afterLogOut_ = nullptr;
-            exitJoinsLogOut_ = false;
+            sessionEnd_.Drop();
             return;
         }
         const TNLogOutStep step = g.LogOutWait();
@@ -762,13 +756,11 @@ void TfrmMainDLMR1::LogOutTurn(bool inTimerHandler)
 void TfrmMainDLMR1::EndLogOutNow()
 {
     Guarded("[TfrmMainDLMR1::EndLogOutNow]", [&] {
-        if (!loggingOut_)
+        if (!sessionEnd_.Is(TNSessionEnd::Phase::Sending))
             return;
         // The exit took over meanwhile and logs the user out itself.
         if (g.Close != 0) {
-            loggingOut_ = false;
-            afterLogOut_ = nullptr;
-            exitJoinsLogOut_ = false;
+            sessionEnd_.Drop();
             return;
         }
         // A question opened before this call came: the next turn closes it.
@@ -777,7 +769,7 @@ void TfrmMainDLMR1::EndLogOutNow()
             timerLogOut->SetEnabled(true);
             return;
         }
-        loggingOut_ = false;
+        sessionEnd_.Enter(TNSessionEnd::Phase::Ending);
         View.StatusBars[kStatusTextPanel].SetText("", "");
         const bool loggedOut = g.EndLogOut(false);
         // A user who chose to stay keeps the saves going.
@@ -789,12 +781,12 @@ void TfrmMainDLMR1::EndLogOutNow()
 
 void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
 {
-    const bool exitFollows = exitJoinsLogOut_;
-    exitJoinsLogOut_ = false;
+    const bool exitFollows = sessionEnd_.TakeJoinedExit();
+    sessionEnd_.Enter(TNSessionEnd::Phase::None);
     // An exit at the end of the session closed the window under the
     // question: nothing of it comes back.
     if (formClosed_) {
-        afterLogOut_ = nullptr;
+        sessionEnd_.Drop();
         return;
     }
     if (loggedOut) {
@@ -802,8 +794,7 @@ void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
         g.ShowSaveFailing(false);
         ShowLoginForm();
     }
-    std::function<void()> then = std::move(afterLogOut_);
-    afterLogOut_ = nullptr;
+    std::function<void()> then = sessionEnd_.TakeAfterLogOut();
     if (then)
         then();
     if (!exitFollows)
@@ -821,26 +812,26 @@ bool TfrmMainDLMR1::ExitJoinsLogOut()
     // Under the log-out's question: its answer decides the exit too. At the
     // end of the session nobody answers it; the changes go as at any such
     // end.
-    if (logOutAsking_) {
-        exitJoinsLogOut_ = true;
+    if (sessionEnd_.Is(TNSessionEnd::Phase::Asking)) {
+        sessionEnd_.JoinExit();
         LogText("[TfrmMainDLMR1::ExitJoinsLogOut] The exit waits for the log-out's question");
-        if (c.ExitAllowed != 0)
+        if (g.NobodyToAsk())
             plat::CloseMessageBoxes();
         return true;
     }
-    if (!loggingOut_ || g.Close != 0)
+    if (!sessionEnd_.Is(TNSessionEnd::Phase::Sending) || g.Close != 0)
         return false;
     // An exit that asks nothing takes the log-out over at once.
-    if (c.ExitAllowed != 0 || exitLosesChangesAgreed_)
+    if (g.NobodyToAsk() || sessionEnd_.ExitAgreedToLose())
         return false;
-    if (exitJoinsLogOut_)
+    if (sessionEnd_.ExitJoined())
         return true;
     if (g.SaveAndListChangesAtRisk().empty())
         return false;
     // Its question would be closed by the log-out's end, which asks its own:
     // the log-out asks once, for the exit, and stops sending, as the exit
     // would.
-    exitJoinsLogOut_ = true;
+    sessionEnd_.JoinExit();
     LogText("[TfrmMainDLMR1::ExitJoinsLogOut] Changes at risk: the exit asks at the log-out's end");
     g.EndLogOutSendingForExit();
     return true;

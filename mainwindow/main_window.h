@@ -2,6 +2,7 @@
 
 #include "foundation/time.h"
 #include "mainwindow/pages/tasks_page.h"
+#include "mainwindow/session_end.h"
 #include "platform/gui/form.h"
 
 #include <atomic>
@@ -608,7 +609,7 @@ public:
     // dropped, its `then` run after the running one's; no dialog opens
     // meanwhile, and a question still open closes before the log-out ends.
     void LogOutThen(std::function<void()> then);
-    bool LoggingOut() const { return loggingOut_; }
+    bool LoggingOut() const { return sessionEnd_.Is(TNSessionEnd::Phase::Sending); }
     void timerLogOutTimer();
     plat::TTimer* timerLogOut = nullptr;
     // Saves the data set's queued changes a few times a second, from the
@@ -1412,9 +1413,6 @@ private:
     // "Ne" to the exit's question: whatever step of the exit asked, the
     // program is visible and working again.
     void ResumeAfterRefusedExit();
-    // The user agreed once: the close after the online thread's wait does
-    // not ask again.
-    bool exitLosesChangesAgreed_ = false;
     void ArmResetViewTimer();
     void InstallShutDownHooks();
     void RemoveShutDownHooks();
@@ -1465,12 +1463,8 @@ private:
     void RunNextKeptRequest();
     // The keys of the questions AskFromLoop has queued or shows.
     std::set<std::string> questionsAsked_;
-    bool loggingOut_ = false;
-    std::function<void()> afterLogOut_;
-    // The exit asked for during the log-out goes on once it has logged out.
-    bool exitJoinsLogOut_ = false;
-    // The log-out's question about changes at risk is open.
-    bool logOutAsking_ = false;
+    // The way out of the session: its phase, an exit joined, what follows.
+    TNSessionEnd sessionEnd_;
     void LogOutTurn(bool inTimerHandler);
     void EndLogOutNow();
     // "Ukončit" during a log-out: true when the exit waits for the log-out's

@@ -75,20 +75,22 @@ bool TfrmMainDLMR1::UserChangesStillToTry() const
 bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
 {
     MessageBoxShown = 1;
-    logOutAsking_ = true;
-    TNScopeExit closed([this] {
+    const TNSessionEnd::Phase before = sessionEnd_.Current();
+    sessionEnd_.Enter(TNSessionEnd::Phase::Asking);
+    TNScopeExit closed([this, before] {
         MessageBoxShown = 0;
-        logOutAsking_ = false;
+        sessionEnd_.Enter(before);
     });
     // An exit joined the log-out: the one question is the exit's.
-    const std::string text = exitJoinsLogOut_ ? g.LoseChangesQuestion(g.ChangesAtRisk(), true)
-                                              : std::string(question != nullptr ? question : "");
+    const bool exitJoined = sessionEnd_.ExitJoined();
+    const std::string text =
+        exitJoined ? g.LoseChangesQuestion(g.ChangesAtRisk(), true) : std::string(question != nullptr ? question : "");
     const bool lose =
         plat::MessageBox(text, "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     // The end of the session closed it: nobody is there to answer.
-    if (exitJoinsLogOut_ && c.ExitAllowed != 0)
+    if (sessionEnd_.ExitJoined() && g.NobodyToAsk())
         return true;
-    if (exitJoinsLogOut_)
+    if (sessionEnd_.ExitJoined())
         LogTextInt("[TfrmMainDLMR1::AskToLoseUnsavedChanges] Changes at risk; the exit goes on = ", lose ? 1 : 0);
     return lose;
 }
@@ -112,7 +114,7 @@ void TfrmMainDLMR1::ResumeAfterCancelledLogOut()
 
 bool TfrmMainDLMR1::ExitMayLoseChanges()
 {
-    if (exitLosesChangesAgreed_ || gDesk->ActivePage() == "Login")
+    if (sessionEnd_.ExitAgreedToLose() || gDesk->ActivePage() == "Login")
         return true;
     const std::vector<TNChangeAtRisk> atRisk = g.SaveAndListChangesAtRisk();
     if (atRisk.empty())
@@ -124,10 +126,9 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     }
     MessageBoxShown = 1;
     TNScopeExit closed([] { MessageBoxShown = 0; });
-    exitLosesChangesAgreed_ =
-        plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
-                         plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
-    LogTextInt("[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = ",
-               exitLosesChangesAgreed_ ? 1 : 0);
-    return exitLosesChangesAgreed_;
+    const bool agreed = plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
+                                         plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
+    sessionEnd_.SetExitAgreedToLose(agreed);
+    LogTextInt("[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = ", agreed ? 1 : 0);
+    return agreed;
 }

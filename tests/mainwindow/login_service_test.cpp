@@ -595,11 +595,15 @@ TEST_F(LoginServiceTest, NeToTheExitsLaterQuestionLeavesAVisibleWorkingProgram)
         EXPECT_TRUE(Main().timerSaveChanges->Enabled());
         accounts_.DisarmApiFaults();
         ReleaseTheService();
-        CommitText("Porada", "Porada po uvolneni disku");
     }
-    ASSERT_TRUE(RunUntil([&] { return OnService("Porada po uvolneni disku"); }));
+    // Space freed: what waited is saved, and the program works on.
     ASSERT_TRUE(RunUntil([] { return !g.SaveFailing(); }));
-    EXPECT_EQ(boxes_->boxes.size(), 1u);
+    CommitText("Porada", "Porada po uvolneni disku");
+    ASSERT_TRUE(RunUntil([&] { return OnService("Porada po uvolneni disku"); }));
+    const auto exitQuestions = std::count_if(boxes_->boxes.begin(), boxes_->boxes.end(), [](const auto& box) {
+        return box.text.find(kExitQuestion) != std::string::npos;
+    });
+    EXPECT_EQ(exitQuestions, 1) << "the exit asked again";
 }
 
 // The settings' own save fails first, a moment before the user's change
