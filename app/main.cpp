@@ -72,10 +72,12 @@ int main(int argc, char** argv)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig and D-Bus, which Qt opens, keep allocations they never free;
-// under LeakSanitizer they are not the program's.
+// Fontconfig, D-Bus and GLib (Qt's event dispatcher), which Qt opens, keep
+// allocations they never free; under LeakSanitizer they are not the
+// program's. GLib's showed once in a few dozen windowed runs, with a stack
+// that ends in g_malloc0.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\n";
 }
 #endif
