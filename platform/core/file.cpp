@@ -197,39 +197,27 @@ bool File::ReadAt(uint64_t offset, void* data, size_t size) const
 
 bool File::WriteAt(uint64_t offset, const void* data, size_t size)
 {
-    if (fd_ < 0)
-        return false;
-    const auto* bytes = static_cast<const char*>(data);
-    WriteRecorder* recorder = writeRecorder.load();
-    while (size > 0) {
-        size_t piece = size < kWriteChunk ? size : kWriteChunk;
-        if (TakeInjectedFailure()) {
-            errno = ENOSPC;
-            return false;
-        }
-        ssize_t written = pwrite(fd_, bytes, piece, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        if (recorder != nullptr)
-            recorder->OnWrite(path_, offset, std::string_view(bytes, static_cast<size_t>(written)));
-        bytes += written;
-        offset += static_cast<uint64_t>(written);
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    return fd_ >= 0 && PositionedWrite(offset, data, size, true);
 }
 
 bool File::OverwriteAt(uint64_t offset, const void* data, size_t size)
 {
     uint64_t held = 0;
-    if (fd_ < 0 || !Size(held) || offset + size > held)
-        return false;
+    return fd_ >= 0 && Size(held) && offset + size <= held && PositionedWrite(offset, data, size, false);
+}
+
+bool File::PositionedWrite(uint64_t offset, const void* data, size_t size, bool mayNeedSpace)
+{
     const auto* bytes = static_cast<const char*>(data);
     WriteRecorder* recorder = writeRecorder.load();
     while (size > 0) {
-        ssize_t written = pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        size_t piece = size < kWriteChunk ? size : kWriteChunk;
+        // A full disk still takes bytes written over ones the file holds.
+        if (mayNeedSpace && TakeInjectedFailure()) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t written = pwrite(fd_, bytes, piece, static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)

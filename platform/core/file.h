@@ -42,6 +42,10 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    // Writes in pieces at offset; the full-disk seam counts only writes
+    // that may need new space.
+    bool PositionedWrite(uint64_t offset, const void* data, size_t size, bool mayNeedSpace);
+
     int fd_ = -1;
     std::string path_;
 };

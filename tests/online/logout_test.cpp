@@ -312,6 +312,16 @@ TEST_F(LogoutDuringPassTest, HeldAnswerOfTheOldSignInReachesNobody)
 }
 
 // Alice's log-out with a record typed just before it, against the service.
+// The record of that text in the data set, 0 when none.
+uint32_t LocalId(const std::string& text)
+{
+    TNModelReadGuard lock;
+    for (int32_t i = 0; i < PIM[0]->Records->Count; ++i)
+        if (PIM[0]->Records->Items[i]->Text.View() == text)
+            return PIM[0]->Records->Items[i]->ID;
+    return 0;
+}
+
 class LogoutSendsTest : public SyncWorld {
 protected:
     bool OnService(const std::string& text) const
@@ -344,6 +354,15 @@ protected:
         alerts.QueueForSave(alerts.Count - 1);
     }
     int Count(const std::string& name) const { return static_cast<int>(accounts_.RequestsNamed(name).size()); }
+    // A new record of that text, gone up: its service id in `id`.
+    void RecordOnTheService(const std::string& text, uint32_t* id)
+    {
+        ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntilIdle());
+        *id = LocalId(text);
+        ASSERT_TRUE(*id != 0 && *id < kFirstLocalID);
+    }
     void SignInAgain()
     {
         ASSERT_TRUE(host_->SignIn(kAliceLogin, kAlicePassword));
@@ -762,16 +781,6 @@ TEST_F(LogoutSendsTest, WhenTheDiskTakesNothingALogOutAsksBeforeItLosesAChange)
     }
 }
 
-// The record of that text in the data set, 0 when none.
-uint32_t LocalId(const std::string& text)
-{
-    TNModelReadGuard lock;
-    for (int32_t i = 0; i < PIM[0]->Records->Count; ++i)
-        if (PIM[0]->Records->Items[i]->Text.View() == text)
-            return PIM[0]->Records->Items[i]->ID;
-    return 0;
-}
-
 // Whether any upload carried the text.
 bool EverSent(const test_service::AccountService& accounts, const std::string& text)
 {
@@ -796,11 +805,8 @@ TEST_F(LogoutSendsTest, AnOlderEditNeverGoesUpOverANewerOneOnAFullDisk)
         const std::string second = std::string("Druha uprava ") + (lose ? "a" : "b");
         SignIn();
         WindowState.SetActivePage("Dnes");
-        ASSERT_NE(NewRecord(501, original.c_str()), 0u);
-        g.FastSync("test");
-        ASSERT_TRUE(RunUntilIdle());
-        const uint32_t id = LocalId(original);
-        ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(RecordOnTheService(original, &id));
         // No pass runs between the edits: the first waits in the data file.
         EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
         g.SaveQueuedChanges();
@@ -872,11 +878,7 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
             id = NewRecord(501, first.c_str());
             ASSERT_GE(id, kFirstLocalID);
         } else {
-            ASSERT_NE(NewRecord(501, original.c_str()), 0u);
-            g.FastSync("test");
-            ASSERT_TRUE(RunUntilIdle());
-            id = LocalId(original);
-            ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+            ASSERT_NO_FATAL_FAILURE(RecordOnTheService(original, &id));
             // No pass runs between here and the full disk: the edit waits in
             // the data file.
             EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
@@ -927,11 +929,8 @@ TEST_F(LogoutSendsTest, AnEditWrittenAfterAnUnsavedConfirmationStillGoesUp)
 {
     SignIn();
     WindowState.SetActivePage("Dnes");
-    ASSERT_NE(NewRecord(501, "Puvodni c"), 0u);
-    g.FastSync("test");
-    ASSERT_TRUE(RunUntilIdle());
-    const uint32_t id = LocalId("Puvodni c");
-    ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Puvodni c", &id));
     EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set("Prvni uprava c"); });
     g.SaveQueuedChanges();
     ASSERT_TRUE(plat::WaitForRunningThreads(60000));
@@ -967,11 +966,8 @@ TEST_F(LogoutSendsTest, AConfirmationNamedNowhereIsAChangeAtRisk)
 {
     SignIn();
     WindowState.SetActivePage("Dnes");
-    ASSERT_NE(NewRecord(501, "Puvodni d"), 0u);
-    g.FastSync("test");
-    ASSERT_TRUE(RunUntilIdle());
-    const uint32_t id = LocalId("Puvodni d");
-    ASSERT_TRUE(id != 0 && id < kFirstLocalID);
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Puvodni d", &id));
     EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set("Prvni uprava d"); });
     std::string journal = RecordFile();
     journal.replace(journal.rfind(".dld"), 4, ".confirmed");
