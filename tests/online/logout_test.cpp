@@ -354,6 +354,16 @@ protected:
         alerts.QueueForSave(alerts.Count - 1);
     }
     int Count(const std::string& name) const { return static_cast<int>(accounts_.RequestsNamed(name).size()); }
+    // A whole pass, until nothing of it runs any more.
+    void OnePassToItsEnd()
+    {
+        const int before = Count("get-users-organizers");
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil([&] {
+            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
+                   plat::RunningThreadCount() == 0;
+        }));
+    }
     // A new record of that text, gone up: its service id in `id`.
     void RecordOnTheService(const std::string& text, uint32_t* id)
     {
@@ -817,12 +827,7 @@ TEST_F(LogoutSendsTest, AnOlderEditNeverGoesUpOverANewerOneOnAFullDisk)
         {
             FullDisk full;
             EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(second.c_str()); });
-            const int before = Count("get-users-organizers");
-            g.FastSync("test");
-            ASSERT_TRUE(RunUntil([&] {
-                return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
-                       plat::RunningThreadCount() == 0;
-            }));
+            ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
             EXPECT_FALSE(EverSent(accounts_, second)) << "sent before it was on disk";
             EXPECT_EQ(g.OdhlasUzivatele(false), lose);
             EXPECT_NE(lossQuestion.find(second), std::string::npos) << lossQuestion;
@@ -891,12 +896,7 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
             g.Online = 1;
             if (row.lastChance)
                 EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(newer.c_str()); });
-            const int before = Count("get-users-organizers");
-            g.FastSync("test");
-            ASSERT_TRUE(RunUntil([&] {
-                return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
-                       plat::RunningThreadCount() == 0;
-            }));
+            ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
             if (row.lastChance) {
                 EXPECT_EQ(OnServiceCount(sync_, newer), 0) << "sent before it was on disk";
                 g.SaveAndListChangesAtRisk();
@@ -936,12 +936,7 @@ TEST_F(LogoutSendsTest, AnEditWrittenAfterAnUnsavedConfirmationStillGoesUp)
     ASSERT_TRUE(plat::WaitForRunningThreads(60000));
     {
         FullDisk full;
-        const int before = Count("get-users-organizers");
-        g.FastSync("test");
-        ASSERT_TRUE(RunUntil([&] {
-            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
-                   plat::RunningThreadCount() == 0;
-        }));
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
         ASSERT_EQ(OnServiceCount(sync_, "Prvni uprava c"), 1);
         // Nothing more goes up in this run.
         g.Online = 0;
@@ -980,12 +975,7 @@ TEST_F(LogoutSendsTest, AConfirmationNamedNowhereIsAChangeAtRisk)
     loseChanges = false;
     {
         FullDisk full;
-        const int before = Count("get-users-organizers");
-        g.FastSync("test");
-        ASSERT_TRUE(RunUntil([&] {
-            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
-                   plat::RunningThreadCount() == 0;
-        }));
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
         ASSERT_EQ(OnServiceCount(sync_, "Prvni uprava d"), 1);
         const std::vector<TNChangeAtRisk> atRisk = g.ChangesAtRisk();
         ASSERT_EQ(atRisk.size(), 1u);
@@ -1092,12 +1082,7 @@ TEST_F(LogoutSendsTest, SpaceFreedIsUsedAtOnce)
     {
         FullDisk full;
         ASSERT_NE(NewRecord(501, "Drzeno pro disk"), 0u);
-        const int before = Count("get-users-organizers");
-        g.FastSync("test");
-        ASSERT_TRUE(RunUntil([&] {
-            return Count("get-users-organizers") > before && g.NewSyncWanted == 0 && g.OnlineThreadRunning == 0 &&
-                   plat::RunningThreadCount() == 0;
-        }));
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
         ASSERT_FALSE(OnService("Drzeno pro disk"));
     }
     g.SaveQueuedChanges();
