@@ -86,6 +86,7 @@ void TfrmMainDLMR1::EndSession(plat::TMessageId message)
     LogText(message == plat::WM_QUERYENDSESSION ? "[EndSession] WM_QUERYENDSESSION received."
                                                 : "[EndSession] WM_ENDSESSION received.");
     c.ExitAllowed = 1;
+    g.NobodyAtTheDesktop = true;
     Close();
 }
 
@@ -110,7 +111,7 @@ void TfrmMainDLMR1::FormCloseQuery(bool& canClose)
             if (timerCloseApp->Enabled())
                 return;
             LogText("[FormCloseQuery][RETURN] g.LoginInProgress = true; the close follows the sign-in's end");
-            g.CutOffSignInForExit();
+            g.CutOffSignInTry();
             timerCloseApp->SetTag(0);
             timerCloseApp->SetEnabled(true);
             return;
@@ -248,6 +249,7 @@ void TfrmMainDLMR1::timerCloseAppTimer()
             LogText("[TfrmMainDLMR1::timerCloseAppTimer][ERROR] The online thread did not end; closing.");
             timerCloseApp->SetEnabled(false);
             g.OnlineThreadRunning = 0;
+            g.runningLogin = false;
             Close();
         }
     });
@@ -316,6 +318,7 @@ void TfrmMainDLMR1::FinishCloseAfterLoop()
     Guarded("[TfrmMainDLMR1::FinishCloseAfterLoop]", [&] {
         LogText("[TfrmMainDLMR1::FinishCloseAfterLoop] The main loop ended before the close; closing now.");
         c.ExitAllowed = 1;
+        g.NobodyAtTheDesktop = true;
         // The wait for the online thread goes on without the loop, within
         // what is left of its bound.
         const int64_t ticksDone = timerCloseApp->Enabled() ? timerCloseApp->Tag() : 0;
@@ -346,6 +349,7 @@ void TfrmMainDLMR1::timerEmergencyAppCloseTimer()
         LogText(EmergencyLine("[BEGIN][ERROR][EXCEPTION]").c_str());
         c.ExitAllowed = 1;
         c.RealExit = 1;
+        g.NobodyAtTheDesktop = true;
         g.SetUpdateUiTag(__uiCloseApplication, 0);
         // 3. and 4. The online pass and a record save are waited for.
         WaitForFlagThenClear(g.OnlineThreadRunning, EmergencyLine(" Waiting for g.OnlineThreadRunning... ").c_str());

@@ -82,7 +82,7 @@ public:
             Item& item = *this->Items[pos];
             item.PleaseSync = true;
             item.GetDataToSync(out);
-            LogWrite((Caller("GetDataToSync") + " ").c_str(), out.Text, false);
+            LogWrite(Caller("GetDataToSync", " ").c_str(), out.Text, false);
             return item.ID;
         });
     }
@@ -95,7 +95,7 @@ public:
             TNModelWriteGuard lock;
             int32_t pos = self().GetItemPosByID(oldID);
             if (pos < 0) {
-                LogTextUInt((Caller("DataUpSynced") + "[NOT_FOUND] id = ").c_str(), oldID);
+                LogTextUInt(Caller("DataUpSynced", "[NOT_FOUND] id = ").c_str(), oldID);
                 return;
             }
             Item& item = *this->Items[pos];
@@ -130,7 +130,7 @@ protected:
     {
         for (int32_t pos = 0; pos < this->Count; ++pos) {
             if (this->Items[pos] != nullptr && Derived::NeedsRewrite(*this->Items[pos])) {
-                LogTextInt((Caller("FinalizeLoading") + " Rewrite at pos ").c_str(), pos);
+                LogTextInt(Caller("FinalizeLoading", " Rewrite at pos ").c_str(), pos);
                 QueueItem(pos);
             }
         }
@@ -138,8 +138,19 @@ protected:
 
     int32_t Fid() const { return RecordFileSlotOf(ParentPIM); }
 
-    // "[Class::method]" for log lines and the guard.
-    static std::string Caller(const char* method) { return std::string("[") + Derived::kName + "::" + method + "]"; }
+    // "[Class::method]" for log lines and the guard, and what follows it in
+    // a log line. Built in steps: GCC 12 warns falsely about appending to a
+    // temporary.
+    static std::string Caller(const char* method, const char* after = "")
+    {
+        std::string caller = "[";
+        caller += Derived::kName;
+        caller += "::";
+        caller += method;
+        caller += "]";
+        caller += after;
+        return caller;
+    }
 
     // A failed growth: the log line, false, the collection as it was.
     bool ResizeLogged(int32_t n, const char* errorLine)

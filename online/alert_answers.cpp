@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -37,7 +36,9 @@ struct PendingAnswer {
 
 // Held by the one thread sending answers: the alert display's and a
 // log-out's pass would otherwise both send the same acceptance.
-std::timed_mutex sendingMutex;
+std::mutex sendingMutex;
+// How often the end of the session tries the sending lock.
+constexpr int64_t kLockPollMs = 10;
 // A round holds the lock: its answer is on the network.
 std::atomic<bool> roundSending{false};
 
@@ -115,7 +116,7 @@ std::vector<PendingAnswer> PendingAnswers()
 void TNGlobal::SendAlertAnswers()
 {
     Guarded("[TNGlobal::SendAlertAnswers]", [&] {
-        std::unique_lock<std::timed_mutex> sending(sendingMutex, std::try_to_lock);
+        std::unique_lock<std::mutex> sending(sendingMutex, std::try_to_lock);
         if (sending.owns_lock())
             SendAlertAnswersHeld(0);
     });
@@ -124,10 +125,14 @@ void TNGlobal::SendAlertAnswers()
 void TNGlobal::SendAlertAnswersBeforeEnd(int64_t untilMs)
 {
     Guarded("[TNGlobal::SendAlertAnswersBeforeEnd]", [&] {
-        const int64_t leftMs = untilMs - plat::MonotonicMilliseconds();
-        std::unique_lock<std::timed_mutex> sending(sendingMutex, std::defer_lock);
-        if (leftMs > 0 && sending.try_lock_for(std::chrono::milliseconds(leftMs)))
-            SendAlertAnswersHeld(untilMs);
+        // A round already sending is waited for within the bound.
+        std::unique_lock<std::mutex> sending(sendingMutex, std::defer_lock);
+        while (!sending.try_lock()) {
+            if (plat::MonotonicMilliseconds() >= untilMs)
+                return;
+            plat::SleepMilliseconds(kLockPollMs);
+        }
+        SendAlertAnswersHeld(untilMs);
     });
 }
 

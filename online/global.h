@@ -557,6 +557,9 @@ public:
     // and the workers send no more. The exit then waits for no service.
     // Main thread.
     void CutOffSignInForExit();
+    // The exit's, while a sign-in tries: its requests are cut off, and
+    // nothing else of the window stops, should it sign in all the same.
+    void CutOffSignInTry();
     // An exit joined the log-out: its sending ends, and what is pending
     // waits in the data file for the next sign-in.
     void EndLogOutSendingForExit();
@@ -648,8 +651,11 @@ public:
     // risk, answers to alerts included, go up once; a look a running pass
     // prevented is made at the next call. Main thread.
     void TakeLastChance();
-    // The session ends with nobody to answer a question.
-    static bool NobodyToAsk();
+    // The session ends with nobody to answer a question: the end of the
+    // desktop session, the closing utility, a signal, a fatal error. Not an
+    // update that lets the exit end the program at once: the user is there.
+    std::atomic<bool> NobodyAtTheDesktop{false};
+    bool NobodyToAsk() const { return NobodyAtTheDesktop.load(); }
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);

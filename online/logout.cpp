@@ -484,6 +484,12 @@ void TNGlobal::CutOffSignInForExit()
     CutOffSignIn();
 }
 
+void TNGlobal::CutOffSignInTry()
+{
+    LogText("[g.CutOffSignInTry] The sign-in's requests on the network are cut off");
+    ++SignInGeneration;
+}
+
 void TNGlobal::EndLogOutSendingForExit()
 {
     if (LogOutUnderWay == 0 || logOutCutOff_)

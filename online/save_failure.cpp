@@ -162,13 +162,19 @@ std::vector<TNChangeAtRisk> TNGlobal::SaveAndListChangesAtRisk()
 
 std::string TNGlobal::SaveFailureMessage(const std::vector<TNChangeAtRisk>& atRisk) const
 {
-    if (atRisk.empty())
-        return std::string(kNotSaved) + "Uvolněte na disku místo. Program změny uloží, jakmile to bude možné. Změny, "
-                                        "které už jsou na serveru Dalmora, se neztratí. Další změny, které do té doby "
-                                        "provedete, zůstanou jen v paměti: program vás na ně upozorní.";
-    return kNotSaved + DescribeChangesAtRisk(atRisk) +
-           "\n\nUvolněte na disku místo. Program změny uloží, jakmile to bude možné. Do té doby se neodhlašujte a "
-           "program neukončujte, jinak o tyto změny přijdete.";
+    // Built in steps: GCC 12 warns falsely about a long literal appended to
+    // a temporary.
+    std::string message = kNotSaved;
+    if (atRisk.empty()) {
+        message += "Uvolněte na disku místo. Program změny uloží, jakmile to bude možné. Změny, které už jsou na "
+                   "serveru Dalmora, se neztratí. Další změny, které do té doby provedete, zůstanou jen v paměti: "
+                   "program vás na ně upozorní.";
+        return message;
+    }
+    message += DescribeChangesAtRisk(atRisk);
+    message += "\n\nUvolněte na disku místo. Program změny uloží, jakmile to bude možné. Do té doby se neodhlašujte a "
+               "program neukončujte, jinak o tyto změny přijdete.";
+    return message;
 }
 
 std::string TNGlobal::LoseChangesQuestion(const std::vector<TNChangeAtRisk>& atRisk, bool exit) const
@@ -185,11 +191,6 @@ std::set<std::pair<int32_t, uint32_t>> TNGlobal::LastChanceUploads() const
 {
     std::lock_guard<std::mutex> lock(lastChanceMutex_);
     return lastChanceUploads_;
-}
-
-bool TNGlobal::NobodyToAsk()
-{
-    return c.ExitAllowed != 0;
 }
 
 void TNGlobal::TakeLastChance()

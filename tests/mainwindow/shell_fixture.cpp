@@ -126,6 +126,7 @@ void ShellTest::SetUp()
     g.GeometryRestoredOnce = false;
     g.OnlineTimerTag = 0;
     c.ExitAllowed = 0;
+    g.NobodyAtTheDesktop = false;
     App.IsAutorun = 0;
     // Nothing leaves the machine: the service's address refuses at once, and
     // the empty login page's report counts as sent.

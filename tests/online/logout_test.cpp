@@ -1172,7 +1172,9 @@ TEST_F(LogoutSendsTest, TheEndOfTheSessionUnderTheLogOutsQuestionSendsWhatIsAtRi
     LossHooks hooks;
     SessionHooks.AskToLoseUnsavedChanges = [](const char* question) {
         lossQuestion = question;
+        // As the end of the session closes the question.
         c.ExitAllowed = 1;
+        g.NobodyAtTheDesktop = true;
         return false;
     };
     {
@@ -1180,10 +1182,34 @@ TEST_F(LogoutSendsTest, TheEndOfTheSessionUnderTheLogOutsQuestionSendsWhatIsAtRi
         ASSERT_NE(NewRecord(501, text.c_str()), 0u);
         EXPECT_TRUE(g.OdhlasUzivatele(false));
         c.ExitAllowed = 0;
+        g.NobodyAtTheDesktop = false;
     }
     EXPECT_NE(lossQuestion.find(text), std::string::npos) << lossQuestion;
     EXPECT_EQ(resumed, 0);
     EXPECT_EQ(OnServiceCount(sync_, text), 1);
+}
+
+// A downloaded update lets the exit end the program at once, but the user is
+// still there: a log-out the user asks for still asks before it loses a
+// change, and "Ne" keeps the user signed in with it.
+TEST_F(LogoutSendsTest, ALogOutAfterAnUpdateCameStillAsksBeforeItLosesAChange)
+{
+    const std::string text = "Po stazeni aktualizace";
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    LossHooks hooks;
+    loseChanges = false;
+    c.ExitAllowed = 1;
+    TNScopeExit exitAllowed([] { c.ExitAllowed = 0; });
+    {
+        FullDisk full;
+        ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        EXPECT_FALSE(g.OdhlasUzivatele(false));
+    }
+    EXPECT_NE(lossQuestion.find(text), std::string::npos) << lossQuestion;
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(g.UserLoginStatus, 1);
+    EXPECT_TRUE(Local(text));
 }
 
 struct SessionEnd {
@@ -1278,10 +1304,12 @@ TEST_F(LogoutAlertAnswersTest, AtTheEndOfTheSessionAnAnswerTheDiskWouldNotTakeGo
             accounts_.ReleaseHeld();
             ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; }));
             c.ExitAllowed = 1;
+            g.NobodyAtTheDesktop = true;
             g.TakeLastChance();
             EXPECT_TRUE(g.ChangesAtRisk().empty());
             ASSERT_TRUE(g.OdhlasUzivatele(true));
             c.ExitAllowed = 0;
+            g.NobodyAtTheDesktop = false;
         }
         EXPECT_EQ(Count(accept ? "delete-accepted-alert" : "postpone-alert") - before, 1u);
         test_service::StoredItem stored;
