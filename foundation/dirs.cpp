@@ -347,6 +347,13 @@ bool TNDirs::RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks)
         if (!plat::CreateFolders(path.substr(0, path.rfind('/') + 1)))
             return false;
         std::lock_guard<std::mutex> guard(instIdMutex_);
+        // A file that is there but cannot be read now is not written over:
+        // its id would go, and with it the installation's ids on the service.
+        std::string contents;
+        if (plat::FileExists(path) && !plat::ReadWholeFile(path, contents, 1024)) {
+            LogWrite("[TNDirs::RaiseTemporaryIdMarks][ERROR] not readable: ", path.c_str(), false);
+            return false;
+        }
         std::map<int32_t, uint32_t> kept;
         // A file without an id keeps 0: the next run asks for a new one.
         const uint32_t id = ReadInstIdFile(path, kept);

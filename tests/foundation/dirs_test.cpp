@@ -254,6 +254,18 @@ TEST_F(Folders, TemporaryIdMarksFollowTheInstallationIdAndOnlyRise)
     EXPECT_TRUE(Dirs.LoadTemporaryIdMarks().empty());
 }
 
+// An id file that is there but cannot be read (here: larger than any the
+// program writes) is never written over: the installation keeps its id.
+TEST_F(Folders, AnUnreadableIdFileIsNotWrittenOverByAMark)
+{
+    std::string path = data_ + "Dalmora/DLMR1/instid.dat";
+    ASSERT_TRUE(Dirs.SaveInstID(0x12345678u));
+    const std::string unreadable = std::string("\x78\x56\x34\x12", 4) + std::string(2000, '\0');
+    WriteFile(path, unreadable);
+    EXPECT_FALSE(Dirs.RaiseTemporaryIdMarks({{1, 4200000009u}}));
+    EXPECT_EQ(ReadFile(path), unreadable);
+}
+
 TEST_F(Folders, ShortCommonDataPathKeepsNoInstallationId)
 {
     setenv("XDG_DATA_HOME", "/a/", 1);
