@@ -606,6 +606,31 @@ TEST_F(LoginServiceTest, NeToTheExitsLaterQuestionLeavesAVisibleWorkingProgram)
     EXPECT_EQ(exitQuestions, 1) << "the exit asked again";
 }
 
+// A downloaded update lets the exit end the program at once, but the user is
+// there: "Ukončit" still asks before it drops a change the full disk
+// refused, and "Ne" keeps the program running.
+TEST_F(LoginServiceTest, AnExitAfterAnUpdateCameStillAsksBeforeItLosesAChange)
+{
+    SignInWithRecord("Porada");
+    boxes_->answers = {plat::IDNO};
+    {
+        FullDisk full;
+        CommitText("Porada", "Porada po stazeni aktualizace");
+        ASSERT_TRUE(RunUntil([] { return PIM[0]->WritesFailing(); }));
+        c.ExitAllowed = 1;
+        c.RealExit = 1;
+        Main().mnuExitClick();
+        plat::testing::Flush();
+        c.ExitAllowed = 0;
+    }
+    const auto exitQuestions = std::count_if(boxes_->boxes.begin(), boxes_->boxes.end(), [](const auto& box) {
+        return box.text.find(kExitQuestion) != std::string::npos;
+    });
+    EXPECT_EQ(exitQuestions, 1);
+    EXPECT_FALSE(Main().Closed());
+    EXPECT_EQ(g.UserLoginStatus.load(), 1);
+}
+
 // The settings' own save fails first, a moment before the user's change
 // reaches the full disk: one message names both, and no second one follows.
 TEST_F(LoginServiceTest, OneMessageNamesTheUsersChangeBesideTheSettings)
