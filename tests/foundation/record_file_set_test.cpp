@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,94 @@ TEST_F(TNRAFTest, CreatesTheFolderOfTheDataFile)
     int32_t fid = OpenSlot(set, dataPath_);
     EXPECT_TRUE(set.indexOk(fid));
     EXPECT_TRUE(plat::FileExists(folder_ + "a/b/pim.dli"));
+}
+
+// Stages one record for the save pass, as an item's Save does.
+void StageRecord(TNRAF& set, int32_t fid, uint8_t type, uint32_t id, const std::string& data)
+{
+    TNRAFile& file = *set.Items[static_cast<size_t>(fid)];
+    file.add_toSave(type, id, 0, 0, true, false);
+    set.resetStream(fid);
+    file.stream = data;
+    ASSERT_TRUE(set.saveStream(fid, recfiletest::FindQueued(file, type, id)));
+}
+
+// A kill: the files stay as the passes left them, nothing is settled.
+void Kill(TNRAF& set)
+{
+    for (auto& file : set.Items)
+        file->closeFiles();
+}
+
+// A new record written under a temporary id goes through kills that each
+// leave old copies for the next open to repair; then the service's id
+// arrives. Whether the kill comes right after the re-key or after a later
+// pass, the next open holds the record under its new id only.
+TEST_F(TNRAFTest, RekeyAfterRepairedKillsLeavesOnlyTheNewIdAfterAKill)
+{
+    constexpr uint32_t kTemporary = 4200000008u;
+    constexpr uint32_t kService = 100095;
+    for (bool laterPass : {false, true}) {
+        SCOPED_TRACE(laterPass ? "killed after a later pass" : "killed right after the re-key");
+        std::remove(dataPath_.c_str());
+        std::remove(indexPath_.c_str());
+        {
+            TNRAF set;
+            int32_t fid = OpenSlot(set, dataPath_);
+            for (uint32_t id = 1; id <= 5; ++id)
+                StageRecord(set, fid, raftRecord, id, std::string(30 + id, 'a'));
+            StageRecord(set, fid, raftLastRequest, 2, "lr");
+            ASSERT_TRUE(set.flushFile(fid));
+            StageRecord(set, fid, raftRecord, kTemporary, std::string(40, 't'));
+            StageRecord(set, fid, raftLastRequest, 2, "lr-t");
+            ASSERT_TRUE(set.flushFile(fid));
+            Kill(set);
+        }
+        // Each pass before a kill rewrites a record, so that every open finds
+        // it twice and writes the index anew.
+        for (uint32_t round = 0; round < 4; ++round) {
+            TNRAF set;
+            int32_t fid = 0;
+            std::string log = OpenAndLog(set, fid);
+            EXPECT_EQ(CountOccurrences(log, kReindexLine), 1) << "round " << round;
+            StageRecord(set, fid, raftRecord, 100 + round, std::string(20 + round, 'n'));
+            StageRecord(set, fid, raftLastRequest, 2, "lr" + std::to_string(round));
+            ASSERT_TRUE(set.flushFile(fid));
+            StageRecord(set, fid, raftRecord, kTemporary, std::string(40, static_cast<char>('b' + round)));
+            ASSERT_TRUE(set.flushFile(fid));
+            Kill(set);
+        }
+        {
+            TNRAF set;
+            int32_t fid = OpenSlot(set, dataPath_);
+            TNRAFile& file = *set.Items[0];
+            StageRecord(set, fid, raftLastRequest, 2, "lr-x");
+            StageRecord(set, fid, raftRecord, 3, std::string(33, 'c'));
+            ASSERT_TRUE(set.flushFile(fid));
+            // The confirmation as the data set saves it: the record under
+            // its new id in one pass, the old id's deletion in the next.
+            file.noteReplacement(raftRecord, kService, kTemporary);
+            file.add_toSave(raftRecord, kTemporary, 0, 1, true, false);
+            StageRecord(set, fid, raftRecord, kService, std::string(40, 'e'));
+            ASSERT_TRUE(set.flushFile(fid));
+            set.resetStream(fid);
+            ASSERT_TRUE(set.saveStream(fid, recfiletest::FindQueued(file, raftRecord, kTemporary)));
+            ASSERT_TRUE(set.flushFile(fid));
+            if (laterPass) {
+                StageRecord(set, fid, raftLastRequest, 2, "lr-y");
+                StageRecord(set, fid, raftRecord, kService, std::string(40, 'f'));
+                ASSERT_TRUE(set.flushFile(fid));
+            }
+            Kill(set);
+        }
+        for (int open = 0; open < 2; ++open) {
+            TNRAF set;
+            int32_t fid = OpenSlot(set, dataPath_);
+            EXPECT_EQ(LoadRecord(set, fid, raftRecord, kService), std::string(40, laterPass ? 'f' : 'e'));
+            EXPECT_FALSE(LoadRecord(set, fid, raftRecord, kTemporary).has_value()) << "open " << open;
+            Kill(set);
+        }
+    }
 }
 
 } // namespace
