@@ -353,18 +353,29 @@ void RealProgramOnScreen::SetUp()
     RealProgram::SetUp();
 }
 
-ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
+namespace {
+
+// The largest of the program's windows: the others that may show (tool
+// tips, the hint, a toast) are small. Waits for one to show.
+ScreenWindow MainWindowOf(pid_t pid)
 {
-    // The largest of its windows: the others that may show by then (tool
-    // tips, the hint, a toast) are small.
     ScreenWindow main;
-    EXPECT_TRUE(testenv::WaitUntil([&] {
+    testenv::WaitUntil([&] {
         for (const ScreenWindow& window : VisibleWindowsOf(pid)) {
             if (window.area.Width() * window.area.Height() > main.area.Width() * main.area.Height())
                 main = window;
         }
         return main.id != 0;
-    })) << "no window on the screen";
+    });
+    return main;
+}
+
+} // namespace
+
+ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
+{
+    ScreenWindow main = MainWindowOf(pid);
+    EXPECT_NE(main.id, 0u) << "no window on the screen";
     EXPECT_TRUE(FocusWindow(main.id));
     EXPECT_TRUE(ParkPointer());
     return main;
@@ -372,6 +383,12 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
 
 ::testing::AssertionResult RealProgramOnScreen::OpenNewTaskEditor(pid_t pid, ScreenWindow& editor)
 {
+    // The editor of a task saved just before has closed: the menu's keys
+    // reach the main window only once it has the focus again, which the
+    // window manager gives it late on a loaded machine.
+    const ScreenWindow main = MainWindowOf(pid);
+    if (main.id == 0 || !FocusWindow(main.id))
+        return ::testing::AssertionFailure() << "the main window took no focus";
     std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ScreenWindow menu;
     if (!PressKeys("alt+s") || !WaitForNewMenu(pid, before, menu))
