@@ -45,8 +45,12 @@ bool WorthTryingAgainNow(const TNPIM& pim)
 {
     if (UnsavedChanges(pim) > unsavedAtFailure.load())
         return true;
+    // Other programs' files come and go by a few bytes; space freed for the
+    // user's changes is more than that.
+    constexpr uint64_t kSpaceFreedBytes = 64 * 1024;
     uint64_t freeBytes = 0;
-    return FreeBytesOfDataFolder(freeBytes) && freeBytes > freeBytesAtFailure.load();
+    const uint64_t atFailure = freeBytesAtFailure.load();
+    return FreeBytesOfDataFolder(freeBytes) && freeBytes > atFailure && freeBytes - atFailure >= kSpaceFreedBytes;
 }
 
 void NoteFailure(const TNPIM& pim)

@@ -9,6 +9,7 @@
 #include "online/online_pass.h"
 #include "online/window_state.h"
 #include "platform/core/clock.h"
+#include "platform/core/disk.h"
 #include "platform/core/file.h"
 #include "platform/core/thread.h"
 #include "platform/testing/fake_clock.h"
@@ -200,8 +201,18 @@ TEST_F(PassTest, AFailedSaveOfTheQueuedChangesWaitsBeforeTryingAgain)
     SignIn();
     ASSERT_TRUE(RunUntilIdle());
     UseFakeClock();
+    // The same free space throughout, whatever else the machine writes:
+    // space freed would end the pause.
+    plat::SetFreeSpaceProvider([](const std::string&, uint64_t& bytes) {
+        bytes = 1 << 20;
+        return true;
+    });
     struct Space {
-        ~Space() { plat::FailAllWrites(false); }
+        ~Space()
+        {
+            plat::FailAllWrites(false);
+            plat::SetFreeSpaceProvider(nullptr);
+        }
     } space;
     plat::FailAllWrites(true);
     ASSERT_NE(NewRecord(501, "Ulo\x9Eit pozd\xECji"), 0u);
