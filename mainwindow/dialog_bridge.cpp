@@ -59,7 +59,7 @@ int32_t TfrmMainDLMR1::UniDialog(const char* key, plat::TComponent* sender, int3
 {
     return Guarded("[TfrmMainDLMR1::UniDialog]", -1, [&]() -> int32_t {
         // The account a dialog would show is going away.
-        if (sessionEnd_.Is(TNSessionEnd::Phase::Sending)) {
+        if (g.SessionEnd.LogOutWaiting()) {
             LogWrite("[TfrmMainDLMR1::UniDialog][RETURN] a log-out is under way: ", key, false);
             return -1;
         }
@@ -142,7 +142,7 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
 void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
-        if (!sessionEnd_.Is(TNSessionEnd::Phase::Sending) && !DialogsOpen() && keptRequests_.empty() &&
+        if (!g.SessionEnd.LogOutWaiting() && !DialogsOpen() && keptRequests_.empty() &&
             !keptRequestRunning_ && !DialogOpeningArmed()) {
             request();
             return;
@@ -154,7 +154,7 @@ void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void(
 void TfrmMainDLMR1::KeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::KeepRequest]", [&] {
-        if (sessionEnd_.Is(TNSessionEnd::Phase::Sending)) {
+        if (g.SessionEnd.LogOutWaiting()) {
             LogWrite("[TfrmMainDLMR1::KeepRequest][RETURN] a log-out is under way: ", key.c_str(), false);
             return;
         }

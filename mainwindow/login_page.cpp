@@ -683,22 +683,26 @@ void TfrmMainDLMR1::mnuUserLogoutClick()
 void TfrmMainDLMR1::LogOutThen(std::function<void()> then)
 {
     Guarded("[TfrmMainDLMR1::mnuUserLogoutClick]", [&] {
-        if (sessionEnd_.Is(TNSessionEnd::Phase::Sending)) {
+        if (g.SessionEnd.LogOutUnderWay()) {
             LogText("[TfrmMainDLMR1::mnuUserLogoutClick][RETURN] a log-out is under way");
-            sessionEnd_.AddAfterLogOut(std::move(then));
+            g.SessionEnd.AddAfterLogOut(std::move(then));
             return;
         }
         SetBorderIcons(BorderIcons() & ~plat::biMaximize);
-        sessionEnd_.TakeAfterLogOut();
-        sessionEnd_.AddAfterLogOut(std::move(then));
+        g.SessionEnd.TakeAfterLogOut();
+        g.SessionEnd.AddAfterLogOut(std::move(then));
         if (!g.BeginLogOut(false)) {
             FinishLogOut(true);
             return;
         }
-        sessionEnd_.Enter(TNSessionEnd::Phase::Sending);
         // Nothing to wait for ends the log-out at once.
         LogOutTurn(false);
     });
+}
+
+bool TfrmMainDLMR1::LoggingOut() const
+{
+    return g.SessionEnd.LogOutWaiting();
 }
 
 void TfrmMainDLMR1::timerLogOutTimer()
@@ -712,7 +716,7 @@ void TfrmMainDLMR1::LogOutTurn(bool inTimerHandler)
     Guarded("[TfrmMainDLMR1::timerLogOutTimer]", [&] {
         // The exit logs the user out itself.
         if (g.Close != 0) {
-            sessionEnd_.Drop();
+            g.SessionEnd.LeaveToExit();
             return;
         }
         const TNLogOutStep step = g.LogOutWait();
@@ -756,11 +760,11 @@ void TfrmMainDLMR1::LogOutTurn(bool inTimerHandler)
 void TfrmMainDLMR1::EndLogOutNow()
 {
     Guarded("[TfrmMainDLMR1::EndLogOutNow]", [&] {
-        if (!sessionEnd_.Is(TNSessionEnd::Phase::Sending))
+        if (!g.SessionEnd.LogOutWaiting())
             return;
         // The exit took over meanwhile and logs the user out itself.
         if (g.Close != 0) {
-            sessionEnd_.Drop();
+            g.SessionEnd.LeaveToExit();
             return;
         }
         // A question opened before this call came: the next turn closes it.
@@ -769,7 +773,6 @@ void TfrmMainDLMR1::EndLogOutNow()
             timerLogOut->SetEnabled(true);
             return;
         }
-        sessionEnd_.Enter(TNSessionEnd::Phase::Ending);
         View.StatusBars[kStatusTextPanel].SetText("", "");
         const bool loggedOut = g.EndLogOut(false);
         // A user who chose to stay keeps the saves going.
@@ -781,12 +784,11 @@ void TfrmMainDLMR1::EndLogOutNow()
 
 void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
 {
-    const bool exitFollows = sessionEnd_.TakeJoinedExit();
-    sessionEnd_.Enter(TNSessionEnd::Phase::None);
+    const bool exitFollows = g.SessionEnd.TakeJoinedExit();
     // An exit at the end of the session closed the window under the
     // question: nothing of it comes back.
     if (formClosed_) {
-        sessionEnd_.Drop();
+        g.SessionEnd.LeaveToExit();
         return;
     }
     if (loggedOut) {
@@ -794,7 +796,7 @@ void TfrmMainDLMR1::FinishLogOut(bool loggedOut)
         g.ShowSaveFailing(false);
         ShowLoginForm();
     }
-    std::function<void()> then = sessionEnd_.TakeAfterLogOut();
+    std::function<void()> then = g.SessionEnd.TakeAfterLogOut();
     if (then)
         then();
     if (!exitFollows)
@@ -812,26 +814,26 @@ bool TfrmMainDLMR1::ExitJoinsLogOut()
     // Under the log-out's question: its answer decides the exit too. At the
     // end of the session nobody answers it; the changes go as at any such
     // end.
-    if (sessionEnd_.Is(TNSessionEnd::Phase::Asking)) {
-        sessionEnd_.JoinExit();
+    if (g.SessionEnd.Is(TNSessionEnd::Phase::Asking)) {
+        g.SessionEnd.JoinExit();
         LogText("[TfrmMainDLMR1::ExitJoinsLogOut] The exit waits for the log-out's question");
         if (g.NobodyToAsk())
             plat::CloseMessageBoxes();
         return true;
     }
-    if (!sessionEnd_.Is(TNSessionEnd::Phase::Sending) || g.Close != 0)
+    if (!g.SessionEnd.LogOutWaiting() || g.Close != 0)
         return false;
     // An exit that asks nothing takes the log-out over at once.
-    if (g.NobodyToAsk() || sessionEnd_.ExitAgreedToLose())
+    if (g.NobodyToAsk() || g.SessionEnd.ExitAgreedToLose())
         return false;
-    if (sessionEnd_.ExitJoined())
+    if (g.SessionEnd.ExitJoined())
         return true;
     if (g.SaveAndListChangesAtRisk().empty())
         return false;
     // Its question would be closed by the log-out's end, which asks its own:
     // the log-out asks once, for the exit, and stops sending, as the exit
     // would.
-    sessionEnd_.JoinExit();
+    g.SessionEnd.JoinExit();
     LogText("[TfrmMainDLMR1::ExitJoinsLogOut] Changes at risk: the exit asks at the log-out's end");
     g.EndLogOutSendingForExit();
     return true;

@@ -2,7 +2,6 @@
 
 #include "foundation/time.h"
 #include "mainwindow/pages/tasks_page.h"
-#include "mainwindow/session_end.h"
 #include "platform/gui/form.h"
 
 #include <atomic>
@@ -609,7 +608,7 @@ public:
     // dropped, its `then` run after the running one's; no dialog opens
     // meanwhile, and a question still open closes before the log-out ends.
     void LogOutThen(std::function<void()> then);
-    bool LoggingOut() const { return sessionEnd_.Is(TNSessionEnd::Phase::Sending); }
+    bool LoggingOut() const;
     void timerLogOutTimer();
     plat::TTimer* timerLogOut = nullptr;
     // Saves the data set's queued changes a few times a second, from the
@@ -1464,7 +1463,6 @@ private:
     // The keys of the questions AskFromLoop has queued or shows.
     std::set<std::string> questionsAsked_;
     // The way out of the session: its phase, an exit joined, what follows.
-    TNSessionEnd sessionEnd_;
     void LogOutTurn(bool inTimerHandler);
     void EndLogOutNow();
     // "Ukončit" during a log-out: true when the exit waits for the log-out's

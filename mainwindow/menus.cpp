@@ -612,14 +612,14 @@ void TfrmMainDLMR1::mnuHelpResetDataFileClick()
         if (answer != plat::IDYES)
             return;
         // A log-out under way meanwhile resets the data file as it ends.
-        g.ResetDataFileAtLogout = 1;
-        g.DataFileKeptAtReset = 0;
+        g.SessionEnd.AskForReset();
+        g.SessionEnd.TakeResetOutcome();
         LogOutThen([] {
-            const uint8_t kept = g.DataFileKeptAtReset.exchange(0);
-            if (kept == 0)
+            const TNSessionEnd::ResetOutcome kept = g.SessionEnd.TakeResetOutcome();
+            if (kept == TNSessionEnd::ResetOutcome::Done)
                 return;
             MessageBoxShown = 1;
-            plat::MessageBox(kept == TNGlobal::kChangesLost
+            plat::MessageBox(kept == TNSessionEnd::ResetOutcome::ChangesLost
                                  ? "Datový soubor nebyl resetován, protože se do něj nepodařilo uložit změny.\n\n"
                                    "Změny, které se nepodařilo uložit na disk ani odeslat na server Dalmora, byly "
                                    "ztraceny. Změny, které už byly uloženy v tomto počítači, se odešlou po Vašem "

@@ -86,7 +86,7 @@ void TfrmMainDLMR1::EndSession(plat::TMessageId message)
     LogText(message == plat::WM_QUERYENDSESSION ? "[EndSession] WM_QUERYENDSESSION received."
                                                 : "[EndSession] WM_ENDSESSION received.");
     c.ExitAllowed = 1;
-    g.NobodyAtTheDesktop = true;
+    g.SessionEnd.SetNobodyToAsk(true);
     Close();
 }
 
@@ -318,7 +318,7 @@ void TfrmMainDLMR1::FinishCloseAfterLoop()
     Guarded("[TfrmMainDLMR1::FinishCloseAfterLoop]", [&] {
         LogText("[TfrmMainDLMR1::FinishCloseAfterLoop] The main loop ended before the close; closing now.");
         c.ExitAllowed = 1;
-        g.NobodyAtTheDesktop = true;
+        g.SessionEnd.SetNobodyToAsk(true);
         // The wait for the online thread goes on without the loop, within
         // what is left of its bound.
         const int64_t ticksDone = timerCloseApp->Enabled() ? timerCloseApp->Tag() : 0;
@@ -349,7 +349,7 @@ void TfrmMainDLMR1::timerEmergencyAppCloseTimer()
         LogText(EmergencyLine("[BEGIN][ERROR][EXCEPTION]").c_str());
         c.ExitAllowed = 1;
         c.RealExit = 1;
-        g.NobodyAtTheDesktop = true;
+        g.SessionEnd.SetNobodyToAsk(true);
         g.SetUpdateUiTag(__uiCloseApplication, 0);
         // 3. and 4. The online pass and a record save are waited for.
         WaitForFlagThenClear(g.OnlineThreadRunning, EmergencyLine(" Waiting for g.OnlineThreadRunning... ").c_str());

@@ -75,22 +75,17 @@ bool TfrmMainDLMR1::UserChangesStillToTry() const
 bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
 {
     MessageBoxShown = 1;
-    const TNSessionEnd::Phase before = sessionEnd_.Current();
-    sessionEnd_.Enter(TNSessionEnd::Phase::Asking);
-    TNScopeExit closed([this, before] {
-        MessageBoxShown = 0;
-        sessionEnd_.Enter(before);
-    });
+    TNScopeExit closed([] { MessageBoxShown = 0; });
     // An exit joined the log-out: the one question is the exit's.
-    const bool exitJoined = sessionEnd_.ExitJoined();
+    const bool exitJoined = g.SessionEnd.ExitJoined();
     const std::string text =
         exitJoined ? g.LoseChangesQuestion(g.ChangesAtRisk(), true) : std::string(question != nullptr ? question : "");
     const bool lose =
         plat::MessageBox(text, "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     // The end of the session closed it: nobody is there to answer.
-    if (sessionEnd_.ExitJoined() && g.NobodyToAsk())
+    if (g.SessionEnd.ExitJoined() && g.NobodyToAsk())
         return true;
-    if (sessionEnd_.ExitJoined())
+    if (g.SessionEnd.ExitJoined())
         LogTextInt("[TfrmMainDLMR1::AskToLoseUnsavedChanges] Changes at risk; the exit goes on = ", lose ? 1 : 0);
     return lose;
 }
@@ -114,7 +109,7 @@ void TfrmMainDLMR1::ResumeAfterCancelledLogOut()
 
 bool TfrmMainDLMR1::ExitMayLoseChanges()
 {
-    if (sessionEnd_.ExitAgreedToLose() || gDesk->ActivePage() == "Login")
+    if (g.SessionEnd.ExitAgreedToLose() || gDesk->ActivePage() == "Login")
         return true;
     const std::vector<TNChangeAtRisk> atRisk = g.SaveAndListChangesAtRisk();
     if (atRisk.empty())
@@ -128,7 +123,7 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     TNScopeExit closed([] { MessageBoxShown = 0; });
     const bool agreed = plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
                                          plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
-    sessionEnd_.SetExitAgreedToLose(agreed);
+    g.SessionEnd.SetExitAgreedToLose(agreed);
     LogTextInt("[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = ", agreed ? 1 : 0);
     return agreed;
 }

@@ -7,6 +7,7 @@
 #include "online/object_data.h"
 #include "online/refresh_gate.h"
 #include "online/request_queue.h"
+#include "online/session_end.h"
 #include "online/session_state.h"
 #include "online/transport.h"
 #include "online/ui_tag_queue.h"
@@ -575,26 +576,14 @@ public:
     bool BeginLogOut(bool closing_application);
     TNLogOutStep LogOutWait();
     bool EndLogOut(bool closing_application);
-    // From BeginLogOut to EndLogOut: no download page follows.
-    std::atomic<uint8_t> LogOutUnderWay{0};
-    // The exit's log-out took over one the user asked for: it forgets the
-    // user as that one would have, or the next start signs in again.
-    bool exitTookOverLogOut_ = false;
+    // Every way out of the session, one phase at a time, and what it keeps
+    // on the way (an exit that joined, a reset, the last chance).
+    TNSessionEnd SessionEnd;
     // What the closing log-out saves (the edited note, the settings, the user
     // list, the data sets), saved while the exit still waits for the online
     // thread: whoever ends the program may not wait as long as the pass.
     // The data sets keep their files open; the log-out saves them again.
     void SaveBeforeClosingWait();
-    // The user asked to reset the local data file: the log-out deletes it,
-    // and the next sign-in downloads everything again.
-    std::atomic<uint8_t> ResetDataFileAtLogout{0};
-    // The log-out kept the data file asked to be reset: it held changes the
-    // service does not have yet (kChangesKept), and some that the disk would
-    // not take were lost with the user's consent (kChangesLost). Whoever
-    // asked for the reset tells the user.
-    static constexpr uint8_t kChangesKept = 1;
-    static constexpr uint8_t kChangesLost = 2;
-    std::atomic<uint8_t> DataFileKeptAtReset{0};
     static void SetPortableDataFolder();
     // The final switch the log-out hands to TNPIM::Save.
     std::atomic<bool> SaveFinalSwitch{false};
@@ -651,11 +640,7 @@ public:
     // risk, answers to alerts included, go up once; a look a running pass
     // prevented is made at the next call. Main thread.
     void TakeLastChance();
-    // The session ends with nobody to answer a question: the end of the
-    // desktop session, the closing utility, a signal, a fatal error. Not an
-    // update that lets the exit end the program at once: the user is there.
-    std::atomic<bool> NobodyAtTheDesktop{false};
-    bool NobodyToAsk() const { return NobodyAtTheDesktop.load(); }
+    bool NobodyToAsk() const { return SessionEnd.NobodyToAsk(); }
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -831,12 +816,6 @@ private:
     std::atomic<bool> queuedChangesStopped_{false};
     // After a failed save, the next is not tried before this time.
     std::atomic<int64_t> queuedChangesRetryAtMs_{0};
-    // The log-out in steps (main thread): until when it waits for pending
-    // changes, whether it has ended the sign-in, and until when it waits for
-    // the workers then.
-    std::atomic<int64_t> logOutSendUntilMs_{0};
-    std::atomic<bool> logOutCutOff_{false};
-    int64_t logOutWorkersUntilMs_ = 0;
     // LogOutWait's steps.
     bool PendingChangesCanGoUp();
     // Why nothing more can go up; nullptr while something may.
@@ -862,8 +841,6 @@ private:
     mutable std::mutex lastChanceMutex_;
     std::set<std::pair<int32_t, uint32_t>> lastChanceUploads_;
     std::atomic<bool> lastChanceSending_{false};
-    // TakeLastChance has looked, once a run.
-    bool lastChanceTaken_ = false;
     // What is left of the log-out's time for sending, in ms; 0 when no
     // log-out sends.
     int64_t LogOutSendingLeftMs() const;

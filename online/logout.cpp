@@ -149,18 +149,15 @@ bool TNGlobal::BeginLogOut(bool closing_application)
         if (WindowState.IsActivePage("Login")) {
             // Nobody is signed in: a reset asked for has nothing to reset,
             // and must not wait for the next sign-in's log-out.
-            ResetDataFileAtLogout = 0;
+            SessionEnd.TakeResetWanted();
             LogWrite("[g.OdhlasUzivatele][END] frmMainDLMR1->gDesk->ActivePage = ", "Login", false);
             return false;
         }
-        exitTookOverLogOut_ = closing_application && LogOutUnderWay != 0;
-        LogOutUnderWay = 1;
+        SessionEnd.BeginLogOut(closing_application, plat::MonotonicMilliseconds(), kSendForMs);
         // 3. An open note is saved first.
         LogText("[g.OdhlasUzivatele] BEFORE SaveEditedNote");
         CallWindow(PagesHooks.SaveEditedNote, 2);
         LogText("[g.OdhlasUzivatele] AFTER SaveEditedNote");
-        logOutCutOff_ = false;
-        logOutSendUntilMs_ = plat::MonotonicMilliseconds() + kSendForMs;
         return true;
     });
 }
@@ -176,9 +173,9 @@ bool TNGlobal::PendingChangesCanGoUp()
         return false;
     }
     const int64_t now = plat::MonotonicMilliseconds();
-    if (now >= logOutSendUntilMs_) {
+    if (SessionEnd.SendingLeftMs(now) <= 0) {
         // How long it really sent: a bound met early points at the clock.
-        const int64_t sentForMs = now - (logOutSendUntilMs_ - kSendForMs);
+        const int64_t sentForMs = now - SessionEnd.SendingBeganMs();
         LogTextInt("[g.OdhlasUzivatele][ERROR] The pending changes did not go up in time; they stay in the data "
                    "file; ms sent for = ",
                    static_cast<int32_t>(std::min<int64_t>(sentForMs, INT32_MAX)));
@@ -191,9 +188,7 @@ bool TNGlobal::PendingChangesCanGoUp()
 
 int64_t TNGlobal::LogOutSendingLeftMs() const
 {
-    if (LogOutUnderWay == 0 || logOutCutOff_)
-        return 0;
-    return std::max<int64_t>(0, logOutSendUntilMs_ - plat::MonotonicMilliseconds());
+    return SessionEnd.SendingLeftMs(plat::MonotonicMilliseconds());
 }
 
 const char* TNGlobal::SendingEndsBecause()
@@ -215,21 +210,20 @@ void TNGlobal::CutOffSignIn()
 {
     CallWindow(SessionHooks.StopClockAndOnlineTimers);
     ++SignInGeneration;
-    logOutCutOff_ = true;
-    logOutWorkersUntilMs_ = plat::MonotonicMilliseconds() + kWorkersEndForMs;
+    SessionEnd.CutOff(plat::MonotonicMilliseconds() + kWorkersEndForMs);
 }
 
 TNLogOutStep TNGlobal::LogOutWait()
 {
     return Guarded("[TNGlobal::LogOutWait]", TNLogOutStep::Done, [&] {
-        if (!logOutCutOff_) {
+        if (SessionEnd.Is(TNSessionEnd::Phase::Sending)) {
             if (PendingChangesCanGoUp())
                 return TNLogOutStep::SendingChanges;
             CutOffSignIn();
         }
         if (OnlineThreadRunning == 0 && !AccountWorkersRunning())
             return TNLogOutStep::Done;
-        if (plat::MonotonicMilliseconds() < logOutWorkersUntilMs_)
+        if (plat::MonotonicMilliseconds() < SessionEnd.WorkersUntilMs())
             return TNLogOutStep::EndingWork;
         LogText("[g.OdhlasUzivatele][ERROR] The online thread or a job still runs; going on");
         return TNLogOutStep::Done;
@@ -240,11 +234,11 @@ bool TNGlobal::EndLogOut(bool closing_application)
 {
     return Guarded("[TNGlobal::OdhlasUzivatele]", false, [&] {
         // 4. The log-out in steps has ended the sign-in and waited already.
-        if (!logOutCutOff_) {
+        if (SessionEnd.Is(TNSessionEnd::Phase::Sending)) {
             CutOffSignIn();
             WaitForWorkers();
         }
-        logOutCutOff_ = false;
+        SessionEnd.BeginFinalSave();
         // 5.-6. Under the job lock: the alert windows close.
         CloseAlertWindows();
         // 7.-9. What the user left, the window's values, the users and the
@@ -310,12 +304,13 @@ TNGlobal::FinalSave TNGlobal::SaveBeforeLogOut(bool closing_application)
 // user is told.
 bool TNGlobal::ResetStillWanted(FinalSave finalSave)
 {
-    if (ResetDataFileAtLogout.exchange(0) == 0)
+    if (!SessionEnd.TakeResetWanted())
         return false;
     if (!UnsentChanges())
         return true;
     LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
-    DataFileKeptAtReset = finalSave == FinalSave::ChangesLost ? kChangesLost : kChangesKept;
+    SessionEnd.SetResetOutcome(finalSave == FinalSave::ChangesLost ? TNSessionEnd::ResetOutcome::ChangesLost
+                                                                   : TNSessionEnd::ResetOutcome::ChangesKept);
     return false;
 }
 
@@ -336,8 +331,7 @@ void TNGlobal::CloseDataFiles(bool reset)
 
 void TNGlobal::ForgetSignedInUser(bool closing_application)
 {
-    const bool forgetUser = !closing_application || exitTookOverLogOut_;
-    exitTookOverLogOut_ = false;
+    const bool forgetUser = SessionEnd.TakeExitTookOver() || !closing_application;
     if (!closing_application) {
         LogText("Calling c.ClearAllYears()");
         c.ClearAllYears();
@@ -408,7 +402,7 @@ void TNGlobal::ResetForNextSignIn(bool closing_application)
         c.LogCounter = plat::UnixSeconds();
     }
     SaveFinalSwitch = false;
-    LogOutUnderWay = 0;
+    SessionEnd.LoggedOut();
     ResumeSavingQueuedChanges();
     CallWindow(SessionHooks.SetAfterOnlineLoginTag, 0);
 }
@@ -446,8 +440,11 @@ bool TNGlobal::UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk)
     // The log shows what the user was asked to give up, in the words
     // the question named it by.
     LogWrite("[g.OdhlasUzivatele] Asking: ", question.c_str(), false);
-    const bool lose =
-        SessionHooks.AskToLoseUnsavedChanges != nullptr && SessionHooks.AskToLoseUnsavedChanges(question.c_str());
+    bool lose = false;
+    if (SessionHooks.AskToLoseUnsavedChanges != nullptr) {
+        const TNSessionEnd::TNAsking asking(SessionEnd);
+        lose = SessionHooks.AskToLoseUnsavedChanges(question.c_str());
+    }
     // The end of the session closed the question: nobody answered it.
     if (!lose && !NobodyToAsk()) {
         LogTextInt("[g.OdhlasUzivatele] The user stays signed in; changes neither on disk nor on the service: ",
@@ -470,9 +467,7 @@ void TNGlobal::LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk)
 
 void TNGlobal::ResumeAfterCancelledLogOut()
 {
-    ResetDataFileAtLogout = 0;
-    LogOutUnderWay = 0;
-    logOutCutOff_ = false;
+    SessionEnd.StaysSignedIn();
     // The user stays signed in: the queue is saved again as always.
     ResumeSavingQueuedChanges();
     CallWindow(SessionHooks.ResumeAfterCancelledLogOut);
@@ -492,7 +487,7 @@ void TNGlobal::CutOffSignInTry()
 
 void TNGlobal::EndLogOutSendingForExit()
 {
-    if (LogOutUnderWay == 0 || logOutCutOff_)
+    if (!SessionEnd.Is(TNSessionEnd::Phase::Sending))
         return;
     LogText("[g.OdhlasUzivatele] The sending ends: the exit joined the log-out");
     CutOffSignIn();

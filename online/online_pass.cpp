@@ -200,7 +200,7 @@ bool TOnline::NextPageAtOnce(uint32_t generation) const
     // fast-pass delay, and the main thread's turn to start a pass, per page.
     // Only while pages bring items, so a wish that every pass renews never
     // spins here.
-    return pageTaken_ && g.NewSyncWanted != 0 && g.LogOutUnderWay == 0 && StillSignedIn(generation);
+    return pageTaken_ && g.NewSyncWanted != 0 && !g.SessionEnd.LogOutUnderWay() && StillSignedIn(generation);
 }
 
 void TOnline::RunSteps(uint32_t generation)
@@ -238,7 +238,7 @@ void TOnline::RunSteps(uint32_t generation)
     // answers to alerts: the alert display, which sends them otherwise,
     // runs no more. An upload that found no service ends the log-out's
     // sending, and is not followed by a wait on the same silence.
-    if (uploadedId_ == 0 && g.LogOutUnderWay != 0 && g.Online != 0 && g.SignInGeneration == generation) {
+    if (uploadedId_ == 0 && g.SessionEnd.LogOutUnderWay() && g.Online != 0 && g.SignInGeneration == generation) {
         Calling("SendAlertAnswers");
         g.SendAlertAnswers();
     }
@@ -246,7 +246,7 @@ void TOnline::RunSteps(uint32_t generation)
     // a log-out waits, a pass only sends. Once the exit or a log-out has
     // cut its sign-in off, it has nothing left to ask: the alerts' check
     // alone would retry for seconds while the exit waits.
-    if (uploadedId_ != 0 || g.LogOutUnderWay != 0 || g.SignInGeneration != generation)
+    if (uploadedId_ != 0 || g.SessionEnd.LogOutUnderWay() || g.SignInGeneration != generation)
         return;
     Calling("Sync2GetActualUserProfilePicture");
     g.Sync2GetActualUserProfilePicture(false);
@@ -301,7 +301,7 @@ bool TOnline::onlineSynchronise(int64_t now)
         // Confirmed: no downloads in this pass, the next one uploads on.
         uploadedId_ = sent;
         result = true;
-    } else if (g.LogOutUnderWay != 0) {
+    } else if (g.SessionEnd.LogOutUnderWay()) {
         LogText("[TOnline::onlineSynchronise] a log-out waits: no download");
     } else {
         quiet_.reset();

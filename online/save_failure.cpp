@@ -195,8 +195,8 @@ std::set<std::pair<int32_t, uint32_t>> TNGlobal::LastChanceUploads() const
 
 void TNGlobal::TakeLastChance()
 {
-    if (!lastChanceTaken_)
-        lastChanceTaken_ = SendChangesAtRiskBeforeEnd();
+    if (!SessionEnd.LastChanceTaken() && SendChangesAtRiskBeforeEnd())
+        SessionEnd.NoteLastChanceTaken();
 }
 
 bool TNGlobal::SendChangesAtRiskBeforeEnd()

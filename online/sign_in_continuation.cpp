@@ -53,6 +53,6 @@ void TNGlobal::CompleteSignIn()
 {
     c.SyncJobRunning = 0;
     // The end of this session has its own last chance.
-    lastChanceTaken_ = false;
+    SessionEnd.BeginSession();
     UserLoginStatus = 1;
 }

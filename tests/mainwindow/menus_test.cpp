@@ -324,18 +324,18 @@ TEST_F(MenusTest, ResettingTheDataFileAsksFirst)
     EXPECT_EQ(boxes_->boxes[0].caption, "Resetovat datový soubor");
     EXPECT_EQ(boxes_->boxes[0].flags, plat::MB_YESNO | plat::MB_ICONQUESTION);
     EXPECT_EQ(logOuts, 0);
-    EXPECT_EQ(g.ResetDataFileAtLogout.load(), 0);
+    EXPECT_FALSE(g.SessionEnd.ResetWanted());
     EXPECT_EQ(Main().gDesk->ActivePage(), "Homepage");
 
     boxes_->answers = {plat::IDYES};
     bool flaggedDuringLogOut = false;
     static bool* flagged = nullptr;
     flagged = &flaggedDuringLogOut;
-    MainWindowHooks.UlozHodnotyNastaveni = [](bool) { *flagged = g.ResetDataFileAtLogout != 0; };
+    MainWindowHooks.UlozHodnotyNastaveni = [](bool) { *flagged = g.SessionEnd.ResetWanted(); };
     ClickItem("mnuHelpResetDataFile");
     EXPECT_TRUE(flaggedDuringLogOut);
     // The log-out used it up.
-    EXPECT_EQ(g.ResetDataFileAtLogout.load(), 0);
+    EXPECT_FALSE(g.SessionEnd.ResetWanted());
     EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
 }
 
@@ -347,26 +347,26 @@ TEST_F(MenusTest, AResetThatKeptTheDataFileSaysSo)
 {
     const struct {
         const char* name;
-        uint8_t kept;
+        TNSessionEnd::ResetOutcome kept;
         bool claimsKept;
     } rows[] = {
-        {"removed", 0, false},
-        {"kept", TNGlobal::kChangesKept, true},
-        {"kept, changes lost", TNGlobal::kChangesLost, false},
+        {"removed", TNSessionEnd::ResetOutcome::Done, false},
+        {"kept", TNSessionEnd::ResetOutcome::ChangesKept, true},
+        {"kept, changes lost", TNSessionEnd::ResetOutcome::ChangesLost, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SignIn();
         boxes_->boxes.clear();
         boxes_->answers = {plat::IDYES};
-        static uint8_t keptNow = 0;
+        static TNSessionEnd::ResetOutcome keptNow = TNSessionEnd::ResetOutcome::Done;
         keptNow = row.kept;
-        MainWindowHooks.UlozHodnotyNastaveni = [](bool) { g.DataFileKeptAtReset = keptNow; };
+        MainWindowHooks.UlozHodnotyNastaveni = [](bool) { g.SessionEnd.SetResetOutcome(keptNow); };
         ClickItem("mnuHelpResetDataFile");
-        ASSERT_EQ(boxes_->boxes.size(), row.kept != 0 ? 2u : 1u);
-        EXPECT_EQ(g.DataFileKeptAtReset.load(), 0);
+        ASSERT_EQ(boxes_->boxes.size(), row.kept != TNSessionEnd::ResetOutcome::Done ? 2u : 1u);
+        EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
         EXPECT_EQ(Main().gDesk->ActivePage(), "Login");
-        if (row.kept == 0)
+        if (row.kept == TNSessionEnd::ResetOutcome::Done)
             continue;
         const std::string& told = boxes_->boxes[1].text;
         EXPECT_EQ(boxes_->boxes[1].caption, "Resetovat datový soubor");

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <thread>
 
 namespace shell_test {
@@ -126,7 +127,10 @@ void ShellTest::SetUp()
     g.GeometryRestoredOnce = false;
     g.OnlineTimerTag = 0;
     c.ExitAllowed = 0;
-    g.NobodyAtTheDesktop = false;
+    // Each test starts the program anew: nothing of an earlier test's way
+    // out of its session is left.
+    g.SessionEnd.~TNSessionEnd();
+    new (&g.SessionEnd) TNSessionEnd();
     App.IsAutorun = 0;
     // Nothing leaves the machine: the service's address refuses at once, and
     // the empty login page's report counts as sent.

@@ -430,13 +430,14 @@ TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
         ASSERT_NE(NewRecord(501, text.c_str()), 0u);
         if (row.make)
             row.make(accounts_);
-        g.ResetDataFileAtLogout = 1;
+        g.SessionEnd.AskForReset();
         ASSERT_TRUE(g.OdhlasUzivatele(false));
         const bool sent = row.make == nullptr;
         EXPECT_EQ(OnService(text), sent);
         EXPECT_EQ(std::filesystem::exists(file), !sent);
         EXPECT_EQ(std::filesystem::exists(index), !sent);
-        EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), sent ? 0 : 1);
+        EXPECT_EQ(g.SessionEnd.TakeResetOutcome(),
+                  sent ? TNSessionEnd::ResetOutcome::Done : TNSessionEnd::ResetOutcome::ChangesKept);
         SignInAgain();
         EXPECT_TRUE(Local("Na serveru"));
         EXPECT_TRUE(Local(text));
@@ -454,10 +455,10 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     WindowState.SetActivePage("Dnes");
     const std::string file = RecordFile();
     ASSERT_NO_FATAL_FAILURE(AcceptUnsent(0, 77001));
-    g.ResetDataFileAtLogout = 1;
+    g.SessionEnd.AskForReset();
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 1);
+    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::ChangesKept);
 }
 
 // Only the first data set's acceptances ever go up: one in a second data set
@@ -470,9 +471,9 @@ TEST_F(LogoutSendsTest, AnAcceptanceThatNeverGoesUpDoesNotKeepTheDataFileAtARese
     ASSERT_TRUE(PIM.Append(FoundationHooks.CreatePIM(1)));
     ASSERT_NO_FATAL_FAILURE(AcceptUnsent(1, 77002));
     EXPECT_FALSE(g.AlertAnswersWaiting());
-    g.ResetDataFileAtLogout = 1;
+    g.SessionEnd.AskForReset();
     ASSERT_TRUE(g.OdhlasUzivatele(false));
-    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -545,10 +546,11 @@ TEST_F(LogoutAlertAnswersTest, ALogOutSendsTheAnswersToAlertsBeforeTheReset)
         const size_t acceptsBefore = accounts_.RequestsNamed("delete-accepted-alert").size();
         const size_t postponesBefore = accounts_.RequestsNamed("postpone-alert").size();
 
-        g.ResetDataFileAtLogout = 1;
+        g.SessionEnd.AskForReset();
         ASSERT_TRUE(g.OdhlasUzivatele(false));
         EXPECT_EQ(std::filesystem::exists(file), !row.answering);
-        EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), row.answering ? 0 : TNGlobal::kChangesKept);
+        EXPECT_EQ(g.SessionEnd.TakeResetOutcome(),
+                  row.answering ? TNSessionEnd::ResetOutcome::Done : TNSessionEnd::ResetOutcome::ChangesKept);
         if (row.answering) {
             EXPECT_EQ(accounts_.RequestsNamed("delete-accepted-alert").size() - acceptsBefore, 1u);
             EXPECT_EQ(accounts_.RequestsNamed("postpone-alert").size() - postponesBefore, 1u);
@@ -580,9 +582,9 @@ TEST_F(LogoutAlertAnswersTest, ADownloadedTombstoneEndsAnAnswerTheServiceRefuses
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_FALSE(AnswerPending());
 
-    g.ResetDataFileAtLogout = 1;
+    g.SessionEnd.AskForReset();
     ASSERT_TRUE(g.OdhlasUzivatele(false));
-    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -637,14 +639,14 @@ TEST_F(LogoutSendsTest, ALogOutSendsEveryPendingChangeWhileTheConfirmationsAreSa
         ASSERT_NE(NewRecord(501, ("Pomalu " + std::to_string(i)).c_str()), 0u);
     SlowSyncs slow;
     plat::SetWriteRecorder(&slow);
-    g.ResetDataFileAtLogout = 1;
+    g.SessionEnd.AskForReset();
     const bool loggedOut = g.OdhlasUzivatele(false);
     plat::SetWriteRecorder(nullptr);
     ASSERT_TRUE(loggedOut);
     for (int i = 0; i < kChanges; ++i)
         EXPECT_TRUE(OnService("Pomalu " + std::to_string(i))) << i;
     EXPECT_EQ(LogLinesContaining("[g.OdhlasUzivatele] The sending ends: nothing pending can go up"), 1);
-    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -759,23 +761,26 @@ TEST_F(LogoutSendsTest, WhenTheDiskTakesNothingALogOutAsksBeforeItLosesAChange)
         {
             FullDisk full;
             ASSERT_NE(NewRecord(501, text.c_str()), 0u);
-            g.ResetDataFileAtLogout = row.reset ? 1 : 0;
+            g.SessionEnd.TakeResetWanted();
+            if (row.reset)
+                g.SessionEnd.AskForReset();
             EXPECT_EQ(g.OdhlasUzivatele(false), row.lose);
             EXPECT_EQ(OnServiceCount(sync_, text), 0);
             EXPECT_NE(lossQuestion.find(text), std::string::npos) << lossQuestion;
         }
         if (row.lose) {
             EXPECT_EQ(g.UserLoginStatus, 0);
-            EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), row.reset ? TNGlobal::kChangesLost : 0);
+            EXPECT_EQ(g.SessionEnd.TakeResetOutcome(),
+                      row.reset ? TNSessionEnd::ResetOutcome::ChangesLost : TNSessionEnd::ResetOutcome::Done);
             EXPECT_EQ(resumed, 0);
             continue;
         }
         EXPECT_EQ(g.UserLoginStatus, 1);
-        EXPECT_EQ(g.LogOutUnderWay, 0);
+        EXPECT_FALSE(g.SessionEnd.LogOutUnderWay());
         EXPECT_EQ(resumed, 1);
         EXPECT_TRUE(Local(text));
-        EXPECT_EQ(g.ResetDataFileAtLogout, 0) << "a later log-out would reset";
-        EXPECT_EQ(g.DataFileKeptAtReset, 0);
+        EXPECT_FALSE(g.SessionEnd.ResetWanted()) << "a later log-out would reset";
+        EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
         // Space again: the saver writes it, the log-out sends it.
         g.SaveQueuedChanges();
         ASSERT_TRUE(plat::WaitForRunningThreads(60000));
@@ -1174,7 +1179,7 @@ TEST_F(LogoutSendsTest, TheEndOfTheSessionUnderTheLogOutsQuestionSendsWhatIsAtRi
         lossQuestion = question;
         // As the end of the session closes the question.
         c.ExitAllowed = 1;
-        g.NobodyAtTheDesktop = true;
+        g.SessionEnd.SetNobodyToAsk(true);
         return false;
     };
     {
@@ -1182,7 +1187,7 @@ TEST_F(LogoutSendsTest, TheEndOfTheSessionUnderTheLogOutsQuestionSendsWhatIsAtRi
         ASSERT_NE(NewRecord(501, text.c_str()), 0u);
         EXPECT_TRUE(g.OdhlasUzivatele(false));
         c.ExitAllowed = 0;
-        g.NobodyAtTheDesktop = false;
+        g.SessionEnd.SetNobodyToAsk(false);
     }
     EXPECT_NE(lossQuestion.find(text), std::string::npos) << lossQuestion;
     EXPECT_EQ(resumed, 0);
@@ -1271,11 +1276,11 @@ TEST_F(LogoutAlertAnswersTest, AResetWaitsForAnAnswerStillOnItsWay)
     // The alert display sends it with its own short bound.
     std::thread display([] { g.SendAlertAnswers(); });
     ASSERT_TRUE(RunUntil([&] { return LogLinesContaining("ApiReq=delete%2Daccepted%2Dalert") > 0; }));
-    g.ResetDataFileAtLogout = 1;
+    g.SessionEnd.AskForReset();
     const bool loggedOut = g.OdhlasUzivatele(false);
     display.join();
     ASSERT_TRUE(loggedOut);
-    EXPECT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
     EXPECT_FALSE(std::filesystem::exists(file));
     test_service::StoredItem stored;
     ASSERT_TRUE(sync_.Find(test_service::kAlerts, accepted, stored));
@@ -1304,12 +1309,12 @@ TEST_F(LogoutAlertAnswersTest, AtTheEndOfTheSessionAnAnswerTheDiskWouldNotTakeGo
             accounts_.ReleaseHeld();
             ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; }));
             c.ExitAllowed = 1;
-            g.NobodyAtTheDesktop = true;
+            g.SessionEnd.SetNobodyToAsk(true);
             g.TakeLastChance();
             EXPECT_TRUE(g.ChangesAtRisk().empty());
             ASSERT_TRUE(g.OdhlasUzivatele(true));
             c.ExitAllowed = 0;
-            g.NobodyAtTheDesktop = false;
+            g.SessionEnd.SetNobodyToAsk(false);
         }
         EXPECT_EQ(Count(accept ? "delete-accepted-alert" : "postpone-alert") - before, 1u);
         test_service::StoredItem stored;

@@ -1452,9 +1452,9 @@ TEST_P(TemporaryIdTest, ARecordMadeInTheNextRunNeverTakesTheIdOfOneThatWentUp)
     ASSERT_TRUE(RunUntilIdle());
     ASSERT_EQ(LiveWithText(sync_, kFirst), 1);
     if (GetParam().reset) {
-        g.ResetDataFileAtLogout = 1;
+        g.SessionEnd.AskForReset();
         ASSERT_TRUE(g.OdhlasUzivatele(false));
-        ASSERT_EQ(g.DataFileKeptAtReset.exchange(0), 0);
+        ASSERT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
         SignIn();
     } else {
         Restart(true);
