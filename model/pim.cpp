@@ -518,6 +518,7 @@ std::vector<TNChangeAtRisk> TNPIM::ChangesAtRisk()
             change.UploadCode = pending ? code : 0;
             change.ID = entry.id;
             change.Text = DescribeChange(*this, item);
+            change.OnTheService = !pending;
             if (!pending)
                 change.Text += kOlderCopyWouldWin;
             atRisk.push_back(std::move(change));

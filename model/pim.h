@@ -53,6 +53,9 @@ struct TNChangeAtRisk {
     // The change in words the user knows: a record by its title, a note by
     // its first words, an alert answer by its record.
     std::string Text;
+    // The service has the change; only its confirmation is not on disk,
+    // where an older copy waits to go up over it.
+    bool OnTheService = false;
 };
 
 // Progress of Load: the tag and, for tag 103, the entries done and in all.

@@ -461,7 +461,9 @@ void TNGlobal::LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk)
         const char* type = change.Type != 0 ? RaftTypeName(change.Type) : "settings";
         const std::string item = std::string(type) + "; ID = " + std::to_string(change.ID) +
                                  (change.Text.empty() ? "" : "; Text = " + change.Text);
-        LogWrite("[g.OdhlasUzivatele][ERROR] Lost, neither on disk nor on the service: type = ", item.c_str(), false);
+        LogWrite(change.OnTheService ? "[g.OdhlasUzivatele][ERROR] On the service, an older copy kept on disk: type = "
+                                     : "[g.OdhlasUzivatele][ERROR] Lost, neither on disk nor on the service: type = ",
+                 item.c_str(), false);
     }
 }
 

@@ -985,6 +985,7 @@ TEST_F(LogoutSendsTest, AConfirmationNamedNowhereIsAChangeAtRisk)
         const std::vector<TNChangeAtRisk> atRisk = g.ChangesAtRisk();
         ASSERT_EQ(atRisk.size(), 1u);
         EXPECT_EQ(atRisk[0].UploadCode, 0) << "nothing to send at the end of the session";
+        EXPECT_TRUE(atRisk[0].OnTheService) << "not to be logged as lost everywhere";
         EXPECT_FALSE(g.OdhlasUzivatele(false));
         EXPECT_NE(
             lossQuestion.find("„Prvni uprava d“ (na serveru Dalmora je, ale v tomto počítači zůstala starší verze"),
