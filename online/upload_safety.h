@@ -40,16 +40,17 @@ public:
     // behind a held item, so the verdict replaces the last one.
     void NoteNextUpload(int32_t type, uint32_t id, Held held);
     bool AnyHeld() const;
-    // A save went through: the pass judges its item again. True when one
-    // was held.
+    // A save went through: the hold ends, since the pass judges its item
+    // again before it sends it. True when one was held.
     bool ReleaseHold();
 
+    // Each confirmation waits for a save, a second one of the same item too.
     void NoteConfirmed(int32_t type, uint32_t id, uint32_t confirmedId);
     // Whether the journal took the item's latest unsaved confirmation.
     void NoteJournaled(int32_t type, uint32_t id, bool journaled);
     int32_t UnsavedConfirmations() const;
     Mark BeforeSave() const;
-    // The save taken after `mark` succeeded.
+    // The save started after `mark` went through.
     void ConfirmationsWritten(const Mark& mark);
 
     // The held item first, then the confirmations as they came.
