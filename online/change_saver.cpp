@@ -98,8 +98,8 @@ void TNGlobal::SaveQueuedChanges()
             // What waited for the disk goes up now, not with the next pass:
             // an item held back, or the uploads behind confirmations that
             // could not be written.
-            const bool heldBack = heldForDisk_.exchange(false);
-            if (heldBack || (wasFailing && unsavedConfirmations_.load() > 0))
+            const bool heldBack = uploadSafety_.ReleaseHold();
+            if (heldBack || (wasFailing && uploadSafety_.UnsavedConfirmations() > 0))
                 FastSync("the disk takes the changes again");
         });
     });

@@ -14,6 +14,7 @@
 #include "online/ui_tags.h"
 #include "online/upload_attempts.h"
 #include "online/upload_backoff.h"
+#include "online/upload_safety.h"
 
 #include <atomic>
 #include <cstdint>
@@ -799,11 +800,9 @@ private:
     std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
-    // Confirmations queued for saving and not saved yet.
-    std::atomic<int32_t> unsavedConfirmations_{0};
-    // The last pass held an item back: its change, or a new item's attempt,
-    // was not on disk. It goes up once a save writes it.
-    std::atomic<bool> heldForDisk_{false};
+    // The item the last pass held back for the disk, and the confirmations
+    // not saved yet.
+    TNUploadSafety uploadSafety_;
     // The changes at risk the user has been told of since saving began to
     // fail (record-file type, id); a change not among them brings the
     // message again.

@@ -51,7 +51,7 @@ bool TNGlobal::UploadPendingNow()
         return false;
     // Confirmations or an item not yet on disk (a full disk) hold every
     // upload back, until a save writes them.
-    if (unsavedConfirmations_.load() > 0 || heldForDisk_.load())
+    if (uploadSafety_.UnsavedConfirmations() > 0 || uploadSafety_.AnyHeld())
         return false;
     int64_t nowMs = plat::MonotonicMilliseconds();
     int32_t type = 0;
@@ -66,7 +66,7 @@ bool TNGlobal::UploadMayGoOn()
     // is on disk; the pass goes on with it then. One the disk refuses is
     // no upload to wait for: the journal beside the data file names it, so
     // the copy the file still holds as pending never goes up again.
-    if (unsavedConfirmations_.load() > 0 && !SaveFailing())
+    if (uploadSafety_.UnsavedConfirmations() > 0 && !SaveFailing())
         return true;
     // The data set busy elsewhere (a pass applying an answer, a save) is
     // taken for an upload under way: the window does not wait for it. An
@@ -200,26 +200,32 @@ TNGlobal::TNUploadItem TNGlobal::PickUpload(TNPIM& pim, const std::set<std::pair
 bool TNGlobal::HeldForDisk(TNPIM& pim, const TNUploadItem& item,
                            const std::set<std::pair<int32_t, uint32_t>>& lastChance)
 {
-    heldForDisk_ = lastChance.empty() && !pim.Save(false, false) && pim.UploadUnwritten(item.type, item.id);
-    if (!heldForDisk_ && item.newItem) {
+    using Held = TNUploadSafety::Held;
+    Held held = Held::No;
+    if (lastChance.empty() && !pim.Save(false, false) && pim.UploadUnwritten(item.type, item.id)) {
+        held = Held::ChangeUnwritten;
+    } else if (item.newItem && !UploadAttempts.Note(item.type, item.id, plat::UnixMilliseconds()) &&
+               lastChance.empty()) {
         // The record file may take the item while the attempts' own files
         // do not: the disk is as full for the user.
-        heldForDisk_ = !UploadAttempts.Note(item.type, item.id, plat::UnixMilliseconds()) && lastChance.empty();
+        held = Held::AttemptRefused;
     }
-    if (heldForDisk_)
-        RestoreAttempt(item.type, item.id, item.earlierAttempt);
-    return heldForDisk_;
+    uploadSafety_.NoteNextUpload(item.type, item.id, held);
+    if (held == Held::No)
+        return false;
+    RestoreAttempt(item.type, item.id, item.earlierAttempt);
+    return true;
 }
 
 void TNGlobal::UploadConfirmed(TNPIM& pim, const TNUploadItem& item, uint32_t confirmedId)
 {
     DoUploadSync = 1;
-    ++unsavedConfirmations_;
+    uploadSafety_.NoteConfirmed(item.type, item.id, confirmedId);
     bool saved = SaveConfirmedUploads();
     // The data file may still hold the item for upload, in a copy older than
     // what went up: named beside it, that copy never goes up again.
     if (!saved)
-        pim.NoteUnsavedConfirmation(item.type, item.id, confirmedId);
+        uploadSafety_.NoteJournaled(item.type, item.id, pim.NoteUnsavedConfirmation(item.type, item.id, confirmedId));
     uint32_t newId = item.type == TNPIM::kUploadRecords ? ConfirmedRecordId(item.id) : item.id;
     std::string line = std::to_string(item.type) + "; ID = " + std::to_string(item.id) +
                        "; new ID = " + std::to_string(newId) + (saved ? "; saved" : "; not saved yet");
@@ -275,17 +281,17 @@ bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, co
 bool TNGlobal::SaveConfirmedUploads()
 {
     TNPIM* pim = PIM[0];
-    int32_t waiting = unsavedConfirmations_.load();
-    if (pim == nullptr || waiting == 0)
+    const TNUploadSafety::Mark waiting = uploadSafety_.BeforeSave();
+    if (pim == nullptr || waiting.Confirmations == 0)
         return true;
-    LogTextInt("[TNGlobal::SaveConfirmedUploads] confirmations = ", waiting);
+    LogTextInt("[TNGlobal::SaveConfirmedUploads] confirmations = ", waiting.Confirmations);
     // Another save or a download holds the data set, or a write failed:
     // the next pass tries again before it uploads.
     if (!pim->Save(false, false)) {
         LogText("[TNGlobal::SaveConfirmedUploads] not saved now");
         return false;
     }
-    unsavedConfirmations_ -= waiting;
+    uploadSafety_.ConfirmationsWritten(waiting);
     return true;
 }
 
@@ -452,7 +458,7 @@ TNGlobal::AdoptUploadedCopies(std::vector<std::pair<uint32_t, uint32_t>>* askByA
                 continue;
             LogTextInt("[TNGlobal::AdoptUploadedCopies] confirmed by its downloaded copy; type = ", type);
             LogTextUInt("[TNGlobal::AdoptUploadedCopies] ID = ", copy.copyId);
-            ++unsavedConfirmations_;
+            uploadSafety_.NoteConfirmed(type, copy.pendingId, copy.copyId);
             if (type == TNPIM::kUploadRecords)
                 confirmedRecords.emplace_back(copy.pendingId, copy.copyId);
         }
@@ -541,7 +547,7 @@ TNGlobal::ConfirmByAttempts(const std::vector<std::pair<uint32_t, uint32_t>>& pe
         if (!ConfirmUpload(TNPIM::kUploadRecords, pendingId, copyId, TNString(), true))
             continue;
         LogTextUInt("[TNGlobal::ConfirmByAttempts] confirmed by the copy its attempt stored; ID = ", copyId);
-        ++unsavedConfirmations_;
+        uploadSafety_.NoteConfirmed(TNPIM::kUploadRecords, pendingId, copyId);
         confirmedRecords.emplace_back(pendingId, copyId);
     }
     TNSyncLock lock = WaitUntilUiJobFinish("[g.ConfirmByAttempts]");
