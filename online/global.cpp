@@ -117,7 +117,7 @@ void TNGlobal::ResetSessionFlags()
     apiQueueRequests.Clear();
     UploadBackOff.Clear();
     UploadAttempts.Close();
-    uploadSafety_.ReleaseHold();
+    uploadSafety_.Clear();
     {
         std::lock_guard<std::mutex> guard(atRiskToldMutex_);
         atRiskTold_.clear();

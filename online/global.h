@@ -834,6 +834,8 @@ private:
     // The log-out's question; false when the user stays signed in.
     bool UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk);
     void LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk);
+    // What of the uploads the data file does not hold safely yet.
+    void LogUploadsNotSafe();
     // Changes the end of the session sends although they are not on disk,
     // by upload code and id; empty otherwise.
     std::set<std::pair<int32_t, uint32_t>> LastChanceUploads() const;

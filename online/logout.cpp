@@ -430,6 +430,7 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
         TakeLastChance();
         atRisk = ChangesAtRisk();
     }
+    LogUploadsNotSafe();
     LogLostChanges(atRisk);
     return FinalSave::ChangesLost;
 }
@@ -464,6 +465,20 @@ void TNGlobal::LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk)
         LogWrite(change.OnTheService ? "[g.OdhlasUzivatele][ERROR] On the service, an older copy kept on disk: type = "
                                      : "[g.OdhlasUzivatele][ERROR] Lost, neither on disk nor on the service: type = ",
                  item.c_str(), false);
+    }
+}
+
+void TNGlobal::LogUploadsNotSafe()
+{
+    for (const TNUploadSafety::Entry& entry : uploadSafety_.Entries()) {
+        std::string item = std::to_string(entry.Type) + "; ID = " + std::to_string(entry.ID);
+        if (entry.ConfirmedID != 0)
+            item += "; confirmed as ID = " + std::to_string(entry.ConfirmedID) +
+                    (entry.Journaled ? "; named in the journal" : "; named nowhere on disk");
+        else
+            item += entry.HeldBack == TNUploadSafety::Held::AttemptRefused ? "; its attempt not written down"
+                                                                           : "; its change not written";
+        LogWrite("[g.OdhlasUzivatele] Not safe on disk yet: type = ", item.c_str(), false);
     }
 }
 

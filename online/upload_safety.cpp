@@ -59,6 +59,13 @@ void TNUploadSafety::ConfirmationsWritten(const Mark& mark)
                          confirmations_.end());
 }
 
+void TNUploadSafety::Clear()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_ = Entry{};
+    confirmations_.clear();
+}
+
 std::vector<TNUploadSafety::Entry> TNUploadSafety::Entries() const
 {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -55,6 +55,9 @@ public:
 
     // The held item first, then the confirmations as they came.
     std::vector<Entry> Entries() const;
+    // A new session: the data set of the last one is closed, and its file
+    // or the journal beside it holds what was confirmed.
+    void Clear();
 
 private:
     struct Confirmation {

@@ -39,6 +39,15 @@ TEST(TNUploadSafety, KeepsWhatNoSaveHasWrittenYet)
          false,
          0,
          {}},
+        {"a new session starts with nothing held or waiting",
+         [](TNUploadSafety& s) {
+             s.NoteNextUpload(1, 5, Held::ChangeUnwritten);
+             s.NoteConfirmed(1, 70001, 812);
+             s.Clear();
+         },
+         false,
+         0,
+         {}},
         {"the next verdict replaces the held item",
          [](TNUploadSafety& s) {
              s.NoteNextUpload(1, 5, Held::ChangeUnwritten);
