@@ -861,7 +861,7 @@ private:
     bool UploadMayStart(TNPIM* pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
     TNUploadItem PickUpload(TNPIM& pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
     bool HeldForDisk(TNPIM& pim, const TNUploadItem& item, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
-    void UploadConfirmed(TNPIM& pim, const TNUploadItem& item, uint32_t confirmedId);
+    void UploadConfirmed(const TNUploadItem& item, uint32_t confirmedId);
     void UploadFailed(const TNUploadItem& item, bool refused, bool requestSent);
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.

@@ -474,7 +474,8 @@ void TNGlobal::LogUploadsNotSafe()
         std::string item = std::to_string(entry.Type) + "; ID = " + std::to_string(entry.ID);
         if (entry.ConfirmedID != 0)
             item += "; confirmed as ID = " + std::to_string(entry.ConfirmedID) +
-                    (entry.Journaled ? "; named in the journal" : "; named nowhere on disk");
+                    (entry.InJournal == TNUploadSafety::Journal::Named ? "; named in the journal"
+                                                                       : "; named nowhere on disk");
         else
             item += entry.HeldBack == TNUploadSafety::Held::AttemptRefused ? "; its attempt not written down"
                                                                            : "; its change not written";

@@ -134,7 +134,7 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         if (item.type > 0 && item.type < TNSyncCounters::kCodes)
             ++(confirmed ? SyncCounters.Uploaded : SyncCounters.Failed)[item.type];
         if (confirmed)
-            UploadConfirmed(*pim, item, confirmedId);
+            UploadConfirmed(item, confirmedId);
         else
             UploadFailed(item, refused, download.RequestSent);
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
@@ -217,15 +217,11 @@ bool TNGlobal::HeldForDisk(TNPIM& pim, const TNUploadItem& item,
     return true;
 }
 
-void TNGlobal::UploadConfirmed(TNPIM& pim, const TNUploadItem& item, uint32_t confirmedId)
+void TNGlobal::UploadConfirmed(const TNUploadItem& item, uint32_t confirmedId)
 {
     DoUploadSync = 1;
     uploadSafety_.NoteConfirmed(item.type, item.id, confirmedId);
-    bool saved = SaveConfirmedUploads();
-    // The data file may still hold the item for upload, in a copy older than
-    // what went up: named beside it, that copy never goes up again.
-    if (!saved)
-        uploadSafety_.NoteJournaled(item.type, item.id, pim.NoteUnsavedConfirmation(item.type, item.id, confirmedId));
+    const bool saved = SaveConfirmedUploads();
     uint32_t newId = item.type == TNPIM::kUploadRecords ? ConfirmedRecordId(item.id) : item.id;
     std::string line = std::to_string(item.type) + "; ID = " + std::to_string(item.id) +
                        "; new ID = " + std::to_string(newId) + (saved ? "; saved" : "; not saved yet");
@@ -289,6 +285,12 @@ bool TNGlobal::SaveConfirmedUploads()
     // the next pass tries again before it uploads.
     if (!pim->Save(false, false)) {
         LogText("[TNGlobal::SaveConfirmedUploads] not saved now");
+        // The data file may still hold an item for upload, in a copy older
+        // than what the service has: named beside it, that copy never goes
+        // up again. Confirmed by an answer or by a downloaded copy alike.
+        for (const TNUploadSafety::Entry& entry : uploadSafety_.NotOfferedToJournal())
+            uploadSafety_.NoteJournaled(entry.Type, entry.ID,
+                                        pim->NoteUnsavedConfirmation(entry.Type, entry.ID, entry.ConfirmedID));
         return false;
     }
     uploadSafety_.ConfirmationsWritten(waiting);

@@ -34,7 +34,18 @@ void TNUploadSafety::NoteJournaled(int32_t type, uint32_t id, bool journaled)
     auto latest = std::find_if(confirmations_.rbegin(), confirmations_.rend(),
                                [&](const Confirmation& c) { return c.Item.Type == type && c.Item.ID == id; });
     if (latest != confirmations_.rend())
-        latest->Item.Journaled = journaled;
+        latest->Item.InJournal = journaled ? Journal::Named : Journal::Refused;
+}
+
+std::vector<TNUploadSafety::Entry> TNUploadSafety::NotOfferedToJournal() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<Entry> entries;
+    for (const Confirmation& c : confirmations_) {
+        if (c.Item.InJournal == Journal::NotOffered)
+            entries.push_back(c.Item);
+    }
+    return entries;
 }
 
 int32_t TNUploadSafety::UnsavedConfirmations() const

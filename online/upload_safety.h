@@ -17,15 +17,16 @@ public:
         // The mark of a new item's attempt could not be written down.
         AttemptRefused,
     };
+    // Whether the journal beside the data file names a confirmation the
+    // data file does not hold yet: offered to it once.
+    enum class Journal : uint8_t { NotOffered, Named, Refused };
     struct Entry {
         int32_t Type = 0;
         uint32_t ID = 0;
         Held HeldBack = Held::No;
         // The id the service confirmed the item under; 0 for a held item.
         uint32_t ConfirmedID = 0;
-        // The journal beside the data file names the confirmation, or a
-        // save wrote it first.
-        bool Journaled = false;
+        Journal InJournal = Journal::NotOffered;
 
         bool operator==(const Entry&) const = default;
     };
@@ -48,6 +49,8 @@ public:
     void NoteConfirmed(int32_t type, uint32_t id, uint32_t confirmedId);
     // Whether the journal took the item's latest unsaved confirmation.
     void NoteJournaled(int32_t type, uint32_t id, bool journaled);
+    // The confirmations not offered to the journal yet, as they came.
+    std::vector<Entry> NotOfferedToJournal() const;
     int32_t UnsavedConfirmations() const;
     Mark BeforeSave() const;
     // The save started after `mark` went through.

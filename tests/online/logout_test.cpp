@@ -331,6 +331,15 @@ protected:
                 return true;
         return false;
     }
+    // The id of the record of that text; 0 when none holds it.
+    uint32_t LocalId(const std::string& text) const
+    {
+        TNModelReadGuard lock;
+        for (int32_t i = 0; i < PIM[0]->Records->Count; ++i)
+            if (PIM[0]->Records->Items[i]->Text.View() == text)
+                return PIM[0]->Records->Items[i]->ID;
+        return 0;
+    }
     bool Local(const std::string& text) const
     {
         TNModelReadGuard lock;
@@ -926,6 +935,62 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
         WindowState.SetActivePage("Dnes");
         ASSERT_TRUE(g.OdhlasUzivatele(false));
     }
+}
+
+// A new record whose upload answer was lost is confirmed by the copy the
+// next download brings, while the disk takes nothing, and another device
+// then changes it. The data file still holds the record's first text under
+// its temporary id: at the next start it must not go up over the newer one.
+TEST_F(LogoutSendsTest, AConfirmationByADownloadedCopyTheDiskRefusedNeverLetsAnOlderCopyGoUp)
+{
+    const std::string first = "Prvni text c";
+    const std::string newer = "Novejsi text c";
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    g.Online = 0;
+    const uint32_t id = NewRecord(501, first.c_str());
+    ASSERT_GE(id, kFirstLocalID);
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+    g.Online = 1;
+    accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+    // The copy comes down on the full disk, not in the pass that lost the
+    // answer. Every time: libcurl sends a request once more when a
+    // kept-alive connection closes without an answer.
+    accounts_.ArmApiFault("get-records", test_service::ApiFault::CloseBeforeAnswer(), test_service::kAlways);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil(
+        [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+    accounts_.DisarmApiFaults();
+    uint32_t serviceId = 0;
+    for (const test_service::StoredItem& item : sync_.Items(test_service::kRecords)) {
+        if (item.Field("Text") == first)
+            serviceId = item.ID;
+    }
+    ASSERT_NE(serviceId, 0u) << "the service stored it; its answer was lost";
+    ASSERT_EQ(LocalId(first), id);
+    {
+        FullDisk full;
+        const int before = Count("get-records");
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil([&] {
+            return Count("get-records") > before && g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0 &&
+                   g.NewSyncWanted == 0;
+        }));
+        ASSERT_EQ(LocalId(first), serviceId) << "confirmed by its downloaded copy";
+        ASSERT_TRUE(sync_.Change(test_service::kRecords, serviceId, {{"Text", newer}}));
+        ASSERT_TRUE(g.OdhlasUzivatele(true));
+    }
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(OnServiceCount(sync_, newer), 1);
+    EXPECT_EQ(OnServiceCount(sync_, first), 0);
+    EXPECT_TRUE(Local(newer));
+    EXPECT_FALSE(Local(first));
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
 }
 
 // An edit made after a confirmation the disk refused, and written once the

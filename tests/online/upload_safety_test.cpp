@@ -11,13 +11,14 @@
 void PrintTo(const TNUploadSafety::Entry& e, std::ostream* os)
 {
     *os << "{" << e.Type << ", " << e.ID << ", held " << static_cast<int>(e.HeldBack) << ", confirmed " << e.ConfirmedID
-        << (e.Journaled ? ", journaled}" : "}");
+        << ", journal " << static_cast<int>(e.InJournal) << "}";
 }
 
 namespace {
 
 using Held = TNUploadSafety::Held;
 using Entry = TNUploadSafety::Entry;
+using Journal = TNUploadSafety::Journal;
 
 struct Case {
     const char* name;
@@ -81,7 +82,7 @@ TEST(TNUploadSafety, KeepsWhatNoSaveHasWrittenYet)
          },
          true,
          1,
-         {{2, 9, Held::ChangeUnwritten}, {1, 70001, Held::No, 812, true}}},
+         {{2, 9, Held::ChangeUnwritten}, {1, 70001, Held::No, 812, Journal::Named}}},
         {"a confirmation noted during the save stays",
          [](TNUploadSafety& s) {
              s.NoteConfirmed(1, 5, 5);
@@ -103,6 +104,16 @@ TEST(TNUploadSafety, KeepsWhatNoSaveHasWrittenYet)
          false,
          1,
          {{1, 7, Held::No, 7}}},
+        {"a confirmation is offered to the journal once, refused or not",
+         [](TNUploadSafety& s) {
+             s.NoteConfirmed(1, 5, 5);
+             s.NoteConfirmed(2, 9, 9);
+             s.NoteJournaled(1, 5, false);
+             EXPECT_EQ(s.NotOfferedToJournal(), (std::vector<Entry>{{2, 9, Held::No, 9}}));
+         },
+         false,
+         2,
+         {{1, 5, Held::No, 5, Journal::Refused}, {2, 9, Held::No, 9}}},
         {"an item confirmed twice counts twice; the journal marks its latest",
          [](TNUploadSafety& s) {
              s.NoteConfirmed(1, 5, 5);
@@ -113,7 +124,7 @@ TEST(TNUploadSafety, KeepsWhatNoSaveHasWrittenYet)
          },
          false,
          3,
-         {{1, 5, Held::No, 5}, {4, 8, Held::No, 8}, {1, 5, Held::No, 5, true}}},
+         {{1, 5, Held::No, 5}, {4, 8, Held::No, 8}, {1, 5, Held::No, 5, Journal::Named}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
