@@ -570,6 +570,23 @@ TEST_F(LoginServiceTest, APassEndingDuringTheExitLeavesTheLastChanceToItsEnd)
     EXPECT_TRUE(OnService("Porada na konci relace")) << "lost at the end of the session";
 }
 
+// The session ends while the exit's own question is open: the close it
+// brings sends the change and ends the program, and the question, closed
+// unanswered, brings nothing of the window back.
+TEST_F(LoginServiceTest, TheEndOfTheSessionUnderTheExitsQuestionEndsTheProgram)
+{
+    SignInWithRecord("Porada");
+    Main().trayIcon->ShowApplication();
+    FullDisk full;
+    CommitText("Porada", "Porada pod otazkou");
+    ASSERT_TRUE(RunUntil([] { return PIM[0]->WritesFailing(); }));
+    boxes_->during = [&] { Main().Perform(plat::WM_QUERYENDSESSION, 0, 0); };
+    Main().mnuExitClick();
+    ASSERT_TRUE(RunUntil([&] { return Main().Closed(); }));
+    EXPECT_TRUE(OnService("Porada pod otazkou")) << "lost at the end of the session";
+    EXPECT_FALSE(Main().trayIcon->IconVisible());
+}
+
 // The disk is full but nothing has failed yet, and a pass waits on the
 // service: the exit begins without a question and hides the window; its own
 // save of the settings fails, and once the pass is cut off it asks. "Ne"
