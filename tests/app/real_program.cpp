@@ -1,10 +1,7 @@
 #include "tests/app/real_program.h"
 
-#include "foundation/app_info.h"
 #include "foundation/common.h"
-#include "foundation/dirs.h"
 #include "foundation/globals.h"
-#include "foundation/record_file_set.h"
 #include "foundation/users.h"
 #include "killer/closing_utility.h"
 #include "model/pim.h"
@@ -12,6 +9,7 @@
 #include "platform/core/bus_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/window_messages.h"
+#include "tests/app/stored_data.h"
 
 #include <curl/curl.h>
 
@@ -379,18 +377,7 @@ std::string RealProgram::SettingsPath() const
 
 void RealProgram::ReadStoredData(const std::function<void(TNPIM& pim)>& read, uint32_t userID, const char* userLogin)
 {
-    App.PimServersCount = 1;
-    std::snprintf(App.WebDomain[0], sizeof(App.WebDomain[0]), "%s", kWebDomain);
-    Dirs.UserDir.Set(UserFolder(userID).c_str());
-    TNString login(userLogin);
-    TNString name(userLogin);
-    Uzivatele.AktivniUzivatel = Uzivatele.AddOrUpdate(&login, &name, userID, 0, nullptr);
-    EXPECT_TRUE(c.ResizePIM());
-    TNPIM& pim = *PIM[0];
-    pim.Load(nullptr);
-    read(pim);
-    raf.closeAllFiles();
-    Uzivatele.AktivniUzivatel = -1;
+    EXPECT_TRUE(ReadUserData(UserFolder(userID), userID, userLogin, kWebDomain, read));
 }
 
 std::string RealProgram::StoredRecordText(uint32_t id)
