@@ -340,6 +340,9 @@ protected:
                 return PIM[0]->Records->Items[i]->ID;
         return 0;
     }
+    // After a start, the service and the data file hold the newer text and
+    // not the older one.
+    void ExpectOnlyTheNewerAfterAStart(const std::string& older, const std::string& newer);
     bool Local(const std::string& text) const
     {
         TNModelReadGuard lock;
@@ -740,6 +743,17 @@ int OnServiceCount(const test_service::SyncService& sync, const std::string& tex
     return count;
 }
 
+void LogoutSendsTest::ExpectOnlyTheNewerAfterAStart(const std::string& older, const std::string& newer)
+{
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(OnServiceCount(sync_, newer), 1);
+    EXPECT_EQ(OnServiceCount(sync_, older), 0);
+    EXPECT_TRUE(Local(newer));
+    EXPECT_FALSE(Local(older));
+}
+
 struct FullDiskLogOut {
     const char* name;
     bool reset;
@@ -922,13 +936,7 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
             ASSERT_EQ(OnServiceCount(sync_, newer), 1);
             ASSERT_TRUE(g.OdhlasUzivatele(true));
         }
-        Restart(false);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(RunUntilIdle());
-        EXPECT_EQ(OnServiceCount(sync_, newer), 1);
-        EXPECT_EQ(OnServiceCount(sync_, first), 0);
-        EXPECT_TRUE(Local(newer));
-        EXPECT_FALSE(Local(first));
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheNewerAfterAStart(first, newer));
         g.SaveQueuedChanges();
         ASSERT_TRUE(plat::WaitForRunningThreads(60000));
         EXPECT_FALSE(PIM[0]->HasUnsavedChanges()) << "the data file holds the newer text";
@@ -982,13 +990,7 @@ TEST_F(LogoutSendsTest, AConfirmationByADownloadedCopyTheDiskRefusedNeverLetsAnO
         ASSERT_TRUE(sync_.Change(test_service::kRecords, serviceId, {{"Text", newer}}));
         ASSERT_TRUE(g.OdhlasUzivatele(true));
     }
-    Restart(false);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(OnServiceCount(sync_, newer), 1);
-    EXPECT_EQ(OnServiceCount(sync_, first), 0);
-    EXPECT_TRUE(Local(newer));
-    EXPECT_FALSE(Local(first));
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheNewerAfterAStart(first, newer));
     WindowState.SetActivePage("Dnes");
     ASSERT_TRUE(g.OdhlasUzivatele(false));
 }
