@@ -121,6 +121,7 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     }
     MessageBoxShown = 1;
     TNScopeExit closed([] { MessageBoxShown = 0; });
+    g.NoteToldOf(atRisk);
     const bool agreed = plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
                                          plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     // The end of the session closed the question unanswered; the close it

@@ -617,6 +617,9 @@ public:
     bool NewChangeAtRisk() const { return newChangeAtRisk_.load(); }
     // The message for what is at risk now; what it names counts as told.
     std::string TakeSaveFailureMessage();
+    // A message or a question named these changes at risk: the user has
+    // been told, and no message names them again. Main thread.
+    void NoteToldOf(const std::vector<TNChangeAtRisk>& atRisk);
     // Shows or clears the status bar's notice that changes are not saved;
     // it goes before the disk warning of the pictures, which shares its
     // panel.

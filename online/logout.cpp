@@ -438,6 +438,7 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
 bool TNGlobal::UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk)
 {
     const std::string question = LoseChangesQuestion(atRisk, false);
+    NoteToldOf(atRisk);
     // The log shows what the user was asked to give up, in the words
     // the question named it by.
     LogWrite("[g.OdhlasUzivatele] Asking: ", question.c_str(), false);

@@ -138,15 +138,22 @@ void TNGlobal::NoteChangesAtRisk()
     }
 }
 
+void TNGlobal::NoteToldOf(const std::vector<TNChangeAtRisk>& atRisk)
+{
+    // The status bar shows it from now on: the message that saving began to
+    // fail would only repeat it.
+    if (SaveFailing())
+        ShowSaveFailing(true);
+    std::lock_guard<std::mutex> guard(atRiskToldMutex_);
+    for (const TNChangeAtRisk& change : atRisk)
+        atRiskTold_.insert({change.Type, change.ID});
+    newChangeAtRisk_ = false;
+}
+
 std::string TNGlobal::TakeSaveFailureMessage()
 {
     const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
-    {
-        std::lock_guard<std::mutex> guard(atRiskToldMutex_);
-        for (const TNChangeAtRisk& change : atRisk)
-            atRiskTold_.insert({change.Type, change.ID});
-        newChangeAtRisk_ = false;
-    }
+    NoteToldOf(atRisk);
     return SaveFailureMessage(atRisk);
 }
 

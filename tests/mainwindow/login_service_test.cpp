@@ -570,6 +570,38 @@ TEST_F(LoginServiceTest, APassEndingDuringTheExitLeavesTheLastChanceToItsEnd)
     EXPECT_TRUE(OnService("Porada na konci relace")) << "lost at the end of the session";
 }
 
+// The exit's and the log-out's questions name what the full disk put at
+// risk: after "Ne" no message tells the user the same again.
+struct LosingQuestion {
+    const char* name;
+    void (TfrmMainDLMR1::*ask)();
+    const char* question;
+    friend void PrintTo(const LosingQuestion& row, std::ostream* out) { *out << row.name; }
+};
+class AfterTheLosingQuestionTest : public LoginServiceTest, public ::testing::WithParamInterface<LosingQuestion> {};
+
+TEST_P(AfterTheLosingQuestionTest, NoMessageRepeatsWhatItNamed)
+{
+    SignInWithRecord("Porada");
+    boxes_->answers = {plat::IDNO};
+    FullDisk full;
+    ::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
+    ASSERT_TRUE(::Setup.WriteFailing());
+    (Main().*GetParam().ask)();
+    ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty() && !Main().LoggingOut(); }));
+    EXPECT_NE(boxes_->boxes[0].text.find(GetParam().question), std::string::npos) << boxes_->boxes[0].text;
+    int ticks = 0;
+    RunUntil([&] { return ++ticks > 300; });
+    EXPECT_EQ(boxes_->boxes.size(), 1u) << boxes_->boxes.back().text;
+    EXPECT_EQ(g.UserLoginStatus.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, AfterTheLosingQuestionTest,
+                         ::testing::Values(LosingQuestion{"Exit", &TfrmMainDLMR1::mnuExitClick, kExitQuestion},
+                                           LosingQuestion{"LogOut", &TfrmMainDLMR1::mnuUserLogoutClick,
+                                                          "Chcete se přesto odhlásit a o tyto změny přijít?"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The session ends while the exit's own question is open: the close it
 // brings sends the change and ends the program, and the question, closed
 // unanswered, brings nothing of the window back.
