@@ -356,7 +356,7 @@ bool TNDirs::RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks)
         }
         std::map<int32_t, uint32_t> kept;
         // A file without an id keeps 0: the next run asks for a new one.
-        const uint32_t id = ReadInstIdFile(path, kept);
+        const uint32_t id = InstIdFromBytes(contents, kept);
         bool raised = false;
         for (const auto& [type, mark] : marks) {
             uint32_t& highest = kept[type];
@@ -370,8 +370,11 @@ bool TNDirs::RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks)
 uint32_t TNDirs::ReadInstIdFile(const std::string& path, std::map<int32_t, uint32_t>& marks)
 {
     std::string contents;
-    if (!plat::ReadWholeFile(path, contents, 1024))
-        return 0;
+    return plat::ReadWholeFile(path, contents, 1024) ? InstIdFromBytes(contents, marks) : 0;
+}
+
+uint32_t TNDirs::InstIdFromBytes(const std::string& contents, std::map<int32_t, uint32_t>& marks)
+{
     plat::ByteReader reader(contents);
     uint32_t id = 0;
     if (!reader.ReadUnsigned(4, id))

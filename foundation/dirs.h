@@ -91,6 +91,7 @@ private:
     // The file's id and marks, and the file written from them; under
     // instIdMutex_, which a read and its write hold together.
     uint32_t ReadInstIdFile(const std::string& path, std::map<int32_t, uint32_t>& marks);
+    static uint32_t InstIdFromBytes(const std::string& contents, std::map<int32_t, uint32_t>& marks);
     bool WriteInstIdFile(const std::string& path, uint32_t id, const std::map<int32_t, uint32_t>& marks);
 
     std::mutex mutex_;

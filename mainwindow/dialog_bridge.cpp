@@ -142,8 +142,8 @@ int32_t TfrmMainDLMR1::MB(const char* text, const char* caption, int32_t kind)
 void TfrmMainDLMR1::RunOrKeepRequest(const std::string& key, std::function<void()> request)
 {
     Guarded("[TfrmMainDLMR1::RunOrKeepRequest]", [&] {
-        if (!g.SessionEnd.LogOutWaiting() && !DialogsOpen() && keptRequests_.empty() &&
-            !keptRequestRunning_ && !DialogOpeningArmed()) {
+        if (!g.SessionEnd.LogOutWaiting() && !DialogsOpen() && keptRequests_.empty() && !keptRequestRunning_ &&
+            !DialogOpeningArmed()) {
             request();
             return;
         }

@@ -817,14 +817,14 @@ bool TfrmMainDLMR1::ExitJoinsLogOut()
     if (g.SessionEnd.Is(TNSessionEnd::Phase::Asking)) {
         g.SessionEnd.JoinExit();
         LogText("[TfrmMainDLMR1::ExitJoinsLogOut] The exit waits for the log-out's question");
-        if (g.NobodyToAsk())
+        if (g.SessionEnd.NobodyToAsk())
             plat::CloseMessageBoxes();
         return true;
     }
     if (!g.SessionEnd.LogOutWaiting() || g.Close != 0)
         return false;
     // An exit that asks nothing takes the log-out over at once.
-    if (g.NobodyToAsk() || g.SessionEnd.ExitAgreedToLose())
+    if (g.SessionEnd.NobodyToAsk() || g.SessionEnd.ExitAgreedToLose())
         return false;
     if (g.SessionEnd.ExitJoined())
         return true;

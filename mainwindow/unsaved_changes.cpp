@@ -83,7 +83,7 @@ bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)
     const bool lose =
         plat::MessageBox(text, "Chyba", plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     // The end of the session closed it: nobody is there to answer.
-    if (g.SessionEnd.ExitJoined() && g.NobodyToAsk())
+    if (g.SessionEnd.ExitJoined() && g.SessionEnd.NobodyToAsk())
         return true;
     if (g.SessionEnd.ExitJoined())
         LogTextInt("[TfrmMainDLMR1::AskToLoseUnsavedChanges] Changes at risk; the exit goes on = ", lose ? 1 : 0);
@@ -115,7 +115,7 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     if (atRisk.empty())
         return true;
     // The end of the session, the closing utility or a fatal error.
-    if (g.NobodyToAsk()) {
+    if (g.SessionEnd.NobodyToAsk()) {
         g.TakeLastChance();
         return true;
     }
@@ -126,7 +126,7 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
                                          plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
     // The end of the session closed the question unanswered; the close it
     // brought has taken the last chance and ends the program.
-    if (!agreed && g.NobodyToAsk()) {
+    if (!agreed && g.SessionEnd.NobodyToAsk()) {
         LogText("[TfrmMainDLMR1::ExitMayLoseChanges] The end of the session closed the question");
         return false;
     }

@@ -298,10 +298,8 @@ public:
     // uploadedId (0 when none went up). True when the upload was confirmed.
     bool Sync2Upsync(uint32_t* uploadedId);
     // Reads an upload's answer and confirms the item (type, id) that went up
-    // with `sentForm`; true when confirmed, with the item's service id in
-    // confirmedId. Takes the model lock.
-    bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm,
-                           uint32_t* confirmedId = nullptr);
+    // with `sentForm`; true when confirmed. Takes the model lock.
+    bool ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm);
     // An item is pending that is not backing off.
     bool UploadPendingNow();
     // An upload may still follow: an item or an answer to an alert is
@@ -644,7 +642,6 @@ public:
     // risk, answers to alerts included, go up once; a look a running pass
     // prevented is made at the next call. Main thread.
     void TakeLastChance();
-    bool NobodyToAsk() const { return SessionEnd.NobodyToAsk(); }
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -864,7 +861,7 @@ private:
     bool UploadMayStart(TNPIM* pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
     TNUploadItem PickUpload(TNPIM& pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
     bool HeldForDisk(TNPIM& pim, const TNUploadItem& item, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
-    void UploadConfirmed(const TNUploadItem& item, uint32_t confirmedId);
+    void UploadConfirmed(const TNUploadItem& item);
     void UploadFailed(const TNUploadItem& item, bool refused, bool requestSent);
     // The series of a confirmed recurring master; no lock is held while its
     // requests wait.

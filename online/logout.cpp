@@ -424,9 +424,9 @@ TNGlobal::FinalSave TNGlobal::SaveFinally(bool closing_application)
     std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
     if (atRisk.empty())
         return FinalSave::AllKept;
-    if (!closing_application && !NobodyToAsk() && !UserAgreesToLose(atRisk))
+    if (!closing_application && !SessionEnd.NobodyToAsk() && !UserAgreesToLose(atRisk))
         return FinalSave::UserStays;
-    if (NobodyToAsk()) {
+    if (SessionEnd.NobodyToAsk()) {
         TakeLastChance();
         atRisk = ChangesAtRisk();
     }
@@ -448,7 +448,7 @@ bool TNGlobal::UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk)
         lose = SessionHooks.AskToLoseUnsavedChanges(question.c_str());
     }
     // The end of the session closed the question: nobody answered it.
-    if (!lose && !NobodyToAsk()) {
+    if (!lose && !SessionEnd.NobodyToAsk()) {
         LogTextInt("[g.OdhlasUzivatele] The user stays signed in; changes neither on disk nor on the service: ",
                    static_cast<int32_t>(atRisk.size()));
         return false;

@@ -125,16 +125,15 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         }
         bool confirmed = false;
         bool refused = false;
-        uint32_t confirmedId = item.id;
         if (online) {
             TNString answer(download.DocumentBytes());
-            confirmed = ApplyUploadAnswer(&answer, item.type, item.id, item.form, &confirmedId);
+            confirmed = ApplyUploadAnswer(&answer, item.type, item.id, item.form);
             refused = !confirmed && !AnswerIsValid(&answer);
         }
         if (item.type > 0 && item.type < TNSyncCounters::kCodes)
             ++(confirmed ? SyncCounters.Uploaded : SyncCounters.Failed)[item.type];
         if (confirmed)
-            UploadConfirmed(item, confirmedId);
+            UploadConfirmed(item);
         else
             UploadFailed(item, refused, download.RequestSent);
         LogTextInt("[TNGlobal::Sync2Upsync][END] call_for_new_sync = ", confirmed ? 1 : 0);
@@ -217,10 +216,9 @@ bool TNGlobal::HeldForDisk(TNPIM& pim, const TNUploadItem& item,
     return true;
 }
 
-void TNGlobal::UploadConfirmed(const TNUploadItem& item, uint32_t confirmedId)
+void TNGlobal::UploadConfirmed(const TNUploadItem& item)
 {
     DoUploadSync = 1;
-    uploadSafety_.NoteConfirmed(item.type, item.id, confirmedId);
     const bool saved = SaveConfirmedUploads();
     uint32_t newId = item.type == TNPIM::kUploadRecords ? ConfirmedRecordId(item.id) : item.id;
     std::string line = std::to_string(item.type) + "; ID = " + std::to_string(item.id) +
@@ -251,8 +249,7 @@ void TNGlobal::UploadFailed(const TNUploadItem& item, bool refused, bool request
         NoteMaybeStored(item.type, item.id);
 }
 
-bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm,
-                                 uint32_t* confirmedId)
+bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, const TNString& sentForm)
 {
     // Every answer is applied: the service has stored the item once it
     // answered, whatever the user does meanwhile.
@@ -269,8 +266,6 @@ bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, co
     if (ReadAnswerNumber(answer, "uploaded-sync-new-changed", &newChanged))
         LogTextUInt("[g.Sync2Upsync] uploaded_sync_new_changed = ", newChanged);
     LogTextInt("[g.Sync2Upsync] Calling PIM[0]->DataUpSynced... upload_sync_type = ", type);
-    if (confirmedId != nullptr)
-        *confirmedId = newId;
     return ConfirmUpload(type, id, newId, sentForm, false);
 }
 
@@ -319,6 +314,9 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
         if (!taken)
             return false;
         EndAttempts(type, oldId, newId, byCopy);
+        // Until a save writes it, the data file still holds the item as
+        // pending, under its old id.
+        uploadSafety_.NoteConfirmed(type, oldId, newId);
         if (editedMeanwhile && pim->KeepPending(type, newId))
             LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
         // The copy beside the item has gone from the lists on screen.
@@ -348,6 +346,7 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     if (!pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId))
         return false;
     EndAttempts(type, oldId, newId, byCopy);
+    uploadSafety_.NoteConfirmed(type, oldId, newId);
     pim->ViewCache[0].valid = 0;
     if (editedMeanwhile && pim->KeepPending(type, newId))
         LogTextUInt("[g.Sync2Upsync] edited while uploaded, stays pending; ID = ", newId);
@@ -460,7 +459,6 @@ TNGlobal::AdoptUploadedCopies(std::vector<std::pair<uint32_t, uint32_t>>* askByA
                 continue;
             LogTextInt("[TNGlobal::AdoptUploadedCopies] confirmed by its downloaded copy; type = ", type);
             LogTextUInt("[TNGlobal::AdoptUploadedCopies] ID = ", copy.copyId);
-            uploadSafety_.NoteConfirmed(type, copy.pendingId, copy.copyId);
             if (type == TNPIM::kUploadRecords)
                 confirmedRecords.emplace_back(copy.pendingId, copy.copyId);
         }
@@ -549,7 +547,6 @@ TNGlobal::ConfirmByAttempts(const std::vector<std::pair<uint32_t, uint32_t>>& pe
         if (!ConfirmUpload(TNPIM::kUploadRecords, pendingId, copyId, TNString(), true))
             continue;
         LogTextUInt("[TNGlobal::ConfirmByAttempts] confirmed by the copy its attempt stored; ID = ", copyId);
-        uploadSafety_.NoteConfirmed(TNPIM::kUploadRecords, pendingId, copyId);
         confirmedRecords.emplace_back(pendingId, copyId);
     }
     TNSyncLock lock = WaitUntilUiJobFinish("[g.ConfirmByAttempts]");

@@ -331,15 +331,6 @@ protected:
                 return true;
         return false;
     }
-    // The id of the record of that text; 0 when none holds it.
-    uint32_t LocalId(const std::string& text) const
-    {
-        TNModelReadGuard lock;
-        for (int32_t i = 0; i < PIM[0]->Records->Count; ++i)
-            if (PIM[0]->Records->Items[i]->Text.View() == text)
-                return PIM[0]->Records->Items[i]->ID;
-        return 0;
-    }
     // After a start, the service and the data file hold the newer text and
     // not the older one.
     void ExpectOnlyTheNewerAfterAStart(const std::string& older, const std::string& newer);
