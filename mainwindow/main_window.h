@@ -158,6 +158,10 @@ public:
     // shut_down.cpp, hot_keys.cpp).
     plat::LRESULT WMActivate(plat::WPARAM state);
     void EndSession(plat::TMessageId message);
+    // Ends the run with nobody left to answer, whatever `cause` (logged
+    // once): open questions close unanswered, none opens later, and the
+    // close goes on.
+    void EndWithNobodyToAsk(const char* cause);
     void DisplayChange();
     plat::LRESULT PowerBroadcast(plat::WPARAM event);
     void FreeMemory();

@@ -16,6 +16,7 @@
 #include "online/update.h"
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/foreground.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/notebook.h"
@@ -85,8 +86,23 @@ void TfrmMainDLMR1::EndSession(plat::TMessageId message)
 {
     LogText(message == plat::WM_QUERYENDSESSION ? "[EndSession] WM_QUERYENDSESSION received."
                                                 : "[EndSession] WM_ENDSESSION received.");
+    EndWithNobodyToAsk("the end of the session");
+}
+
+// The one way in for every end with nobody left to answer: the desktop
+// session's end and a signal (asked through the windows), the closing
+// utility's messages, a fatal error, the main loop ending first. A question
+// open now would hold the close beneath it for good, so every one closes,
+// answered as by nobody, and none opens later; whoever asked takes that for
+// the end, and the close sends what is at risk once and logs what could not
+// go.
+void TfrmMainDLMR1::EndWithNobodyToAsk(const char* cause)
+{
+    if (!g.SessionEnd.NobodyToAsk())
+        LogWrite("[TfrmMainDLMR1::EndWithNobodyToAsk] Nobody is left to ask: ", cause, false);
     c.ExitAllowed = 1;
     g.SessionEnd.SetNobodyToAsk(true);
+    plat::EndQuestions();
     Close();
 }
 
@@ -317,8 +333,6 @@ void TfrmMainDLMR1::FinishCloseAfterLoop()
         return;
     Guarded("[TfrmMainDLMR1::FinishCloseAfterLoop]", [&] {
         LogText("[TfrmMainDLMR1::FinishCloseAfterLoop] The main loop ended before the close; closing now.");
-        c.ExitAllowed = 1;
-        g.SessionEnd.SetNobodyToAsk(true);
         // The wait for the online thread goes on without the loop, within
         // what is left of its bound.
         const int64_t ticksDone = timerCloseApp->Enabled() ? timerCloseApp->Tag() : 0;
@@ -329,7 +343,7 @@ void TfrmMainDLMR1::FinishCloseAfterLoop()
             LogText("[TfrmMainDLMR1::FinishCloseAfterLoop][ERROR] The online thread did not end; closing.");
             g.OnlineThreadRunning = 0;
         }
-        Close();
+        EndWithNobodyToAsk("the main loop ended first");
     });
 }
 
@@ -347,9 +361,7 @@ void TfrmMainDLMR1::timerEmergencyAppCloseTimer()
     Guarded(kEmergency, [&] {
         // 1. and 2. The close must really end the program.
         LogText(EmergencyLine("[BEGIN][ERROR][EXCEPTION]").c_str());
-        c.ExitAllowed = 1;
         c.RealExit = 1;
-        g.SessionEnd.SetNobodyToAsk(true);
         g.SetUpdateUiTag(__uiCloseApplication, 0);
         // 3. and 4. The online pass and a record save are waited for.
         WaitForFlagThenClear(g.OnlineThreadRunning, EmergencyLine(" Waiting for g.OnlineThreadRunning... ").c_str());
@@ -357,7 +369,7 @@ void TfrmMainDLMR1::timerEmergencyAppCloseTimer()
                              EmergencyLine(" Waiting for g.runningChangedRecordSaveSequence... ").c_str());
         // 5. The close starts the copy (FormClose step 8).
         pleaseRestartApplication = true;
-        Close();
+        EndWithNobodyToAsk("a fatal error");
         LogText(EmergencyLine(" After calling frmMainDLMR1->Close()... ").c_str());
         // 6. A second start, which the brake holds when the close started
         // one.

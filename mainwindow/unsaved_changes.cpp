@@ -124,11 +124,12 @@ bool TfrmMainDLMR1::ExitMayLoseChanges()
     g.NoteToldOf(atRisk);
     const bool agreed = plat::MessageBox(g.LoseChangesQuestion(atRisk, true), "Chyba",
                                          plat::MB_YESNO | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2) == plat::IDYES;
-    // The end of the session closed the question unanswered; the close it
-    // brought has taken the last chance and ends the program.
-    if (!agreed && g.SessionEnd.NobodyToAsk()) {
+    // The end of the session closed the question: the exit goes on with
+    // nobody to ask, and what is at risk takes its last chance.
+    if (g.SessionEnd.NobodyToAsk()) {
         LogText("[TfrmMainDLMR1::ExitMayLoseChanges] The end of the session closed the question");
-        return false;
+        g.TakeLastChance();
+        return true;
     }
     g.SessionEnd.SetExitAgreedToLose(agreed);
     LogTextInt("[TfrmMainDLMR1::ExitMayLoseChanges] Changes at risk; the exit goes on = ", agreed ? 1 : 0);

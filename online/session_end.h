@@ -50,11 +50,16 @@ public:
     void CutOff(int64_t workersUntilMs);
     int64_t WorkersUntilMs() const { return workersUntilMs_; }
     void BeginFinalSave() { phase_ = Phase::Saving; }
-    // The final save's question is open until the returned guard goes.
+    // The final save's question is open until the guard goes. A move made
+    // under the question (the log-out ended, a new session) is kept.
     class TNAsking {
     public:
         explicit TNAsking(TNSessionEnd& end) : end_(end), before_(end.Current()) { end_.phase_ = Phase::Asking; }
-        ~TNAsking() { end_.phase_ = before_; }
+        ~TNAsking()
+        {
+            Phase asking = Phase::Asking;
+            end_.phase_.compare_exchange_strong(asking, before_);
+        }
         TNAsking(const TNAsking&) = delete;
         TNAsking& operator=(const TNAsking&) = delete;
 

@@ -64,6 +64,7 @@ struct OpenBox {
 };
 std::vector<OpenBox*> openBoxes;
 std::function<void()> messageBoxesClosed;
+bool questionsEnded = false;
 
 // Counts the box from its first line to its answer, whoever answers it.
 class OpenBoxScope {
@@ -135,6 +136,17 @@ void CloseMessageBoxes()
     }
 }
 
+void EndQuestions()
+{
+    questionsEnded = true;
+    CloseMessageBoxes();
+}
+
+void ForgetEndedQuestions()
+{
+    questionsEnded = false;
+}
+
 bool KeepMessageBoxesInFront(const TForm& raised)
 {
     // The offscreen platform has no stacking, nor a keyboard to hand over.
@@ -169,6 +181,11 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
     DispatchScope scope;
     const bool yesNo = (flags & 0x0F) == MB_YESNO;
     const int unanswered = yesNo ? IDNO : IDOK;
+    if (questionsEnded) {
+        LayerLog("[MessageBox] Nobody is left to answer, answered " + std::string(yesNo ? "IDNO" : "IDOK") + ": " +
+                 caption);
+        return unanswered;
+    }
     OpenBoxScope open;
     if (Seams().messageBoxResponder) {
         const int answer = Seams().messageBoxResponder(MessageBoxRecord{text, caption, flags});

@@ -40,6 +40,10 @@ int OpenMessageBoxes();
 // Closes every open message box, as its own escape would: each answers as
 // one nobody answered (IDOK, or IDNO for Yes/No), whatever is clicked after.
 void CloseMessageBoxes();
+// Nobody is left to answer, for the rest of the run (the session ends): every
+// open box closes as CloseMessageBoxes closes it, and every later one answers
+// at once as unanswered, with one log line.
+void EndQuestions();
 // Runs on the main thread each time the last open message box has been
 // answered; nullptr for none.
 void SetMessageBoxesClosedHandler(std::function<void()> handler);

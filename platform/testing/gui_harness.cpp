@@ -4,6 +4,7 @@
 #include "platform/gui/form.h"
 #include "platform/gui/gui_application.h"
 #include "platform/gui/internal/key_codes.h"
+#include "platform/gui/internal/layer.h"
 #include "platform/gui/internal/qt_bridge.h"
 #include "platform/gui/internal/win_control_impl.h"
 #include "platform/gui/internal/x11.h"
@@ -237,6 +238,7 @@ void ForgetProgramEnd()
     // when it returns; one that ends on its first turn clears it here.
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+    ForgetEndedQuestions();
 }
 
 void MousePress(const TControl& control, int x, int y, TMouseButton button)

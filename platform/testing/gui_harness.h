@@ -50,7 +50,8 @@ void Flush();
 
 // After a test that ended the program (a real exit of its main form), every
 // later modal loop would return at once: the end is forgotten, as when the
-// program's own loop returns.
+// program's own loop returns. So is an end with nobody left to answer
+// questions.
 void ForgetProgramEnd();
 
 // Mouse input through Qt's window-system event path, at x, y in the

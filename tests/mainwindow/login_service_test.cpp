@@ -619,6 +619,41 @@ TEST_F(LoginServiceTest, TheEndOfTheSessionUnderTheExitsQuestionEndsTheProgram)
     EXPECT_FALSE(Main().trayIcon->IconVisible());
 }
 
+// The closing utility's pairs of messages come while the exit's question is
+// open in its own loop, as when a user is away from it: the first pair
+// closes the question, the change it named goes up, and the program ends by
+// itself.
+TEST_F(LoginServiceTest, TheClosingUtilityUnderTheExitsQuestionSendsWhatItNamedAndEnds)
+{
+    SignInWithRecord("Porada");
+    Main().trayIcon->ShowApplication();
+    FullDisk full;
+    CommitText("Porada", "Porada pod zaviracim programem");
+    ASSERT_TRUE(RunUntil([] { return PIM[0]->WritesFailing(); }));
+    int pairs = 0;
+    const auto utilityPair = [&] {
+        ++pairs;
+        Main().Perform(plat::WM_CLOSE, 0, 0);
+        EXPECT_EQ(Main().Perform(plat::WM_QUERYENDSESSION, 0, 0), 1);
+    };
+    // The real box, which only its answer or its close ends; the utility's
+    // passes go 250 ms apart, 21 at most, the driver looking every 5 ms.
+    boxes_.reset();
+    plat::testing::RealDialogDriver driver;
+    int looks = 0;
+    driver.ready = [&] {
+        if (pairs < 21 && looks++ % 50 == 0)
+            utilityPair();
+        return false;
+    };
+    Main().mnuExitClick();
+    ASSERT_EQ(driver.shown.size(), 1u);
+    EXPECT_NE(driver.shown[0].text.find("Porada pod zaviracim programem"), std::string::npos) << driver.shown[0].text;
+    EXPECT_FALSE(driver.timedOut) << "the question stayed open under " << pairs << " pairs";
+    ASSERT_TRUE(RunUntil([&] { return Main().Closed(); })) << "the program did not end";
+    EXPECT_TRUE(OnService("Porada pod zaviracim programem")) << "lost at the closing utility's end";
+}
+
 // The disk is full but nothing has failed yet, and a pass waits on the
 // service: the exit begins without a question and hides the window; its own
 // save of the settings fails, and once the pass is cut off it asks. "Ne"

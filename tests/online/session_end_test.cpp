@@ -40,6 +40,26 @@ TEST(TNSessionEnd, ALogOutGoesThroughItsPhasesAndSendsOnlyUntilItIsCutOff)
     EXPECT_FALSE(end.LogOutUnderWay());
 }
 
+// What happens while the final save's question is open stands once it
+// closes: the question gives back only its own phase.
+TEST(TNSessionEnd, AMoveMadeUnderTheQuestionIsKept)
+{
+    TNSessionEnd end;
+    end.BeginSession();
+    end.BeginLogOut(false, 0, 20000);
+    end.BeginFinalSave();
+    {
+        const TNSessionEnd::TNAsking asking(end);
+        end.LoggedOut();
+    }
+    EXPECT_TRUE(end.Is(Phase::LoggedOut)) << "the closed question undid the log-out's end";
+    {
+        const TNSessionEnd::TNAsking asking(end);
+        end.BeginSession();
+    }
+    EXPECT_TRUE(end.Is(Phase::SignedIn)) << "the closed question undid the new session";
+}
+
 // The exit's own log-out forgets the user only when it took over one the
 // user asked for; a cut-off with no log-out (the exit waiting for a pass)
 // starts none.

@@ -24,6 +24,10 @@ void LayerLog(const std::string& line);
 // a test drives the real dialogs there.
 bool NobodyToAsk();
 
+// The end with nobody left to answer (EndQuestions) is forgotten: for tests
+// that end the program and go on in the same process.
+void ForgetEndedQuestions();
+
 // After the program mapped, raised or activated `raised`: when the open
 // message boxes block it (the main form, a modal form), raises them, the last
 // opened on top, and activates that one, which the form would otherwise cover

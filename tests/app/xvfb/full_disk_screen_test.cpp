@@ -749,6 +749,72 @@ TEST_F(FullDiskOnScreen, SpaceFreedSendsAHeldBackTaskWithTheSaversOwnPass)
     EXPECT_EQ(LiveServiceRecordsWithText(text), 1);
 }
 
+// The closing utility comes while the exit's or the log-out's question about
+// changes at risk is open: nobody is there to answer it. The question
+// closes, the note's edit and the answer to an alert it named go up, and the
+// program ends by itself within the utility's grace.
+class ClosingUtilityUnderAQuestionOnScreen : public FullDiskOnScreen {};
+
+TEST_P(ClosingUtilityUnderAQuestionOnScreen, SendsWhatTheQuestionNamedAndEnds)
+{
+    const std::string created = "Pod otazkou";
+    const std::string edited = created + " upraveno";
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ScreenWindow alert;
+    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
+    SettledScreenPng(alert.area);
+    ASSERT_TRUE(FirstDownloadSaved());
+    const uint32_t record = ServiceRecordWithText(kAlertText);
+    ASSERT_NE(record, 0u);
+    uint32_t alertId = 0;
+    for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
+        alertId = item.value == std::to_string(record) ? item.id : alertId;
+    ASSERT_NE(alertId, 0u);
+    ASSERT_TRUE(OpenANewNote(main));
+    ASSERT_TRUE(TypeIntoTheNote(main, created));
+    ASSERT_TRUE(NoteSettledOnService(created));
+
+    // The edit waits for the disk; the answer, refused by the service, too.
+    FillTheDisk();
+    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(TypeIntoTheNote(main, " upraveno"));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=delete-accepted-alert&kind=status&status=500&times=always"),
+              "done\n");
+    known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
+    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told of the answer";
+
+    const int fills = Count(ProgramLog(), kNotesFilled);
+    ASSERT_TRUE(ClickIn(main, kNotesControl));
+    ASSERT_TRUE(WaitForLog(kNotesFilled, fills + 1)) << "the Notes page did not fill again";
+    known = IdsOf(VisibleWindowsOf(pid));
+    ASSERT_TRUE(FocusWindow(main.id));
+    ASSERT_TRUE(Leave(pid, GetParam().leaving));
+    ScreenWindow question;
+    ASSERT_TRUE(WaitForNewWindow(pid, known, question, "Chyba", kScreenHangMs)) << "nothing was asked";
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+
+    // Ended by itself: the question did not hold the close until the kill.
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_EQ(LiveServiceNotesWithText(edited), 1) << UploadDiagnosis();
+    int accepted = 0;
+    for (const auto& [id, answer] : ServiceRequests("delete-accepted-alert", "AlertID"))
+        accepted += id == std::to_string(alertId) && answer.find(kAnswerAccepted) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(accepted, 1) << "the answer did not go up once";
+    EXPECT_EQ(Count(ProgramLog(), kLost), 0);
+    FreeTheDisk();
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, ClosingUtilityUnderAQuestionOnScreen,
+                         ::testing::Values(LeavingCase{"Exit", Leaving::Exit}, LeavingCase{"LogOut", Leaving::LogOut}),
+                         [](const ::testing::TestParamInfo<LeavingCase>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Leavings, FullDiskOnScreen, ::testing::ValuesIn(kLeavingCases),
                          [](const ::testing::TestParamInfo<LeavingCase>& info) { return info.param.name; });
 
