@@ -1372,6 +1372,45 @@ TEST_F(LogoutAlertAnswersTest, AResetWaitsForAnAnswerStillOnItsWay)
     }
 }
 
+// "Beru na vědomí", and a reset 1.6 s later, while the pass the answer
+// asked for downloads from a service that answers each request in 6 s: the
+// pass starts no further download, and the answer gets what is left of the
+// log-out's bound. Whatever the machine's speed, the user is never told
+// that an answer the service has was not sent.
+TEST_F(LogoutAlertAnswersTest, AResetRightAfterAnAnswerToASlowServiceSendsItFirst)
+{
+    const uint32_t accepted = SeedAlert(sync_.SeedRecord(501, "Porada u pomalého serveru"));
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    const std::string file = RecordFile();
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Delay(6000),
+                          test_service::kAlways);
+    const int downloadsBefore = LogLinesContaining("Calling Sync2UsersOrganizers");
+    const int recordsBefore = Count("get-records");
+    Answer(accepted, true);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return LogLinesContaining("Calling Sync2UsersOrganizers") > downloadsBefore; }));
+    plat::SleepMilliseconds(1600);
+    g.SessionEnd.AskForReset();
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    const TNSessionEnd::ResetOutcome outcome = g.SessionEnd.TakeResetOutcome();
+    // What the service does with the requests still on their way is done.
+    ASSERT_TRUE(RunUntil([&] { return accounts_.InFlight() == 0; }));
+    test_service::StoredItem stored;
+    ASSERT_TRUE(sync_.Find(test_service::kAlerts, accepted, stored));
+    const bool onTheService = stored.Deleted != 0;
+    EXPECT_EQ(LogLinesContaining("a log-out began: no further download"), 1);
+    EXPECT_EQ(Count("get-records"), recordsBefore) << "a download started after the reset";
+    if (outcome == TNSessionEnd::ResetOutcome::Done) {
+        EXPECT_TRUE(onTheService);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+        EXPECT_EQ(outcome, TNSessionEnd::ResetOutcome::ChangesUnconfirmed)
+            << "the service has the answer: " << onTheService;
+    }
+    accounts_.DisarmApiFaults();
+}
+
 // At the end of the session nobody answers: an answer to an alert that the
 // disk would not take goes up with the other changes at risk.
 TEST_F(LogoutAlertAnswersTest, AtTheEndOfTheSessionAnAnswerTheDiskWouldNotTakeGoesUp)
