@@ -265,6 +265,27 @@ void AddToolItems(TfrmMainDLMR1& form, plat::TMenuItem* settings)
                    {"mnuSettingsResetFont", "Obnovit výchozí písmo", &TfrmMainDLMR1::mnuSettingsResetFontClick});
 }
 
+// Why the data file was not reset, in the words of what is known: a change
+// sent with no answer in time is not said to be unsent.
+const char* ResetKeptMessage(TNSessionEnd::ResetOutcome kept)
+{
+    switch (kept) {
+    case TNSessionEnd::ResetOutcome::ChangesLost:
+        return "Datový soubor nebyl resetován, protože se do něj nepodařilo uložit změny.\n\n"
+               "Změny, které se nepodařilo uložit na disk ani odeslat na server Dalmora, byly ztraceny. Změny, které "
+               "už byly uloženy v tomto počítači, se odešlou po Vašem příštím přihlášení. Poté můžete reset "
+               "datového souboru zopakovat.";
+    case TNSessionEnd::ResetOutcome::ChangesUnconfirmed:
+        return "Datový soubor nebyl resetován: obsahuje změny, o kterých se nepodařilo zjistit, zda je server "
+               "Dalmora přijal.\n\nZměny zůstávají uloženy v tomto počítači a po Vašem příštím přihlášení se "
+               "odešlou znovu. Poté můžete reset datového souboru zopakovat.";
+    default:
+        return "Datový soubor nebyl resetován: obsahuje změny, které se zatím nepodařilo odeslat na server "
+               "Dalmora.\n\nZměny zůstávají uloženy v tomto počítači a odešlou se po Vašem příštím přihlášení. "
+               "Poté můžete reset datového souboru zopakovat.";
+    }
+}
+
 } // namespace
 
 void TfrmMainDLMR1::CreateMenus()
@@ -619,15 +640,7 @@ void TfrmMainDLMR1::mnuHelpResetDataFileClick()
             if (kept == TNSessionEnd::ResetOutcome::Done)
                 return;
             MessageBoxShown = 1;
-            plat::MessageBox(kept == TNSessionEnd::ResetOutcome::ChangesLost
-                                 ? "Datový soubor nebyl resetován, protože se do něj nepodařilo uložit změny.\n\n"
-                                   "Změny, které se nepodařilo uložit na disk ani odeslat na server Dalmora, byly "
-                                   "ztraceny. Změny, které už byly uloženy v tomto počítači, se odešlou po Vašem "
-                                   "příštím přihlášení. Poté můžete reset datového souboru zopakovat."
-                                 : "Datový soubor nebyl resetován: obsahuje změny, které se zatím nepodařilo odeslat "
-                                   "na server Dalmora.\n\nZměny zůstávají uloženy v tomto počítači a odešlou se po "
-                                   "Vašem příštím přihlášení. Poté můžete reset datového souboru zopakovat.",
-                             "Resetovat datový soubor", plat::MB_ICONWARNING);
+            plat::MessageBox(ResetKeptMessage(kept), "Resetovat datový soubor", plat::MB_ICONWARNING);
             MessageBoxShown = 0;
         });
     });

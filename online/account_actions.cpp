@@ -226,8 +226,11 @@ bool TNGlobal::Sync2SubscribeOrganizer(uint32_t organizerId, int32_t position, i
 }
 
 bool TNGlobal::PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position, int32_t alertType,
-                             uint32_t organizerId, uint32_t recordId, uint32_t alertUserId, int32_t maxTotalMs)
+                             uint32_t organizerId, uint32_t recordId, uint32_t alertUserId, int32_t maxTotalMs,
+                             bool* unanswered)
 {
+    if (unanswered != nullptr)
+        *unanswered = false;
     return Guarded("[TNGlobal::PostponeAlert]", false, [&] {
         TNFormBuilder body;
         if (!Sync2SetRequest("postpone-alert", nullptr, 1, &body))
@@ -241,6 +244,8 @@ bool TNGlobal::PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position
         TNDownload download;
         download.MaxTotalMs = maxTotalMs;
         bool online = PostAt(position, body.Text(), download);
+        if (unanswered != nullptr)
+            *unanswered = !online && download.RequestSent;
         // Out of its own short bound, it has nothing to say about the
         // connection.
         int16_t tag = online                    ? __uiOnlineAndLoginNotTested

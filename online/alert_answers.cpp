@@ -42,6 +42,12 @@ constexpr int64_t kLockPollMs = 10;
 // A round holds the lock: its answer is on the network.
 std::atomic<bool> roundSending{false};
 
+int32_t BoundMs(int64_t untilMs)
+{
+    // At least 1: a bound of 0 would be the transport's.
+    return static_cast<int32_t>(std::clamp<int64_t>(untilMs - plat::MonotonicMilliseconds(), 1, INT32_MAX));
+}
+
 // Postpones TNGlobal::PostponeOnService has on the way (position, alert id):
 // the postpone job and the alert display may both find one pending.
 std::mutex onTheWayMutex;
@@ -153,17 +159,17 @@ void TNGlobal::SendAlertAnswersHeld(int64_t untilMs)
             continue;
         // A log-out that waits to send waits for a slow service as long as
         // it waits for an upload.
-        const int64_t boundMs = atTheEnd ? untilMs - nowMs : std::max<int64_t>(kAnswerMaxMs, LogOutSendingLeftMs());
-        if (boundMs <= 0)
+        const int64_t answerUntil = atTheEnd ? untilMs : nowMs + std::max<int64_t>(kAnswerMaxMs, LogOutSendingLeftMs());
+        if (answerUntil <= nowMs)
             return;
-        const auto maxMs = static_cast<int32_t>(std::min<int64_t>(boundMs, INT32_MAX));
-        const bool answered = answer.Kind == kAccepted ? DeleteAcceptedAlert(id, answer.Alert.OrganizerID, maxMs)
-                                                       : PostponeOnService(answer.Alert, maxMs);
-        if (answered) {
+        bool maybe = false;
+        if (SendAlertAnswer(answer.Kind, answer.Alert, answerUntil, &maybe)) {
             AlertAnswerBackOff.Succeeded(answer.Kind, id);
             continue;
         }
-        LogTextUInt("[g.SendAlertAnswers][ERROR] no answer; AlertID = ", id);
+        LogTextUInt(maybe ? "[g.SendAlertAnswers][ERROR] no answer, it may be stored; AlertID = "
+                          : "[g.SendAlertAnswers][ERROR] no answer; AlertID = ",
+                    id);
         // The log-out's next turn sends it again within the log-out's bound:
         // the service may only be slow, and may have stored it.
         if (!atTheEnd && LogOutSendingLeftMs() <= 0) {
@@ -173,6 +179,43 @@ void TNGlobal::SendAlertAnswersHeld(int64_t untilMs)
         }
         return;
     }
+}
+
+bool TNGlobal::SendAlertAnswer(int32_t kind, const TNAlertPostpone& alert, int64_t untilMs, bool* maybe)
+{
+    const uint32_t id = alert.AlertID;
+    // The same postpone again ends at the same time: nothing to ask first.
+    if (kind == kPostponed)
+        return PostponeOnService(alert, BoundMs(untilMs), maybe);
+    if (MayBeStored(kind, id)) {
+        const bool stored = AcceptanceOnService(id, alert.OrganizerID, BoundMs(untilMs), maybe);
+        if (stored || *maybe) {
+            NoteMayBeStored(kind, id, *maybe);
+            return stored;
+        }
+        // Not stored: it goes again, if there is time.
+        NoteMayBeStored(kind, id, false);
+        if (plat::MonotonicMilliseconds() >= untilMs)
+            return false;
+    }
+    const bool confirmed = DeleteAcceptedAlert(id, alert.OrganizerID, BoundMs(untilMs), maybe);
+    NoteMayBeStored(kind, id, *maybe);
+    return confirmed;
+}
+
+void TNGlobal::NoteMayBeStored(int32_t kind, uint32_t id, bool maybe)
+{
+    std::lock_guard<std::mutex> guard(answersMayBeStoredMutex_);
+    if (maybe)
+        answersMayBeStored_.insert({kind, id});
+    else
+        answersMayBeStored_.erase({kind, id});
+}
+
+bool TNGlobal::MayBeStored(int32_t kind, uint32_t id) const
+{
+    std::lock_guard<std::mutex> guard(answersMayBeStoredMutex_);
+    return answersMayBeStored_.count({kind, id}) != 0;
 }
 
 bool TNGlobal::AlertAnswersWaiting()
@@ -191,8 +234,20 @@ bool TNGlobal::AlertAnswerMayGo()
     });
 }
 
-bool TNGlobal::PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTotalMs)
+bool TNGlobal::AlertAnswerMayBeStored()
 {
+    return Guarded("[TNGlobal::AlertAnswerMayBeStored]", false, [this] {
+        const std::vector<PendingAnswer> answers = PendingAnswers();
+        return std::any_of(answers.begin(), answers.end(), [this](const PendingAnswer& answer) {
+            return MayBeStored(answer.Kind, answer.Alert.AlertID);
+        });
+    });
+}
+
+bool TNGlobal::PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTotalMs, bool* unanswered)
+{
+    if (unanswered != nullptr)
+        *unanswered = false;
     return Guarded("[TNGlobal::PostponeOnService]", false, [&] {
         TNPIM* pim = PIM.Has(postpone.Position) ? PIM[postpone.Position] : nullptr;
         if (pim == nullptr)
@@ -209,8 +264,14 @@ bool TNGlobal::PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTot
                 return true;
             postponedTo = pim->Alerts.Items[pos]->AlertTimestamp;
         }
-        if (!PostponeAlert(postpone.Minutes, postpone.AlertID, postpone.Position, postpone.AlertType,
-                           postpone.OrganizerID, postpone.RecordID, postpone.AlertUserID, maxTotalMs))
+        bool noAnswer = false;
+        const bool answered =
+            PostponeAlert(postpone.Minutes, postpone.AlertID, postpone.Position, postpone.AlertType,
+                          postpone.OrganizerID, postpone.RecordID, postpone.AlertUserID, maxTotalMs, &noAnswer);
+        NoteMayBeStored(kPostponed, postpone.AlertID, noAnswer);
+        if (unanswered != nullptr)
+            *unanswered = noAnswer;
+        if (!answered)
             return false;
         TNModelWriteGuard lock;
         if (SignInGeneration != generation) {

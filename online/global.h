@@ -470,8 +470,10 @@ public:
     // Runs on the job thread (job 10): its boxes and cursor are posted.
     bool Sync2SubscribeOrganizer(uint32_t organizerId, int32_t position, int32_t subscribe);
     // True once the service answered; a bound of 0 keeps the transport's.
+    // `unanswered`, when given, tells that it went out and no answer came:
+    // the service may have stored it.
     bool PostponeAlert(int32_t minutes, uint32_t alertId, int32_t position, int32_t alertType, uint32_t organizerId,
-                       uint32_t recordId, uint32_t alertUserId, int32_t maxTotalMs = 0);
+                       uint32_t recordId, uint32_t alertUserId, int32_t maxTotalMs = 0, bool* unanswered = nullptr);
     bool SendStatsToServer_NewAccountButtonClick(int32_t position);
     bool SendStatsToServer_EmptyLoginWindowShown(int32_t position);
     bool SendStatsToServer_ExtendedStats(const TNString& stats, int32_t position);
@@ -675,8 +677,16 @@ public:
                                  const TNString& login, bool* answered = nullptr);
     // delete-accepted-alert of one alert; true once the service confirmed
     // it, which clears the alert's DeletePending. A bound of 0 keeps the
-    // transport's.
-    bool DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs);
+    // transport's. `mayBeStored`, when given, tells that the service may
+    // have the alert deleted all the same: the request went out and no
+    // answer came, or the service refused, as it does for an alert it
+    // deleted already.
+    bool DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs, bool* mayBeStored = nullptr);
+    // Whether an acceptance that may be stored was: one try of
+    // get-alert-on-display-status. True when the service has the alert
+    // handled, which clears its DeletePending as a confirmation does;
+    // `unanswered` when the service could not tell.
+    bool AcceptanceOnService(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs, bool* unanswered);
     bool GetOneTimeLoginLink(const TNString& login, const TNString& password, bool showErrors, TNString* link);
     bool FlagMessageForUsers(const TNString& login, const TNString& password, bool showErrors, uint32_t itemId);
     // The login of the one-shot requests: the active user's, else the
@@ -702,11 +712,15 @@ public:
     bool AlertAnswersWaiting();
     // An answer waits for the service that is not backing off.
     bool AlertAnswerMayGo();
+    // An answer waits that the service may have (its last request went out
+    // and got no answer, or an acceptance was refused), and nobody could
+    // find out yet.
+    bool AlertAnswerMayBeStored();
     // postpone-alert for an alert whose PostponePending is set, unless
     // another thread has its postpone on the way; clears the flag once the
     // service answered and the alert was not postponed again meanwhile.
-    // False when it went out and no answer came.
-    bool PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTotalMs);
+    // False when it went out and no answer came (`unanswered`, when given).
+    bool PostponeOnService(const TNAlertPostpone& postpone, int32_t maxTotalMs, bool* unanswered = nullptr);
 
     // ---- Alert display and the signed-in web link (alert_display.cpp).
     TNAlertDisplayState AlertDisplay;
@@ -744,7 +758,11 @@ private:
     static void ReleaseRequestLockOfThread();
     // Posts a one-shot body of the generation; the answer and whether the
     // post succeeded. Updates the connection text and takes "inst-id".
-    bool PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs = 0);
+    // `unanswered`, when given, tells that it went out and no answer came.
+    bool PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs = 0, bool* unanswered = nullptr);
+    // The service has the alert's acceptance: its DeletePending is cleared,
+    // unless the sign-in of `generation` has ended.
+    bool AcceptanceConfirmed(uint32_t alertId, uint32_t generation);
     // ProcessUserData's steps.
     void ReadAccountFlags(TNString* answer);
     void ReadNamesAndMessage(TNString* answer);
@@ -847,6 +865,19 @@ private:
     int64_t LogOutSendingLeftMs() const;
     // The answers' round, its sending lock held; untilMs 0 for a pass's.
     void SendAlertAnswersHeld(int64_t untilMs);
+    // Answers the service may have stored although it never confirmed them
+    // (kind, alert id): the last request went out and got no answer, or an
+    // acceptance was refused. Kept for the run, whoever signs in: alert ids
+    // are the service's.
+    void NoteMayBeStored(int32_t kind, uint32_t id, bool maybe);
+    bool MayBeStored(int32_t kind, uint32_t id) const;
+    mutable std::mutex answersMayBeStoredMutex_;
+    std::set<std::pair<int32_t, uint32_t>> answersMayBeStored_;
+    // One answer of the round, until `untilMs` (monotonic): true once the
+    // service has it; else `mayBeStored` when the service may have it all
+    // the same. An acceptance that may be stored is asked about first: the
+    // service refuses to delete an alert twice.
+    bool SendAlertAnswer(int32_t kind, const TNAlertPostpone& alert, int64_t untilMs, bool* mayBeStored);
     // Sync2Upsync's steps. The item a pass sends: its upload code and id,
     // its form, whether it is new (a temporary id), and when an earlier
     // attempt of it went out (0 when none did).

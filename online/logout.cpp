@@ -309,7 +309,13 @@ bool TNGlobal::ResetStillWanted(FinalSave finalSave)
     if (!UnsentChanges())
         return true;
     LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
+    // A change whose request got no answer may be on the service: the user
+    // is not told it was not sent.
+    const bool unconfirmed = AlertAnswerMayBeStored();
+    if (unconfirmed)
+        LogText("[g.OdhlasUzivatele] Whether the service has them could not be found out");
     SessionEnd.SetResetOutcome(finalSave == FinalSave::ChangesLost ? TNSessionEnd::ResetOutcome::ChangesLost
+                               : unconfirmed                       ? TNSessionEnd::ResetOutcome::ChangesUnconfirmed
                                                                    : TNSessionEnd::ResetOutcome::ChangesKept);
     return false;
 }

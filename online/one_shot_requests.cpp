@@ -104,11 +104,13 @@ TNString TNGlobal::OneShotLogin() const
     return Setup.GetString("SmsUcet_Username");
 }
 
-bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs)
+bool TNGlobal::PostOneShot(const TNFormBuilder& body, TNString* answer, int32_t maxTotalMs, bool* unanswered)
 {
     TNDownload download;
     download.MaxTotalMs = maxTotalMs;
     bool posted = PostToApi(body.Text(), download);
+    if (unanswered != nullptr)
+        *unanswered = !posted && download.RequestSent;
     if (!posted) {
         if (!download.OwnBoundRanOut)
             UpdateConnectionStatusText(-1, 1, 0);
@@ -266,11 +268,12 @@ bool TNGlobal::GetAlertOnDisplayStatus(uint32_t alertId, uint32_t organizerId, c
     });
 }
 
-bool TNGlobal::DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs)
+bool TNGlobal::DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs, bool* mayBeStored)
 {
+    if (mayBeStored != nullptr)
+        *mayBeStored = false;
     return Guarded("[TNGlobal::DeleteAcceptedAlert]", false, [&] {
-        TNPIM* pim = PIM[0];
-        if (pim == nullptr)
+        if (PIM[0] == nullptr)
             return false;
         uint32_t generation = SignInGeneration;
         // Signed decimals, as the service has always read them.
@@ -282,21 +285,61 @@ bool TNGlobal::DeleteAcceptedAlert(uint32_t alertId, uint32_t organizerId, int32
         AddTail(body);
         TNString answer;
         TNString deleted;
-        if (!PostOneShot(body, &answer, maxTotalMs) || !Text(answer, "alert-deleted", &deleted) ||
-            !deleted.Equals(std::to_string(sentId).c_str(), true, false))
-            return false;
-        TNModelWriteGuard lock;
-        if (SignInGeneration != generation) {
-            LogTextUInt("[g.DeleteAcceptedAlerts][DROPPED] answer of an earlier sign-in; AlertID = ", alertId);
-            return false;
-        }
-        int32_t pos = pim->Alerts.GetAlertPosByID(alertId);
-        if (pos >= 0) {
-            pim->Alerts.Items[pos]->DeletePending = false;
-            pim->Alerts.QueueForSave(pos);
-        }
-        return true;
+        bool unanswered = false;
+        const bool posted = PostOneShot(body, &answer, maxTotalMs, &unanswered);
+        const bool confirmed = posted && Text(answer, "alert-deleted", &deleted) &&
+                               deleted.Equals(std::to_string(sentId).c_str(), true, false);
+        const bool cleared = confirmed && AcceptanceConfirmed(alertId, generation);
+        // The service refuses to delete an alert it deleted already: after
+        // an earlier request that got no answer, or accepted elsewhere.
+        if (mayBeStored != nullptr)
+            *mayBeStored = !cleared && (unanswered || posted);
+        return cleared;
     });
+}
+
+bool TNGlobal::AcceptanceOnService(uint32_t alertId, uint32_t organizerId, int32_t maxTotalMs, bool* unanswered)
+{
+    *unanswered = false;
+    return Guarded("[TNGlobal::AcceptanceOnService]", false, [&] {
+        if (PIM[0] == nullptr)
+            return false;
+        uint32_t generation = SignInGeneration;
+        TNFormBuilder body = Body("get-alert-on-display-status", OneShotLogin());
+        body.Add("Pass", Account().Password).AddUInt("AlertID", alertId).AddUInt("OrganizerID", organizerId);
+        AddTail(body);
+        TNString answer;
+        if (!PostOneShot(body, &answer, maxTotalMs, unanswered))
+            return false;
+        const int64_t resno = Resno(answer);
+        // Neither handled nor not: as if no answer had come.
+        if (resno != 1 && resno != 2) {
+            *unanswered = true;
+            return false;
+        }
+        if (resno == 1)
+            return false;
+        LogTextUInt("[g.AcceptanceOnService] the service has the alert handled; AlertID = ", alertId);
+        // Of an ended sign-in: the next one asks again.
+        *unanswered = !AcceptanceConfirmed(alertId, generation);
+        return !*unanswered;
+    });
+}
+
+bool TNGlobal::AcceptanceConfirmed(uint32_t alertId, uint32_t generation)
+{
+    TNPIM* pim = PIM[0];
+    TNModelWriteGuard lock;
+    if (SignInGeneration != generation || pim == nullptr) {
+        LogTextUInt("[g.DeleteAcceptedAlerts][DROPPED] answer of an earlier sign-in; AlertID = ", alertId);
+        return false;
+    }
+    int32_t pos = pim->Alerts.GetAlertPosByID(alertId);
+    if (pos >= 0) {
+        pim->Alerts.Items[pos]->DeletePending = false;
+        pim->Alerts.QueueForSave(pos);
+    }
+    return true;
 }
 
 bool TNGlobal::GetOneTimeLoginLink(const TNString& login, const TNString& password, bool showErrors, TNString* link)

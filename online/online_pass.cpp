@@ -242,36 +242,54 @@ void TOnline::RunSteps(uint32_t generation)
         Calling("SendAlertAnswers");
         g.SendAlertAnswers();
     }
-    // A confirmed upload ends the pass; the next one follows at once. While
-    // a log-out waits, a pass only sends. Once the exit or a log-out has
-    // cut its sign-in off, it has nothing left to ask: the alerts' check
-    // alone would retry for seconds while the exit waits.
-    if (uploadedId_ != 0 || g.SessionEnd.LogOutUnderWay() || g.SignInGeneration != generation)
+    // A confirmed upload ends the pass; the next one follows at once.
+    if (uploadedId_ != 0)
         return;
-    Calling("Sync2GetActualUserProfilePicture");
-    g.Sync2GetActualUserProfilePicture(false);
-    Calling("onlineSaveSettingsAndPIM");
-    onlineSaveSettingsAndPIM(now);
-    Calling("onlineDisplayAlerts");
-    onlineDisplayAlerts();
-    Calling("onlineCheckOrganizersExistence");
-    onlineCheckOrganizersExistence();
-    Calling("Sync2GetContactsUsersProfilePictures");
-    g.Sync2GetContactsUsersProfilePictures();
-    Calling("Sync2GetContactsRequestsProfilePictures");
-    g.Sync2GetContactsRequestsProfilePictures();
-    Calling("onlineGetObjectData");
-    onlineGetObjectData();
-    Calling("onlineIgnoreOrAcceptContactsRequests");
-    onlineIgnoreOrAcceptContactsRequests();
-    Calling("onlineMarkAllNotificationsAsRead");
-    onlineMarkAllNotificationsAsRead();
-    Calling("onlineProceedAPIQueue");
-    g.onlineProceedAPIQueue();
-    Calling("onlineGetAvailableOrganizers");
-    onlineGetAvailableOrganizers(now);
-    Calling("onlineOrganizersFullResync");
-    onlineOrganizersFullResync(now);
+    // While a log-out waits, a pass only sends, also when the log-out began
+    // during these steps. Once the exit or a log-out has cut its sign-in
+    // off, it has nothing left to ask: the alerts' check alone would retry
+    // for seconds while the exit waits.
+    auto next = [generation](const char* step) {
+        if (g.SessionEnd.LogOutUnderWay() || g.SignInGeneration != generation)
+            return false;
+        Calling(step);
+        return true;
+    };
+    if (next("Sync2GetActualUserProfilePicture"))
+        g.Sync2GetActualUserProfilePicture(false);
+    if (next("onlineSaveSettingsAndPIM"))
+        onlineSaveSettingsAndPIM(now);
+    if (next("onlineDisplayAlerts"))
+        onlineDisplayAlerts();
+    if (next("onlineCheckOrganizersExistence"))
+        onlineCheckOrganizersExistence();
+    if (next("Sync2GetContactsUsersProfilePictures"))
+        g.Sync2GetContactsUsersProfilePictures();
+    if (next("Sync2GetContactsRequestsProfilePictures"))
+        g.Sync2GetContactsRequestsProfilePictures();
+    if (next("onlineGetObjectData"))
+        onlineGetObjectData();
+    if (next("onlineIgnoreOrAcceptContactsRequests"))
+        onlineIgnoreOrAcceptContactsRequests();
+    if (next("onlineMarkAllNotificationsAsRead"))
+        onlineMarkAllNotificationsAsRead();
+    if (next("onlineProceedAPIQueue"))
+        g.onlineProceedAPIQueue();
+    if (next("onlineGetAvailableOrganizers"))
+        onlineGetAvailableOrganizers(now);
+    if (next("onlineOrganizersFullResync"))
+        onlineOrganizersFullResync(now);
+}
+
+// A log-out that began while the pass downloads gets the service for what
+// waits to go up: the download on the network ends, no other starts. New
+// items that wait for a download's match wait for this one.
+bool TOnline::DownloadMayGoOn()
+{
+    if (!g.SessionEnd.LogOutUnderWay() || g.MatchNewItemsFirst)
+        return true;
+    LogText("[TOnline::onlineSynchronise] a log-out began: no further download");
+    return false;
 }
 
 bool TOnline::onlineSynchronise(int64_t now)
@@ -309,25 +327,37 @@ bool TOnline::onlineSynchronise(int64_t now)
         bool dataChanged = false;
         bool recordsChanged = false;
         const int32_t downloadedBefore = DownloadedItems();
+        bool goOn = true;
+        auto downloadGoesOn = [&goOn] {
+            goOn = goOn && DownloadMayGoOn();
+            return goOn;
+        };
         calling("Sync2UsersOrganizers");
         g.Sync2UsersOrganizers(&organizersChanged);
         LogTextInt("[TOnline::onlineSynchronise] Sync2UsersOrganizers_sync_pim_result = ", organizersChanged ? 1 : 0);
-        calling("Sync2Alerts_Notifications_Contacts_Groups_Types_etc");
-        g.Sync2Alerts_Notifications_Contacts_Groups_Types_etc(&dataChanged);
-        LogTextInt("[TOnline::onlineSynchronise] Sync2Alerts_Notifications_Contacts_Groups_Types_sync_pim_result = ",
-                   dataChanged ? 1 : 0);
-        calling("Sync2Records");
-        g.Sync2Records(&recordsChanged);
-        LogTextInt("[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = ", recordsChanged ? 1 : 0);
+        if (downloadGoesOn()) {
+            calling("Sync2Alerts_Notifications_Contacts_Groups_Types_etc");
+            g.Sync2Alerts_Notifications_Contacts_Groups_Types_etc(&dataChanged);
+            LogTextInt(
+                "[TOnline::onlineSynchronise] Sync2Alerts_Notifications_Contacts_Groups_Types_sync_pim_result = ",
+                dataChanged ? 1 : 0);
+        }
+        if (downloadGoesOn()) {
+            calling("Sync2Records");
+            g.Sync2Records(&recordsChanged);
+            LogTextInt("[TOnline::onlineSynchronise] Sync2Records_sync_pim_result = ", recordsChanged ? 1 : 0);
+        }
         pageTaken_ = DownloadedItems() != downloadedBefore;
         // Where a long first download stands: the records taken so far, and
         // whether another page follows at once (none after the last one).
         const std::string taken = std::to_string(g.SyncCounters.Downloaded[1].load()) +
                                   ", next page at once = " + (g.NewSyncWanted != 0 ? "1" : "0");
         LogWrite("[TOnline::onlineSynchronise] records downloaded = ", taken.c_str(), false);
-        calling("Sync2GetImagesAndAditionalDataAndTestShownRecords");
-        g.Sync2GetImagesAndAditionalDataAndTestShownRecords();
-        calling("Sync2GetImagesAndAditionalDataAndTestShownRecords...and done");
+        if (downloadGoesOn()) {
+            calling("Sync2GetImagesAndAditionalDataAndTestShownRecords");
+            g.Sync2GetImagesAndAditionalDataAndTestShownRecords();
+            calling("Sync2GetImagesAndAditionalDataAndTestShownRecords...and done");
+        }
         result = organizersChanged || dataChanged || recordsChanged;
     }
     for (int32_t position = 0; position < App.PimServersCount && position < kMaxPimServers; ++position) {

@@ -51,6 +51,9 @@ private:
     // Whether this thread runs the next pass itself, at once: to go on with
     // a drain of uploads, or to fetch the next page of a download.
     static bool StillSignedIn(uint32_t generation);
+    // The pass's download goes on with its next request: no log-out began,
+    // or new items wait for the download's match.
+    static bool DownloadMayGoOn();
     bool DrainGoesOn(uint32_t generation) const;
     bool NextPageAtOnce(uint32_t generation) const;
 

@@ -113,10 +113,11 @@ public:
     bool ResetWanted() const { return resetWanted_.load(); }
     bool TakeResetWanted() { return resetWanted_.exchange(false); }
     // Why the log-out kept the data file asked to be reset: it held changes
-    // the service does not have yet, and some that the disk would not take
-    // were lost with the user's consent. Whoever asked for the reset tells
-    // the user, once.
-    enum class ResetOutcome : uint8_t { Done, ChangesKept, ChangesLost };
+    // the service does not have yet, some of them sent with no answer in
+    // time (the service may have them), and some that the disk would not
+    // take were lost with the user's consent. Whoever asked for the reset
+    // tells the user, once.
+    enum class ResetOutcome : uint8_t { Done, ChangesKept, ChangesUnconfirmed, ChangesLost };
     void SetResetOutcome(ResetOutcome outcome) { resetOutcome_ = outcome; }
     ResetOutcome TakeResetOutcome() { return resetOutcome_.exchange(ResetOutcome::Done); }
 

@@ -342,17 +342,19 @@ TEST_F(MenusTest, ResettingTheDataFileAsksFirst)
 // The log-out keeps a data file that holds changes the service does not
 // have; the user learns that it was not reset, and only then. Changes the
 // disk would not take, lost with the user's consent, are not said to be
-// kept.
+// kept; changes sent with no answer in time are not said to be unsent.
 TEST_F(MenusTest, AResetThatKeptTheDataFileSaysSo)
 {
     const struct {
         const char* name;
         TNSessionEnd::ResetOutcome kept;
         bool claimsKept;
+        bool claimsUnsent;
     } rows[] = {
-        {"removed", TNSessionEnd::ResetOutcome::Done, false},
-        {"kept", TNSessionEnd::ResetOutcome::ChangesKept, true},
-        {"kept, changes lost", TNSessionEnd::ResetOutcome::ChangesLost, false},
+        {"removed", TNSessionEnd::ResetOutcome::Done, false, false},
+        {"kept", TNSessionEnd::ResetOutcome::ChangesKept, true, true},
+        {"kept, whether the service has them unknown", TNSessionEnd::ResetOutcome::ChangesUnconfirmed, true, false},
+        {"kept, changes lost", TNSessionEnd::ResetOutcome::ChangesLost, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -374,6 +376,10 @@ TEST_F(MenusTest, AResetThatKeptTheDataFileSaysSo)
         EXPECT_NE(told.find("nebyl resetován"), std::string::npos) << told;
         EXPECT_EQ(told.find("zůstávají uloženy") != std::string::npos, row.claimsKept) << told;
         EXPECT_EQ(told.find("byly ztraceny") != std::string::npos, !row.claimsKept) << told;
+        EXPECT_EQ(told.find("nepodařilo odeslat na server") != std::string::npos, row.claimsUnsent) << told;
+        EXPECT_EQ(told.find("nepodařilo zjistit") != std::string::npos,
+                  row.kept == TNSessionEnd::ResetOutcome::ChangesUnconfirmed)
+            << told;
     }
 }
 

@@ -451,7 +451,9 @@ TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
 }
 
 // An answer to an alert that the service has not confirmed keeps the file
-// at a reset too: the next sign-in sends it.
+// at a reset too: the next sign-in sends it. This service refuses the
+// acceptance, as it would one of an alert it deleted already, and cannot
+// say whether it has the alert handled: the user is told just that.
 TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
 {
     SignIn();
@@ -461,7 +463,7 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     g.SessionEnd.AskForReset();
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::ChangesKept);
+    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::ChangesUnconfirmed);
 }
 
 // Only the first data set's acceptances ever go up: one in a second data set
@@ -524,7 +526,7 @@ protected:
 // A reset asked for right after an alert was accepted and another
 // postponed: the log-out sends both answers, once each, and the data file
 // goes. A service that answers neither keeps the file, and the log-out
-// still ends.
+// still ends; the user is not told that what went out was not sent.
 TEST_F(LogoutAlertAnswersTest, ALogOutSendsTheAnswersToAlertsBeforeTheReset)
 {
     const struct {
@@ -553,7 +555,7 @@ TEST_F(LogoutAlertAnswersTest, ALogOutSendsTheAnswersToAlertsBeforeTheReset)
         ASSERT_TRUE(g.OdhlasUzivatele(false));
         EXPECT_EQ(std::filesystem::exists(file), !row.answering);
         EXPECT_EQ(g.SessionEnd.TakeResetOutcome(),
-                  row.answering ? TNSessionEnd::ResetOutcome::Done : TNSessionEnd::ResetOutcome::ChangesKept);
+                  row.answering ? TNSessionEnd::ResetOutcome::Done : TNSessionEnd::ResetOutcome::ChangesUnconfirmed);
         if (row.answering) {
             EXPECT_EQ(accounts_.RequestsNamed("delete-accepted-alert").size() - acceptsBefore, 1u);
             EXPECT_EQ(accounts_.RequestsNamed("postpone-alert").size() - postponesBefore, 1u);
@@ -1323,27 +1325,89 @@ TEST_F(LogoutSendsTest, AtTheEndOfTheSessionWhatTheDiskWouldNotTakeGoesUpFirst)
 
 // A reset asked for while the answer to an alert is still on the network,
 // before a service that answers each request in 3.5 s: the log-out waits
-// for it within its own bound, as it waits for an upload, and resets.
+// for it within its own bound, as it waits for an upload, and resets. The
+// answer cut off by the alert display's own bound may be stored: the
+// log-out asks the service before it sends it again, which a service that
+// deleted the alert already would refuse.
 TEST_F(LogoutAlertAnswersTest, AResetWaitsForAnAnswerStillOnItsWay)
 {
-    const uint32_t accepted = SeedAlert(sync_.SeedRecord(501, "Porada pomalu"));
+    const struct {
+        const char* name;
+        bool refusesAgain;
+    } rows[] = {{"the service takes it again", false}, {"the service refuses it again", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint32_t accepted = SeedAlert(sync_.SeedRecord(501, std::string("Porada pomalu ") + row.name));
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        const std::string file = RecordFile();
+        const int acceptsBefore = Count("delete-accepted-alert");
+        if (row.refusesAgain) {
+            accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Delay(3500),
+                                  test_service::kAlways);
+            accounts_.ArmApiFault("delete-accepted-alert", test_service::ApiFault::Delay(3500));
+            accounts_.ArmApiFault("delete-accepted-alert", test_service::ApiFault::Refuse(), test_service::kAlways);
+        } else {
+            accounts_.ArmApiFault("delete-accepted-alert", test_service::ApiFault::Delay(3500), test_service::kAlways);
+        }
+        Answer(accepted, true);
+        // The alert display sends it with its own short bound.
+        const int sentBefore = LogLinesContaining("ApiReq=delete%2Daccepted%2Dalert");
+        std::thread display([] { g.SendAlertAnswers(); });
+        ASSERT_TRUE(RunUntil([&] { return LogLinesContaining("ApiReq=delete%2Daccepted%2Dalert") > sentBefore; }));
+        g.SessionEnd.AskForReset();
+        const bool loggedOut = g.OdhlasUzivatele(false);
+        display.join();
+        ASSERT_TRUE(loggedOut);
+        EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        test_service::StoredItem stored;
+        ASSERT_TRUE(sync_.Find(test_service::kAlerts, accepted, stored));
+        EXPECT_NE(stored.Deleted, 0);
+        if (row.refusesAgain) {
+            EXPECT_EQ(Count("delete-accepted-alert") - acceptsBefore, 1);
+        }
+        accounts_.DisarmApiFaults();
+        ASSERT_TRUE(RunUntil([&] { return accounts_.InFlight() == 0; }));
+    }
+}
+
+// "Beru na vědomí", and a reset 1.6 s later, while the pass the answer
+// asked for downloads from a service that answers each request in 6 s: the
+// pass starts no further download, and the answer gets what is left of the
+// log-out's bound. Whatever the machine's speed, the user is never told
+// that an answer the service has was not sent.
+TEST_F(LogoutAlertAnswersTest, AResetRightAfterAnAnswerToASlowServiceSendsItFirst)
+{
+    const uint32_t accepted = SeedAlert(sync_.SeedRecord(501, "Porada u pomalého serveru"));
     SignIn();
     WindowState.SetActivePage("Dnes");
     const std::string file = RecordFile();
-    accounts_.ArmApiFault("delete-accepted-alert", test_service::ApiFault::Delay(3500), test_service::kAlways);
+    accounts_.ArmApiFault(test_service::AccountService::kEveryRequest, test_service::ApiFault::Delay(6000),
+                          test_service::kAlways);
+    const int downloadsBefore = LogLinesContaining("Calling Sync2UsersOrganizers");
+    const int recordsBefore = Count("get-records");
     Answer(accepted, true);
-    // The alert display sends it with its own short bound.
-    std::thread display([] { g.SendAlertAnswers(); });
-    ASSERT_TRUE(RunUntil([&] { return LogLinesContaining("ApiReq=delete%2Daccepted%2Dalert") > 0; }));
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return LogLinesContaining("Calling Sync2UsersOrganizers") > downloadsBefore; }));
+    plat::SleepMilliseconds(1600);
     g.SessionEnd.AskForReset();
-    const bool loggedOut = g.OdhlasUzivatele(false);
-    display.join();
-    ASSERT_TRUE(loggedOut);
-    EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
-    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    const TNSessionEnd::ResetOutcome outcome = g.SessionEnd.TakeResetOutcome();
+    // What the service does with the requests still on their way is done.
+    ASSERT_TRUE(RunUntil([&] { return accounts_.InFlight() == 0; }));
     test_service::StoredItem stored;
     ASSERT_TRUE(sync_.Find(test_service::kAlerts, accepted, stored));
-    EXPECT_NE(stored.Deleted, 0);
+    const bool onTheService = stored.Deleted != 0;
+    EXPECT_EQ(LogLinesContaining("a log-out began: no further download"), 1);
+    EXPECT_EQ(Count("get-records"), recordsBefore) << "a download started after the reset";
+    if (outcome == TNSessionEnd::ResetOutcome::Done) {
+        EXPECT_TRUE(onTheService);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+        EXPECT_EQ(outcome, TNSessionEnd::ResetOutcome::ChangesUnconfirmed)
+            << "the service has the answer: " << onTheService;
+    }
     accounts_.DisarmApiFaults();
 }
 
