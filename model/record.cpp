@@ -233,6 +233,7 @@ void TNPIMRecord::CopyFields(const TNPIMRecord& from, TNPIMRecord* shareTextsOf)
     OldID = source->OldID;
     Created = source->Created;
     Changed = source->Changed;
+    ServiceChanged = source->ServiceChanged;
     Deleted = source->Deleted;
     OrganizerID = source->OrganizerID;
     CreatedByUserID = source->CreatedByUserID;
@@ -339,6 +340,7 @@ void TNPIMRecord::WriteFieldsTo(TNBodyWriter& w) const
     w.Unsigned(extras.PromoterID, 4);
     w.String(Place);
     w.Unsigned(extras.PlaceID, 4);
+    w.Unsigned(ServiceChanged, 4);
 }
 
 bool TNPIMRecord::Save(int32_t queuePos, int32_t fid)
@@ -404,6 +406,9 @@ bool TNPIMRecord::ReadFieldsFrom(TNBodyReader& r, uint32_t version)
     SetExtra(&TNRecordExtras::PromoterID, r.Unsigned(4));
     r.String(Place);
     SetExtra(&TNRecordExtras::PlaceID, r.Unsigned(4));
+    // Before version 5 only a record not waiting for upload tells its
+    // service stamp: the one it was downloaded with.
+    ServiceChanged = version >= 5 ? r.Unsigned(4) : (PleaseSync ? 0 : Changed);
     return r.Ok();
 }
 

@@ -137,7 +137,7 @@ public:
     static constexpr int32_t kRequestStrings = 10;
     static constexpr int32_t kOccurrencesPerRequest = 100;
     // Version written by Save.
-    static constexpr uint8_t kStoredVersion = 4;
+    static constexpr uint8_t kStoredVersion = 5;
 
     TNPIM* ParentPIM = nullptr;
     TNPIMOrganizer* Organizer = nullptr;
@@ -157,6 +157,9 @@ public:
     int32_t Type = 0;
     int32_t EventType = 0;
     uint32_t LocalChanged = 0;
+    // The service's stamp of the copy this record was last downloaded as
+    // or sent as: what a pending edit was made over. 0 when not known.
+    uint32_t ServiceChanged = 0;
     TNString Text;
     int32_t Importance = 0;
     int32_t Finished = 0;
@@ -281,6 +284,8 @@ public:
     // form only carries along (tag, organizer move, series mode, sharing),
     // which the copy cannot show.
     bool SendsWhatCopyHolds(TNPIMRecord& copy);
+    // The same for a form this record sent earlier.
+    bool HoldsWhatFormSent(const TNString& sent);
     // Takes from the service's copy what only the service sets: the author
     // and the stamps.
     void TakeAuthorAndStamps(const TNPIMRecord& copy);

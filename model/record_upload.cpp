@@ -263,11 +263,19 @@ bool TNPIMRecord::SendsWhatCopyHolds(TNPIMRecord& copy)
     return StoredPairs(mine.View()) == StoredPairs(theirs.View());
 }
 
+bool TNPIMRecord::HoldsWhatFormSent(const TNString& sent)
+{
+    TNString mine;
+    GetDataToSync(&mine);
+    return StoredPairs(mine.View()) == StoredPairs(sent.View());
+}
+
 void TNPIMRecord::TakeAuthorAndStamps(const TNPIMRecord& copy)
 {
     CreatedByUserID = copy.CreatedByUserID;
     Created = copy.Created;
     Changed = copy.Changed;
+    ServiceChanged = copy.ServiceChanged;
 }
 
 TNString TNPIMRecord::ByteToString(uint8_t value)

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -323,16 +324,21 @@ int32_t TNPIMRecords::Add(TNString* element, bool inOrder)
                 pos = p;
             }
         });
+        bool yielded = false;
         if (pos >= 0 && Items[pos]->PleaseSync) {
-            // The user's change waits for upload and wins: the service's copy
-            // only counts for the download, and comes again after the upload.
             uint32_t changed = 0;
             TNAnswerItem(*element).Number("Changed", changed);
-            if (inOrder) {
-                CountForOrganizer(Items[pos]->OrganizerID, changed);
+            yielded = YieldsToNewerCopy(pos, *element, changed);
+            if (!yielded) {
+                // The user's change waits for upload and wins over the copy
+                // it was made over: that copy only counts for the download,
+                // and comes again after the upload.
+                if (inOrder) {
+                    CountForOrganizer(Items[pos]->OrganizerID, changed);
+                }
+                LogTextUInt("[TNPIMRecords::Add] pending local change kept; ID = ", id);
+                return pos;
             }
-            LogTextUInt("[TNPIMRecords::Add] pending local change kept; ID = ", id);
-            return pos;
         }
         const bool isNew = pos < 0;
         if (isNew) {
@@ -348,8 +354,13 @@ int32_t TNPIMRecords::Add(TNString* element, bool inOrder)
         const uint32_t downloadedStamp = record.Changed;
         // 2.-4. The answer's fields; what was built from the old ones goes.
         record.ParseFromXML(element);
+        record.ServiceChanged = record.Changed;
         if (!inOrder && downloadedStamp != 0) {
             record.Changed = downloadedStamp;
+        }
+        // The edit's local stamp is no download position.
+        if (yielded && !inOrder) {
+            KeepBelowDownloadPosition(record);
         }
         NoteIDChanged(pos);
         pimDataReceived = true;
@@ -368,6 +379,100 @@ int32_t TNPIMRecords::Add(TNString* element, bool inOrder)
         SaveOrDeleteRecordByPos(pos, false);
         return pos;
     });
+}
+
+uint32_t TNPIMRecords::BaseOf(const TNPIMRecord& record) const
+{
+    if (record.ServiceChanged != 0) {
+        return record.ServiceChanged;
+    }
+    const TNPIMOrganizer* organizer =
+        ParentPIM != nullptr ? ParentPIM->Organizers.GetOrganizerByID(record.OrganizerID) : nullptr;
+    return organizer != nullptr ? organizer->recordsLastRequestTime : 0;
+}
+
+bool TNPIMRecords::YieldsToNewerCopy(int32_t pos, TNString& element, uint32_t changed)
+{
+    TNPIMRecord& record = *Items[pos];
+    if (changed <= BaseOf(record)) {
+        return false;
+    }
+    // What the copy holds, in the form the edit would go up in.
+    TNPIMRecord copy(ParentPIM);
+    copy.Copy(&record);
+    copy.ParseFromXML(&element);
+    auto unanswered = unansweredUploads_.find(record.ID);
+    if (unanswered != unansweredUploads_.end()) {
+        const bool own = copy.Deleted == 0 && copy.HoldsWhatFormSent(unanswered->second);
+        unansweredUploads_.erase(unanswered);
+        if (own) {
+            // The edit is made over this copy: it still goes up.
+            record.ServiceChanged = changed;
+            LogTextUInt("[TNPIMRecords::Add] the copy of an unanswered upload; the later edit kept; ID = ", record.ID);
+            return false;
+        }
+    }
+    LogTextUInt("[TNPIMRecords::Add] the service's copy is newer than the pending edit's base; ID = ", record.ID);
+    if (record.Deleted != 0 || copy.Deleted != 0 || !record.SendsWhatCopyHolds(copy)) {
+        // Which text is newer cannot be told from here: the service keeps
+        // its own, the edit becomes a record of its own. A deletion made
+        // here gives way: the other text stays.
+        if (record.Deleted == 0 && !KeepAsNewRecord(pos)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TNPIMRecords::KeepAsNewRecord(int32_t pos)
+{
+    const uint32_t id = GetNextID();
+    if (id == 0 || !Resize(Count + 1)) {
+        LogText("[TNPIMRecords::KeepAsNewRecord][ERROR] no new record for the edit");
+        return false;
+    }
+    const int32_t copyPos = Count - 1;
+    TNPIMRecord& record = *Items[pos];
+    TNPIMRecord& copy = *Items[copyPos];
+    copy.Copy(&record);
+    copy.Virtual = false;
+    copy.DoNotSave = false;
+    copy.ID = id;
+    copy.OldID = 0;
+    copy.ServiceChanged = 0;
+    copy.Created = TNLocalClock::Now32();
+    copy.Changed = copy.Created;
+    // One occurrence of a series stands alone; a master takes its series.
+    copy.RecurrenceMasterID = 0;
+    copy.PleaseSyncRecurrence = copy.RecurrenceFrequency != 0;
+    copy.PleaseSync = true;
+    copy.IndexedDays = {};
+    NoteIDChanged(copyPos);
+    keptAsCopies_.push_back(copy.CurrentTitle());
+    LogTextUInt("[TNPIMRecords::KeepAsNewRecord] the edit kept as a new record; ID = ", id);
+    SaveOrDeleteRecordByPos(copyPos, false);
+    return true;
+}
+
+std::vector<std::string> TNPIMRecords::TakeKeptAsCopies()
+{
+    TNModelWriteGuard lock;
+    return std::exchange(keptAsCopies_, {});
+}
+
+void TNPIMRecords::NoteServiceStamp(uint32_t id, uint32_t changed)
+{
+    TNModelWriteGuard lock;
+    unansweredUploads_.erase(id);
+    if (TNPIMRecord* record = changed != 0 ? GetRecordByID(id) : nullptr) {
+        record->ServiceChanged = std::max(record->ServiceChanged, changed);
+    }
+}
+
+void TNPIMRecords::NoteUnansweredUpload(uint32_t id, const TNString& form)
+{
+    TNModelWriteGuard lock;
+    unansweredUploads_[id] = form;
 }
 
 void TNPIMRecords::CountForOrganizer(uint32_t organizerID, uint32_t changed)

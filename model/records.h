@@ -87,7 +87,22 @@ public:
     // counts for nothing, and a record already downloaded keeps the stamp of
     // that download, since a data set loaded again takes the newest stamps
     // it holds as its positions and would pass over older changes of others.
+    //
+    // A pending edit goes up over the service's copy it was made over. A
+    // newer copy than that (another device's change, or this one's own
+    // upload whose confirmation was lost) takes the record instead; when the
+    // edit says something else, it is kept as a new record waiting for
+    // upload, and named by TakeKeptAsCopies.
     int32_t Add(TNString* element, bool inOrder = true);
+    // The titles of the edits kept as new records since the last call.
+    std::vector<std::string> TakeKeptAsCopies();
+    // The service stored the record's copy under this stamp (an upload's
+    // answer): a later edit is made over that copy.
+    void NoteServiceStamp(uint32_t id, uint32_t changed);
+    // An upload of the record went out and its answer did not come: the
+    // service may hold that form under a stamp not known here, which is no
+    // other party's change.
+    void NoteUnansweredUpload(uint32_t id, const TNString& form);
     bool SaveOrDeleteRecordByPos(int32_t pos, bool stampDeleted);
     // The name the other collections give it.
     void QueueForSave(int32_t pos) { SaveOrDeleteRecordByPos(pos, false); }
@@ -152,7 +167,19 @@ public:
 
 private:
     void KeepBelowDownloadPosition(TNPIMRecord& record) const;
+    // The service's stamp a pending edit was made over; a record that does
+    // not know it (stored before it was kept) was made over no copy newer
+    // than its organizer's download position.
+    uint32_t BaseOf(const TNPIMRecord& record) const;
+    // Whether the element, a copy of the pending record at pos stamped
+    // `changed`, replaces it; the edit is kept as a new record first when it
+    // differs from the copy.
+    bool YieldsToNewerCopy(int32_t pos, TNString& element, uint32_t changed);
+    // A new record waiting for upload with the fields of the one at pos.
+    bool KeepAsNewRecord(int32_t pos);
     std::vector<uint32_t> arrivals_;
+    std::vector<std::string> keptAsCopies_;
+    std::unordered_map<uint32_t, TNString> unansweredUploads_;
     // Positions of each ID and of each temporary OldID, and what the index
     // holds for each slot.
     TNIDPositionsMap byID_;

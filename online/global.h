@@ -312,6 +312,10 @@ public:
     // (AdoptUploadedCopies), so that an item whose answer came just before
     // a crash does not go up a second time.
     std::atomic<bool> MatchNewItemsFirst{false};
+    // A data set was loaded again: until a download of its records has
+    // ended, an edited record's copy on the service is asked for before the
+    // edit goes up (EditMayGoUp). Clears the records asked for.
+    void ForgetServiceCopiesSeen();
     // A new record, tag or tag assignment whose upload may have been stored
     // without its answer reaching here: an attempt that went out and got no
     // readable answer, or any new item of a data set loaded again. The
@@ -889,6 +893,15 @@ private:
         int64_t earlierAttempt = 0;
     };
     bool UploadSkipped();
+    // Whether an edit of a record the service holds may go up over the
+    // service's copy. Before this run's first whole download of the records,
+    // the copy is asked for (get-one-record) and taken in as a download's:
+    // a copy newer than the one the edit was made over takes the record,
+    // and the edit, when it differs, is kept as a new record.
+    bool EditMayGoUp(const TNUploadItem& item);
+    // Tells the user of the edits a newer copy on the service made into
+    // records of their own.
+    void TellOfEditsKeptAsCopies();
     bool UploadMayStart(TNPIM* pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
     TNUploadItem PickUpload(TNPIM& pim, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
     bool HeldForDisk(TNPIM& pim, const TNUploadItem& item, const std::set<std::pair<int32_t, uint32_t>>& lastChance);
@@ -899,6 +912,12 @@ private:
     bool UpdateRecurrence(uint32_t oldId, uint32_t newId);
     // The id a record confirmed from oldId holds now.
     uint32_t ConfirmedRecordId(uint32_t oldId);
+
+    // This run's data set has taken in a whole download of its records, and
+    // the records whose copies were asked for before it.
+    std::atomic<bool> recordsDownloaded_{false};
+    std::mutex copiesSeenMutex_;
+    std::set<uint32_t> copiesSeen_;
 
     std::mutex organizersToCheckMutex_;
     std::vector<uint32_t> organizersToCheck_;

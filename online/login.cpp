@@ -207,6 +207,7 @@ void TLogin::LoadLocalData()
             }
             g.UploadAttempts.KeepOnly(pending);
             g.MatchNewItemsFirst = !pending.empty();
+            g.ForgetServiceCopiesSeen();
             // A temporary id that went out in an earlier run, or before a
             // log-out or a reset, still names its item on the service: the
             // ids start above every one.

@@ -37,19 +37,34 @@ constexpr uint32_t kSettingsChange = 1;
 constexpr int64_t kSendAtSessionEndMs = 1500;
 constexpr int64_t kPollMs = 25;
 
-// How many changes are at risk, and the first of them in words.
+// How many changes are at risk, and the first of them in words: those
+// neither here nor on the service under one heading, those the service has
+// (an older copy here would go up over them) under another.
 std::string DescribeChangesAtRisk(const std::vector<TNChangeAtRisk>& atRisk)
 {
-    std::string text = "Změny, které nejsou uloženy v tomto počítači ani na serveru Dalmora: ";
-    text += std::to_string(atRisk.size());
+    std::string text;
     size_t named = 0;
-    for (const TNChangeAtRisk& change : atRisk) {
-        if (named == kChangesNamed) {
-            text += "\n…";
-            break;
+    for (const bool onTheService : {false, true}) {
+        const auto count = std::count_if(atRisk.begin(), atRisk.end(), [&](const TNChangeAtRisk& change) {
+            return change.OnTheService == onTheService;
+        });
+        if (count == 0)
+            continue;
+        if (!text.empty())
+            text += "\n\n";
+        text += onTheService ? "Změny, které jsou na serveru Dalmora, ale nejsou uloženy v tomto počítači: "
+                             : "Změny, které nejsou uloženy v tomto počítači ani na serveru Dalmora: ";
+        text += std::to_string(count);
+        for (const TNChangeAtRisk& change : atRisk) {
+            if (change.OnTheService != onTheService)
+                continue;
+            if (named == kChangesNamed) {
+                text += "\n…";
+                break;
+            }
+            text += "\n" + change.Text;
+            ++named;
         }
-        text += "\n" + change.Text;
-        ++named;
     }
     return text;
 }

@@ -346,6 +346,9 @@ bool TNGlobal::Sync2Records(bool* dataChanged)
                 anotherPass = SyncPIM(&block, 1, dataChanged);
                 if (!anotherPass && (MatchNewItemsFirst || AnyMaybeStored()))
                     confirmedRecords = AdoptUploadedCopies(&askByAttempt, &heldToo);
+                if (!anotherPass)
+                    recordsDownloaded_ = true;
+                TellOfEditsKeptAsCopies();
             }
         }
         // Records edited since their attempts are told from their copies by

@@ -4,6 +4,7 @@
 #include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/guard.h"
+#include "foundation/hooks.h"
 #include "foundation/local_clock.h"
 #include "foundation/local_ids.h"
 #include "foundation/log.h"
@@ -96,6 +97,8 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
             return UploadSkipped();
         TNUploadItem item = PickUpload(*pim, lastChance);
         if (item.id == 0)
+            return UploadSkipped();
+        if (!EditMayGoUp(item))
             return UploadSkipped();
         if (HeldForDisk(*pim, item, lastChance)) {
             LogText("[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass");
@@ -233,8 +236,11 @@ void TNGlobal::UploadFailed(const TNUploadItem& item, bool refused, bool request
     int64_t bound = std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
     UploadBackOff.Failed(item.type, item.id, plat::MonotonicMilliseconds(), bound);
     LogItemLine("[TNGlobal::Sync2Upsync][BACK_OFF] upload_sync_id = ", std::to_string(item.id).c_str());
-    if (!item.newItem)
+    if (!item.newItem) {
+        if (item.type == TNPIM::kUploadRecords && !refused && requestSent && PIM[0] != nullptr)
+            PIM[0]->Records->NoteUnansweredUpload(item.id, item.form);
         return;
+    }
     // A refusal stored nothing, and an attempt that never went out leaves
     // the earlier one's time; any other failure of an attempt that went out
     // may have stored a new item, until a time-out from now, when the client
@@ -266,7 +272,95 @@ bool TNGlobal::ApplyUploadAnswer(TNString* answer, int32_t type, uint32_t id, co
     if (ReadAnswerNumber(answer, "uploaded-sync-new-changed", &newChanged))
         LogTextUInt("[g.Sync2Upsync] uploaded_sync_new_changed = ", newChanged);
     LogTextInt("[g.Sync2Upsync] Calling PIM[0]->DataUpSynced... upload_sync_type = ", type);
-    return ConfirmUpload(type, id, newId, sentForm, false);
+    if (!ConfirmUpload(type, id, newId, sentForm, false))
+        return false;
+    // A later edit is made over the copy just stored.
+    if (type == TNPIM::kUploadRecords && PIM[0] != nullptr)
+        PIM[0]->Records->NoteServiceStamp(newId, newChanged);
+    return true;
+}
+
+void TNGlobal::ForgetServiceCopiesSeen()
+{
+    recordsDownloaded_ = false;
+    std::lock_guard<std::mutex> guard(copiesSeenMutex_);
+    copiesSeen_.clear();
+}
+
+bool TNGlobal::EditMayGoUp(const TNUploadItem& item)
+{
+    if (item.type != TNPIM::kUploadRecords || item.newItem || recordsDownloaded_)
+        return true;
+    {
+        std::lock_guard<std::mutex> guard(copiesSeenMutex_);
+        if (copiesSeen_.count(item.id) > 0)
+            return true;
+    }
+    uint32_t organizerId = 0;
+    {
+        TNModelReadGuard lock;
+        const TNPIMRecord* record = PIM[0] != nullptr ? PIM[0]->Records->GetRecordByID(item.id) : nullptr;
+        if (record == nullptr)
+            return true;
+        organizerId = record->OrganizerID;
+    }
+    // Asked with no lock held: the user goes on working meanwhile.
+    TNFormBuilder body;
+    if (!Sync2SetRequest("get-one-record", nullptr, 1, &body))
+        return false;
+    body.AddUInt("RecordID", item.id).AddUInt("OrganizerID", organizerId);
+    TNDownload download;
+    if (!PostToApi(body.Text(), download)) {
+        LogTextUInt("[TNGlobal::EditMayGoUp] the service's copy not known; the edit waits; ID = ", item.id);
+        return false;
+    }
+    TNString answer(download.DocumentBytes());
+    if (!AnswerIsValid(&answer))
+        return false;
+    TNSyncLock lock = WaitUntilUiJobFinish("[g.EditMayGoUp]");
+    // A log-out since the request has ended this sign-in and freed its data.
+    if (lock.Stale() || PIM[0] == nullptr)
+        return false;
+    TNString element;
+    const std::string name = "pim-record-id-" + std::to_string(item.id);
+    if (answer.GetXmlValue(name.c_str(), nullptr, 0, &element, false))
+        PIM[0]->Records->Add(&element, false);
+    {
+        std::lock_guard<std::mutex> guard(copiesSeenMutex_);
+        copiesSeen_.insert(item.id);
+    }
+    TellOfEditsKeptAsCopies();
+    bool stillPending = false;
+    {
+        TNModelReadGuard model;
+        const TNPIMRecord* record = PIM[0]->Records->GetRecordByID(item.id);
+        stillPending = record != nullptr && record->PleaseSync;
+    }
+    if (!stillPending) {
+        LogTextUInt("[TNGlobal::EditMayGoUp] the service's newer copy took the record; ID = ", item.id);
+        NewSyncWanted = 1;
+    }
+    return stillPending;
+}
+
+void TNGlobal::TellOfEditsKeptAsCopies()
+{
+    TNPIM* pim = PIM[0];
+    if (pim == nullptr || pim->Records == nullptr)
+        return;
+    const std::vector<std::string> titles = pim->Records->TakeKeptAsCopies();
+    if (titles.empty())
+        return;
+    std::string text = "Záznamy, které jste změnili v tomto počítači, byly mezitím změněny i jinde a program nemůže "
+                       "poznat, která verze je novější. Záznamy mají nyní text ze serveru Dalmora; Vaše verze "
+                       "program uložil jako nové záznamy:";
+    for (const std::string& title : titles) {
+        LogWrite("[TNGlobal::TellOfEditsKeptAsCopies] an edit kept as a new record: ", title.c_str(), false);
+        text += "\n" + title;
+    }
+    SetUpdateUiTag(__uiUpdateShownData_NoSync, 0);
+    TNWindowCalls::ShowMessageBox(text.c_str(), "Změny z jiného zařízení", mbOk | mbIconInformation);
+    NewSyncWanted = 1;
 }
 
 bool TNGlobal::SaveConfirmedUploads()

@@ -18,6 +18,7 @@ namespace {
 
 FaultCountdown failingWrite;
 std::atomic<bool> allWritesFail{false};
+std::atomic<bool> inPlaceWritesFail{false};
 std::atomic<WriteRecorder*> writeRecorder{nullptr};
 
 // Writes go out in pieces of this size, so a fault can hit a file halfway.
@@ -217,6 +218,10 @@ bool File::PositionedWrite(uint64_t offset, const void* data, size_t size, bool 
             errno = ENOSPC;
             return false;
         }
+        if (!mayNeedSpace && inPlaceWritesFail.load()) {
+            errno = EIO;
+            return false;
+        }
         ssize_t written = pwrite(fd_, bytes, piece, static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR)
             continue;
@@ -291,6 +296,11 @@ void FailNthWrite(int n)
 void FailAllWrites(bool on)
 {
     allWritesFail.store(on);
+}
+
+void FailWritesInPlace(bool on)
+{
+    inPlaceWritesFail.store(on);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents, uint64_t maxSize)

@@ -73,6 +73,9 @@ void FailNthWrite(int n);
 // Test seam: while on, every call of WriteFully fails with ENOSPC, as a disk
 // that stays full would.
 void FailAllWrites(bool on);
+// Test seam: while on, writes over bytes a file already holds fail too, with
+// EIO, as on a disk that fails or was remounted read-only.
+void FailWritesInPlace(bool on);
 
 // Reads a whole file. False when it does not open, cannot be read, or is
 // larger than maxSize.

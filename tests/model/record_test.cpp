@@ -54,6 +54,7 @@ void FillBaseline(TNPIMRecord& r)
     r.MutableExtras().PromoterID = 12;
     r.Place.Set("Žďár nad Sázavou");
     r.MutableExtras().PlaceID = 33;
+    r.ServiceChanged = 1700000400;
 }
 
 std::string TimeText(const TNTime& t)
@@ -76,6 +77,7 @@ std::string Dump(const TNPIMRecord& r)
     num("ID", r.ID);
     num("Created", r.Created);
     num("Changed", r.Changed);
+    num("ServiceChanged", r.ServiceChanged);
     num("Deleted", r.Deleted);
     num("OrganizerID", r.OrganizerID);
     num("CreatedByUserID", r.CreatedByUserID);
@@ -180,12 +182,12 @@ TEST(TNPIMRecord, RoundTripKeepsEveryStoredField)
         row.change(record);
         set.Queue(raftRecord, record.ID, 0);
         std::string body = set.WriteQueued(record, raftRecord, record.ID);
-        EXPECT_EQ(body.size(), 123u + StringBytes(record));
+        EXPECT_EQ(body.size(), 127u + StringBytes(record));
         if (std::string(row.name) == "Fixture") {
-            EXPECT_EQ(body, model_test::ReadFixture("record_v4.bin"));
+            EXPECT_EQ(body, model_test::ReadFixture("record_v5.bin"));
         }
         if (std::string(row.name) == "TemporaryEventType") {
-            EXPECT_EQ(body, model_test::ReadFixture("record_v4_temporary_event_type.bin"));
+            EXPECT_EQ(body, model_test::ReadFixture("record_v5_temporary_event_type.bin"));
         }
 
         set.Reopen();
@@ -297,10 +299,15 @@ TEST(TNPIMRecord, LoadsEveryKnownStoredVersion)
 {
     model_test::Environment environment;
     model_test::DataSet set;
-    for (int version : {1, 2, 3, 4}) {
+    for (int version : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(version);
         TNPIMRecord expected;
         FillBaseline(expected);
+        // The fixture's record waits for upload: before version 5 its base
+        // is not known.
+        if (version < 5) {
+            expected.ServiceChanged = 0;
+        }
         if (version < 3) {
             expected.MutableExtras().RecurrenceSaveMode = -1;
         }
@@ -321,7 +328,7 @@ TEST(TNPIMRecord, UnknownVersionOrShortBodyIsUnreadable)
 {
     model_test::Environment environment;
     model_test::DataSet set;
-    std::string unknown = model_test::ReadFixture("record_v5.bin");
+    std::string unknown = model_test::ReadFixture("record_v6.bin");
     std::string cut = model_test::ReadFixture("record_v3.bin");
     cut.resize(cut.size() - 1);
     std::string lengthPastEnd = model_test::ReadFixture("record_v3.bin").substr(0, 33) + "\xF0\xFF\xFF\xFF";
@@ -344,6 +351,8 @@ TEST(TNPIMRecord, ParseFromXMLFillsEveryKey)
     expected.RecurrenceMasterID = 4711;
     expected.Note.Set("Poznámka:\nřeřicha");
     expected.Place.Set("Žďár <nad> Sázavou");
+    // Whose copy the record holds is the collection's to say.
+    expected.ServiceChanged = 0;
 
     TNPIMRecord parsed(&set.Pim());
     TNString answer(model_test::ReadFixture("record_answer_all_keys.txt"));

@@ -266,6 +266,88 @@ TEST_F(TNPIMRecordsData, AddDropsTheBuiltTitleAndTheTagLink)
     EXPECT_EQ(record.Extras().ShortTitle.View(), "Oběd s klientem");
 }
 
+// A pending edit of a note and a copy of the note that a download brings:
+// the edit goes up over the copy it was made over, or an older one. A newer
+// copy takes the note; the edit, when it says something else, is kept as a
+// new note waiting for upload, and named for the user.
+TEST_F(TNPIMRecordsData, APendingEditYieldsOnlyToANewerCopyAndKeepsItsText)
+{
+    constexpr uint32_t kBase = 1718000000;
+    constexpr uint32_t kNewer = kBase + 100;
+    struct Row {
+        const char* name;
+        // The edit's base as stored (0: not known, a file of an older
+        // version), and the stamp an upload's answer gave afterwards.
+        uint32_t base;
+        uint32_t uploadStamp;
+        uint32_t copyStamp;
+        const char* copyText;
+        bool deletedHere;
+        bool yields;
+        bool keptAsCopy;
+    };
+    const Row rows[] = {
+        {"the copy it was made over", kBase, 0, kBase, "Jiny text", false, false, false},
+        {"an older copy", kBase, 0, kBase - 1, "Jiny text", false, false, false},
+        {"the copy its own upload stored", kBase, kNewer, kNewer, "Jiny text", false, false, false},
+        {"a newer copy with the edit's text", kBase, 0, kNewer, "Moje uprava", false, true, false},
+        {"a newer copy with another text", kBase, 0, kNewer, "Jiny text", false, true, true},
+        {"a newer copy of a note deleted here", kBase, 0, kNewer, "Jiny text", true, true, false},
+        {"base not known, a copy at the download position", 0, 0, kBase, "Jiny text", false, false, false},
+        {"base not known, a copy past the download position", 0, 0, kNewer, "Jiny text", false, true, true},
+    };
+    AddOrganizer(1000);
+    uint32_t id = 81300;
+    // The edits kept as new notes by earlier rows.
+    std::set<uint32_t> copies;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++id;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "<ID>%u</ID><OrganizerID>1000</OrganizerID><Type>%d</Type><Text>Puvodni</Text>"
+                      "<Changed>%u</Changed><Deleted>0</Deleted>",
+                      id, rtNote, kBase);
+        TNString original(text);
+        const int32_t pos = Records().Add(&original);
+        ASSERT_GE(pos, 0);
+        Pim().Organizers.Items[0]->recordsLastRequestTime = kBase;
+        {
+            TNPIMRecord& record = *Records().Items[pos];
+            ASSERT_EQ(record.ServiceChanged, kBase) << "a download gives the base";
+            record.Text.Set("Moje uprava");
+            record.Changed = kBase + 50;
+            record.Deleted = row.deletedHere ? kBase + 50 : 0;
+            record.ServiceChanged = row.base;
+            record.PleaseSync = true;
+        }
+        Records().NoteServiceStamp(id, row.uploadStamp);
+        std::snprintf(text, sizeof text,
+                      "<ID>%u</ID><OrganizerID>1000</OrganizerID><Type>%d</Type><Text>%s</Text>"
+                      "<Changed>%u</Changed><Deleted>0</Deleted>",
+                      id, rtNote, row.copyText, row.copyStamp);
+        TNString copy(text);
+        EXPECT_EQ(Records().Add(&copy), pos);
+
+        const TNPIMRecord& record = *Records().Items[pos];
+        EXPECT_EQ(static_cast<bool>(record.PleaseSync), !row.yields);
+        EXPECT_EQ(std::string(record.Text.View()), row.yields ? row.copyText : "Moje uprava");
+        int32_t kept = 0;
+        for (int32_t i = 0; i < Records().Count; ++i) {
+            const TNPIMRecord& other = *Records().Items[i];
+            if (other.ID >= kFirstLocalID && !other.Virtual && other.Text.View() == "Moje uprava" &&
+                copies.insert(other.ID).second) {
+                ++kept;
+                EXPECT_GE(other.ID, kFirstLocalID);
+                EXPECT_TRUE(other.PleaseSync);
+                EXPECT_EQ(other.Deleted, 0u);
+            }
+        }
+        EXPECT_EQ(kept, row.keptAsCopy ? 1 : 0);
+        EXPECT_EQ(Records().TakeKeptAsCopies().size(), row.keptAsCopy ? 1u : 0u);
+    }
+}
+
 // The reload of blank records goes by the time of the last local save.
 TEST_F(TNPIMRecordsData, SavingStampsTheLocalChangeTime)
 {

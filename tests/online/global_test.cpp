@@ -137,6 +137,45 @@ TEST_F(GlobalTest, NewestVersionTable)
     App.IsUpdate = 0;
 }
 
+// The changes at risk in the full disk's message and in the questions before
+// a log-out or the exit: each heading says what the lines under it say.
+TEST_F(GlobalTest, EachHeadingOfTheChangesAtRiskSaysWhatItsLinesSay)
+{
+    const std::string neither = "Změny, které nejsou uloženy v tomto počítači ani na serveru Dalmora: ";
+    const std::string onService = "Změny, které jsou na serveru Dalmora, ale nejsou uloženy v tomto počítači: ";
+    const TNChangeAtRisk unsent{raftRecord, TNPIM::kUploadRecords, 7, "Nova poznamka", false};
+    const TNChangeAtRisk sent{raftRecord, 0, 8,
+                              "Stara poznamka (na serveru Dalmora je, ale v tomto počítači zůstala starší verze, "
+                              "která by ji při příštím spuštění přepsala)",
+                              true};
+    struct Row {
+        const char* name;
+        std::vector<TNChangeAtRisk> atRisk;
+        // The heading and line expected, in order.
+        std::vector<std::string> inOrder;
+        std::vector<std::string> absent;
+    };
+    const Row rows[] = {
+        {"neither here nor on the service", {unsent}, {neither + "1", unsent.Text}, {onService}},
+        {"on the service only", {sent}, {onService + "1", sent.Text}, {neither}},
+        {"one of each", {sent, unsent}, {neither + "1", unsent.Text, onService + "1", sent.Text}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& text : {g.SaveFailureMessage(row.atRisk), g.LoseChangesQuestion(row.atRisk, true),
+                                        g.LoseChangesQuestion(row.atRisk, false)}) {
+            size_t from = 0;
+            for (const std::string& part : row.inOrder) {
+                const size_t at = text.find(part, from);
+                ASSERT_NE(at, std::string::npos) << part << "\n---\n" << text;
+                from = at + part.size();
+            }
+            for (const std::string& part : row.absent)
+                EXPECT_EQ(text.find(part), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(GlobalTest, WishesForAPassAreStickyAndFastSyncAsksAtOnce)
 {
     g.NewSyncWanted = 0;

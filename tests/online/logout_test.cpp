@@ -938,6 +938,97 @@ TEST_F(LogoutSendsTest, AConfirmationTheDiskRefusedNeverLetsAnOlderCopyGoUp)
     }
 }
 
+// Every write fails, over bytes a file holds too (the confirmations'
+// journal included), as on a disk that fails or was remounted read-only.
+struct DiskRefusingEverything {
+    DiskRefusingEverything()
+    {
+        plat::FailAllWrites(true);
+        plat::FailWritesInPlace(true);
+    }
+    ~DiskRefusingEverything()
+    {
+        plat::FailWritesInPlace(false);
+        plat::FailAllWrites(false);
+    }
+};
+
+std::string toldOfCopies;
+
+// How many uploads carried the text over the record of that id.
+int SentOver(const test_service::AccountService& accounts, const std::string& text, uint32_t id)
+{
+    int count = 0;
+    for (const test_service::ApiRequest& request : accounts.RequestsNamed("upsync"))
+        count += test_service::FieldValue(request.Fields, "Text") == text &&
+                         test_service::FieldValue(request.Fields, "UpSyncID") == std::to_string(id)
+                     ? 1
+                     : 0;
+    return count;
+}
+
+// A record's first edit goes up from the data file while the disk refuses
+// every write, its confirmation and the journal's slot included. Another
+// device then changes the record, and its text comes down; the program ends
+// before the disk takes anything. At the next start the data file's first
+// edit must not go up over the other text: the record keeps the other
+// device's text on both sides, the edit stays as a record of its own, and
+// the user is told.
+TEST_F(LogoutSendsTest, AnEditWhoseConfirmationNothingKeptNeverGoesUpOverANewerCopy)
+{
+    const std::string original = "Puvodni v";
+    const std::string first = "Prvni uprava v";
+    const std::string newer = "Novejsi text v";
+    toldOfCopies.clear();
+    FoundationHooks.MessageBox = [](const char* text, const char*, uint32_t) {
+        toldOfCopies += text;
+        return int32_t{mrOk};
+    };
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheService(original, &id));
+    // No pass runs between here and the failing disk: the edit waits in the
+    // data file.
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+    {
+        DiskRefusingEverything refusing;
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
+        ASSERT_EQ(OnServiceCount(sync_, first), 1) << "the first edit goes up from the data file";
+        const std::vector<TNChangeAtRisk> atRisk = g.SaveAndListChangesAtRisk();
+        ASSERT_EQ(atRisk.size(), 1u);
+        ASSERT_TRUE(atRisk[0].OnTheService) << "nothing names the copy that went up";
+        ASSERT_TRUE(sync_.Change(test_service::kRecords, id, {{"Text", newer}}));
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
+        ASSERT_TRUE(Local(newer)) << "the other device's text came down";
+        ASSERT_TRUE(g.OdhlasUzivatele(true));
+    }
+    ASSERT_EQ(SentOver(accounts_, first, id), 1);
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(SentOver(accounts_, first, id), 1) << "the older edit went up over the newer text";
+    test_service::StoredItem onService;
+    ASSERT_TRUE(sync_.Find(test_service::kRecords, id, onService));
+    EXPECT_EQ(onService.Field("Text"), newer);
+    EXPECT_EQ(LocalId(newer), id);
+    // Which text is newer cannot be told here: the edit is kept as a record
+    // of its own, on both sides, and the user is told of it.
+    EXPECT_EQ(OnServiceCount(sync_, first), 1);
+    EXPECT_NE(LocalId(first), 0u);
+    EXPECT_NE(LocalId(first), id);
+    EXPECT_NE(toldOfCopies.find(first), std::string::npos) << toldOfCopies;
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    EXPECT_FALSE(PIM[0]->HasUnsavedChanges());
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+    FoundationHooks.MessageBox = nullptr;
+}
+
 // A new record whose upload answer was lost is confirmed by the copy the
 // next download brings, while the disk takes nothing, and another device
 // then changes it. The data file still holds the record's first text under

@@ -380,7 +380,11 @@ TEST_F(PassTest, AnEditWhileTheAnswerIsOnItsWayGoesUpNext)
     EXPECT_FALSE(Record(id)->PleaseSync);
 }
 
-TEST_F(PassTest, ALocalEditSurvivesAChangeOfAnotherParty)
+// An edit made over an older copy than the one another party left on the
+// service never goes up over it: which text is newer cannot be told, so the
+// record keeps the other party's text, and the edit becomes a record of its
+// own, on both sides.
+TEST_F(PassTest, ALocalEditMadeOverAnOlderCopyIsKeptBesideAChangeOfAnotherParty)
 {
     uint32_t id = sync_.SeedRecord(501, "P\xF9vodn\xED");
     SignIn();
@@ -389,13 +393,61 @@ TEST_F(PassTest, ALocalEditSurvivesAChangeOfAnotherParty)
     EditRecord(id, [](TNPIMRecord& r) { r.Text.Set("M\xF9j text"); });
     ASSERT_TRUE(sync_.Change(test_service::kRecords, id, {{"Text", "Ciz\xED text"}}));
     g.FastSync("test");
-    ASSERT_TRUE(RunUntil([&] { return UploadsOf(id) == 2; }));
+    auto keptOnService = [&] {
+        uint32_t kept = 0;
+        for (const test_service::StoredItem& item : sync_.Items(test_service::kRecords))
+            if (item.Deleted == 0 && item.Field("Text") == "M\xF9j text")
+                kept = item.ID;
+        return kept;
+    };
+    ASSERT_TRUE(RunUntil([&] { return keptOnService() != 0; }));
     ASSERT_TRUE(RunUntilIdle());
+    EXPECT_NE(keptOnService(), id);
+    EXPECT_EQ(UploadsOf(id), 1) << "only the refused upload went over the record";
     test_service::StoredItem stored;
     ASSERT_TRUE(sync_.Find(test_service::kRecords, id, stored));
-    EXPECT_EQ(stored.Field("Text"), "M\xF9j text");
-    EXPECT_EQ(std::string(Record(id)->Text.View()), "M\xF9j text");
-    EXPECT_EQ(Record(id)->Changed, stored.Changed);
+    EXPECT_EQ(stored.Field("Text"), "Ciz\xED text");
+    EXPECT_EQ(std::string(Record(id)->Text.View()), "Ciz\xED text");
+    EXPECT_FALSE(Record(id)->PleaseSync);
+    const TNPIMRecord* kept = Record(keptOnService());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::string(kept->Text.View()), "M\xF9j text");
+    EXPECT_FALSE(kept->PleaseSync);
+}
+
+// An edit's upload is stored but its answer is lost, and the user edits
+// again before the copy comes down. That copy is this program's own, not
+// another party's: the later edit goes up over it, and nothing is kept twice.
+TEST_F(PassTest, TheCopyOfAnUnansweredUploadLetsTheLaterEditGoUp)
+{
+    uint32_t id = sync_.SeedRecord(501, "P\xF9vodn\xED");
+    SignIn();
+    EditRecord(id, [](TNPIMRecord& r) { r.Text.Set("Prvn\xED"); });
+    accounts_.ArmApiFault("upsync", ApiFault::CommitThenClose());
+    // The copy comes down only after the second edit. Every time: libcurl
+    // sends a request once more when a kept-alive connection closes without
+    // an answer.
+    accounts_.ArmApiFault("get-records", ApiFault::CloseBeforeAnswer(), test_service::kAlways);
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([] {
+        return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0;
+    }));
+    test_service::StoredItem stored;
+    ASSERT_TRUE(sync_.Find(test_service::kRecords, id, stored));
+    ASSERT_EQ(stored.Field("Text"), "Prvn\xED") << "the service stored it; its answer was lost";
+    EditRecord(id, [](TNPIMRecord& r) { r.Text.Set("Druh\xE1"); });
+    accounts_.DisarmApiFaults();
+    g.FastSync("test");
+    ASSERT_TRUE(RunUntil([&] { return UploadsOf(id) == 2; }));
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(sync_.Find(test_service::kRecords, id, stored));
+    EXPECT_EQ(stored.Field("Text"), "Druh\xE1");
+    EXPECT_EQ(std::string(Record(id)->Text.View()), "Druh\xE1");
+    EXPECT_FALSE(Record(id)->PleaseSync);
+    int withEitherText = 0;
+    for (const test_service::StoredItem& item : sync_.Items(test_service::kRecords))
+        withEitherText += item.Deleted == 0 && (item.Field("Text") == "Prvn\xED" || item.Field("Text") == "Druh\xE1");
+    EXPECT_EQ(withEitherText, 1) << "an edit kept twice";
 }
 
 TEST_F(PassTest, ANewItemAnsweredWithoutANewIdMakesNoCopy)

@@ -36,6 +36,7 @@ RECORD = dict(
     settings='{"Alerts":[{"T":1,"D":0,"H":0,"M":15}],"Hidden":true}', visibility=2, shared=1,
     sharing_request="&Sharing_Groups=4;&Sharing_Contacts=", recurrence_save_mode=2, main_picture=9001,
     main_picture_width=640, main_picture_height=480, promoter_id=12, place="Žďár nad Sázavou", place_id=33,
+    service_changed=1700000400,
 )
 
 
@@ -66,6 +67,8 @@ def record_body(version, event_type=None):
         b += num(r["main_picture_width"], 2) + num(r["main_picture_height"], 2)
     b += num(r["promoter_id"], 4)
     b += text(r["place"]) + num(r["place_id"], 4)
+    if version >= 5:
+        b += num(r["service_changed"], 4)
     return b
 
 
@@ -143,11 +146,11 @@ DAMAGED_HEADER_WRAPPING_COUNT = (
 
 if __name__ == "__main__":
     write("damaged_header_wrapping_count.dld", DAMAGED_HEADER_WRAPPING_COUNT)
-    for version in (1, 2, 3, 4):
+    for version in (1, 2, 3, 4, 5):
         write("record_v%d.bin" % version, record_body(version))
     # A temporary event type's id, which needs all four bytes.
-    write("record_v4_temporary_event_type.bin", record_body(4, event_type=4200000007))
-    write("record_v5.bin", num(5, 1) + record_body(4)[1:])
+    write("record_v5_temporary_event_type.bin", record_body(5, event_type=4200000007))
+    write("record_v6.bin", num(6, 1) + record_body(5)[1:])
     # The text's length (after version, two flags, seven ids and two type
     # bytes) claims far more than the record holds.
     body = record_body(3)
