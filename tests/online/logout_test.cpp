@@ -1020,6 +1020,46 @@ TEST_F(LogoutSendsTest, AnEditWrittenAfterAnUnsavedConfirmationStillGoesUp)
     ASSERT_TRUE(g.OdhlasUzivatele(false));
 }
 
+// The journal names the copy of the data file that a refused confirmation
+// covers. A later edit written over it, with the program killed before the
+// journal's slot was written over (here: the journal put back as it was),
+// is not that copy: it goes up at the next start.
+TEST_F(LogoutSendsTest, AJournalEntryConfirmsOnlyTheCopyTheFileHeldWhenItWasNoted)
+{
+    const std::string first = "Prvni uprava e";
+    const std::string second = "Druha uprava e";
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Puvodni e", &id));
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    std::string journal = RecordFile();
+    journal.replace(journal.rfind(".dld"), 4, ".confirmed");
+    std::string named;
+    {
+        FullDisk full;
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
+        ASSERT_EQ(OnServiceCount(sync_, first), 1);
+        // Nothing more goes up in this run.
+        g.Online = 0;
+        ASSERT_TRUE(plat::ReadWholeFile(journal, named));
+    }
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(second.c_str()); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+    Restart(false, [&] { ASSERT_TRUE(plat::WriteFileAtomically(journal, named)); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(OnServiceCount(sync_, second), 1) << "confirmed as the copy that went up";
+    EXPECT_EQ(OnServiceCount(sync_, first), 0);
+    EXPECT_TRUE(Local(second));
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+}
+
 // Without its journal (here a folder stands where the file would be made),
 // a confirmation the disk refused is named nowhere: it is a change at risk,
 // told as one the service has, kept by "Ne" and written once there is space.
