@@ -28,6 +28,33 @@ std::string ToStd(const TNString& text)
     return std::string(text.View());
 }
 
+// "instid.dat": the id, then (type, mark) pairs.
+constexpr size_t kIdBytes = 4;
+constexpr size_t kPairBytes = 8;
+constexpr size_t kInstIdFileSize = kIdBytes + kPairBytes * TNDirs::kTemporaryIdMarkRoom;
+
+uint32_t UInt32At(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+void PutUInt32At(std::string& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Writes over the whole file, of the same size, and waits for the disk.
+bool WriteOverInPlace(const std::string& path, const std::string& bytes)
+{
+    plat::File file;
+    return file.Open(path, plat::File::Mode::ReadWrite) && file.OverwriteAt(0, bytes.data(), bytes.size()) &&
+           file.Sync();
+}
+
 } // namespace
 
 std::string EnteredFolderOfThread()
@@ -344,13 +371,12 @@ bool TNDirs::RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks)
         std::string path = InstIdPath();
         if (path.empty())
             return true;
-        if (!plat::CreateFolders(path.substr(0, path.rfind('/') + 1)))
-            return false;
         std::lock_guard<std::mutex> guard(instIdMutex_);
         // A file that is there but cannot be read now is not written over:
         // its id would go, and with it the installation's ids on the service.
         std::string contents;
-        if (plat::FileExists(path) && !plat::ReadWholeFile(path, contents, 1024)) {
+        const bool exists = plat::FileExists(path);
+        if (exists && !plat::ReadWholeFile(path, contents, 1024)) {
             LogWrite("[TNDirs::RaiseTemporaryIdMarks][ERROR] not readable: ", path.c_str(), false);
             return false;
         }
@@ -359,11 +385,24 @@ bool TNDirs::RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks)
         const uint32_t id = InstIdFromBytes(contents, kept);
         bool raised = false;
         for (const auto& [type, mark] : marks) {
+            if (type == 0)
+                continue;
             uint32_t& highest = kept[type];
             raised = raised || mark > highest;
             highest = std::max(highest, mark);
         }
-        return !raised || WriteInstIdFile(path, id, kept);
+        if (!raised && (!exists || contents.size() >= kInstIdFileSize))
+            return true;
+        if (raised) {
+            const std::string over = RaisedInPlace(contents, marks);
+            if (!over.empty() && WriteOverInPlace(path, over))
+                return true;
+        }
+        // A file of its own with the room: it needs space. Without it a mark
+        // already there is still safe.
+        const bool written =
+            plat::CreateFolders(path.substr(0, path.rfind('/') + 1)) && WriteInstIdFile(path, id, kept);
+        return written || !raised;
     });
 }
 
@@ -382,6 +421,9 @@ uint32_t TNDirs::InstIdFromBytes(const std::string& contents, std::map<int32_t, 
     uint32_t type = 0;
     uint32_t mark = 0;
     while (reader.ReadUnsigned(4, type) && reader.ReadUnsigned(4, mark)) {
+        // A free pair of the room.
+        if (type == 0)
+            continue;
         uint32_t& highest = marks[static_cast<int32_t>(type)];
         highest = std::max(highest, mark);
     }
@@ -394,8 +436,42 @@ bool TNDirs::WriteInstIdFile(const std::string& path, uint32_t id, const std::ma
     plat::ByteWriter writer(bytes);
     writer.WriteUnsigned(id, 4);
     for (const auto& [type, mark] : marks) {
+        if (type == 0)
+            continue;
         writer.WriteUnsigned(static_cast<uint32_t>(type), 4);
         writer.WriteUnsigned(mark, 4);
     }
+    bytes.resize(std::max(bytes.size(), kInstIdFileSize), '\0');
     return plat::WriteFileAtomically(path, bytes, 0600);
+}
+
+std::string TNDirs::RaisedInPlace(const std::string& contents, const std::map<int32_t, uint32_t>& marks)
+{
+    constexpr size_t kNone = std::string::npos;
+    if (contents.size() < kIdBytes || (contents.size() - kIdBytes) % kPairBytes != 0)
+        return {};
+    std::string bytes = contents;
+    for (const auto& [type, mark] : marks) {
+        if (type == 0)
+            continue;
+        size_t at = kNone;
+        size_t free = kNone;
+        for (size_t pair = kIdBytes; pair < bytes.size() && at == kNone; pair += kPairBytes) {
+            const uint32_t held = UInt32At(bytes, pair);
+            if (held == static_cast<uint32_t>(type))
+                at = pair;
+            else if (held == 0 && free == kNone)
+                free = pair;
+        }
+        if (at == kNone && free == kNone)
+            return {};
+        if (at == kNone) {
+            at = free;
+            PutUInt32At(bytes, at, static_cast<uint32_t>(type));
+            PutUInt32At(bytes, at + 4, 0);
+        }
+        if (UInt32At(bytes, at + 4) < mark)
+            PutUInt32At(bytes, at + 4, mark);
+    }
+    return bytes;
 }

@@ -72,12 +72,18 @@ public:
     // id that went out from this installation, as (type, id) pairs of 4-byte
     // numbers that a reader of the id alone passes over. They outlive a
     // log-out, a reset of the data set and a restart, and go only with the
-    // id itself, when the service starts a new installation.
+    // id itself, when the service starts a new installation. The file is
+    // written with room for every type's pair (free pairs are zeros), so a
+    // mark rises by writing over bytes the file holds, which a full disk
+    // still takes.
     std::map<int32_t, uint32_t> LoadTemporaryIdMarks();
-    // Raises the file's marks to at least these, its id kept. True also
-    // where no installation id can be kept: each run is then a new
-    // installation for the service.
+    // Raises the file's marks to at least these, its id kept, and makes the
+    // room where the file lacks it and the disk has space. True when the
+    // marks are on disk; also where no installation id can be kept: each run
+    // is then a new installation for the service.
     bool RaiseTemporaryIdMarks(const std::map<int32_t, uint32_t>& marks);
+    // Pairs of marks the file has room for.
+    static constexpr size_t kTemporaryIdMarkRoom = 16;
 
     // A folder name that is safe as one path element.
     static bool IsSafeFolderName(std::string_view name);
@@ -93,6 +99,9 @@ private:
     uint32_t ReadInstIdFile(const std::string& path, std::map<int32_t, uint32_t>& marks);
     static uint32_t InstIdFromBytes(const std::string& contents, std::map<int32_t, uint32_t>& marks);
     bool WriteInstIdFile(const std::string& path, uint32_t id, const std::map<int32_t, uint32_t>& marks);
+    // The file's bytes with the marks raised, each pair in its place, a new
+    // type in a free pair; empty when the file has no room for them.
+    static std::string RaisedInPlace(const std::string& contents, const std::map<int32_t, uint32_t>& marks);
 
     std::mutex mutex_;
     std::mutex instIdMutex_;

@@ -21,6 +21,19 @@ constexpr uint32_t FoldNextID(uint32_t id, uint32_t next)
     return NextLocalIDAfter(id, next < kFirstLocalID ? kFirstLocalID : next);
 }
 
+// The form an item sends up as it is now; empty for an item that never
+// goes up.
+template <class Item> TNString SyncFormOf(Item& item)
+{
+    TNString form;
+    if constexpr (requires { item.GetDataToSync(&form); }) {
+        item.GetDataToSync(&form);
+    } else if constexpr (requires { item.GetDataToSync(form); }) {
+        item.GetDataToSync(form);
+    }
+    return form;
+}
+
 // Ids to their positions in a list, ascending. Most ids have one position,
 // which the table holds; the further positions of the few that have more
 // (a yearly record and its copies) sit in lists of their own, never empty.
@@ -362,13 +375,7 @@ public:
         if (pos < 0) {
             return false;
         }
-        TNString now;
-        if constexpr (requires(Item & item) { item.GetDataToSync(&now); }) {
-            Items[pos]->GetDataToSync(&now);
-        } else {
-            Items[pos]->GetDataToSync(now);
-        }
-        return now.View() != sent.View();
+        return SyncFormOf(*Items[pos]).View() != sent.View();
     }
 
     // The item confirmed under `id` was changed while its upload was on its

@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/record_file_set.h"
 #include "foundation/users.h"
+#include "model/collection.h"
 #include "model/hooks.h"
 #include "model/model_lock.h"
 #include "model/numbers.h"
@@ -87,6 +88,23 @@ template <class Item> bool HoldsChangeForService(const Item& item)
         }
     }
     return WaitsForUpload(item);
+}
+
+// Names the copy of an item by the form it sends, as the journal does. The
+// record's form also writes its rule and settings out as text: the record
+// keeps them as they were.
+template <class Item> uint64_t CopyOfItem(Item& item)
+{
+    if constexpr (std::is_same_v<Item, TNPIMRecord>) {
+        const TNString rule = item.RecurrenceSettings;
+        const TNString settings = item.Settings;
+        const uint64_t copy = TNConfirmationJournal::CopyOf(SyncFormOf(item).View());
+        item.RecurrenceSettings = rule;
+        item.Settings = settings;
+        return copy;
+    } else {
+        return TNConfirmationJournal::CopyOf(SyncFormOf(item).View());
+    }
 }
 
 std::string Quoted(std::string_view text)
@@ -554,7 +572,11 @@ bool TNPIM::NoteUnsavedConfirmation(int32_t upload_sync_type, uint32_t old_id, u
     TNModelWriteGuard lock;
     if (!UploadUnwritten(upload_sync_type, new_id))
         return true;
-    if (confirmations_.Note({upload_sync_type, old_id, new_id}))
+    // The copy the data file holds now is the one confirmed: a copy written
+    // later is a later change.
+    const auto copy = fileCopies_.find({upload_sync_type, old_id});
+    const uint64_t named = copy != fileCopies_.end() ? copy->second : TNConfirmationJournal::kNoCopy;
+    if (confirmations_.Note({upload_sync_type, old_id, new_id, named}))
         return true;
     LogTextUInt("[TNPIM::NoteUnsavedConfirmation][ERROR] not noted; ID = ", new_id);
     // Only a copy in the data file can go up again; an item never written
@@ -598,17 +620,28 @@ void TNPIM::TakeUnsavedConfirmations()
         // Only a copy the file still holds for upload would go up again;
         // anything else was written after the confirmation.
         bool pending = false;
+        bool named = false;
         for (uint32_t type = 0; type <= kRaftLastType; ++type) {
             ForCollection(static_cast<uint8_t>(type), [&](auto& items) {
                 if (UploadCodeOf(*this, &items) != entry.UploadCode)
                     return;
                 const int32_t pos = items.GetItemPosByID(entry.OldID);
-                if (pos >= 0 && items.Items[pos] != nullptr && StoredID(*items.Items[pos]) == entry.OldID)
-                    pending = WaitsForUpload(*items.Items[pos]);
+                if (pos < 0 || items.Items[pos] == nullptr || StoredID(*items.Items[pos]) != entry.OldID)
+                    return;
+                pending = WaitsForUpload(*items.Items[pos]);
+                // An entry of an earlier version names no copy: it confirms
+                // the one the file holds, as that version did.
+                named =
+                    entry.Copy == TNConfirmationJournal::kCopyUnknown || entry.Copy == CopyOfItem(*items.Items[pos]);
             });
         }
         if (!pending)
             continue;
+        if (!named) {
+            LogTextUInt("[TNPIM::Load] changed after an earlier run confirmed it, goes up; ID = ", entry.OldID);
+            confirmations_.Forget(entry.UploadCode, entry.NewID);
+            continue;
+        }
         LogTextUInt("[TNPIM::Load] went up in an earlier run, its confirmation unsaved; ID = ", entry.NewID);
         if (entry.UploadCode == kUploadRecords && entry.NewID != entry.OldID)
             Records->ForgetDuplicate(entry.NewID);
@@ -635,6 +668,41 @@ void TNPIM::ForgetWrittenConfirmations(TNRAFile& file)
             unnotedConfirmations_.erase({code, entry.id});
         });
     }
+}
+
+void TNPIM::NoteWrittenCopies(TNRAFile& file, bool durable)
+{
+    for (int32_t tsp = 0; tsp < file.toSaveCount(); ++tsp) {
+        TNRAFileToSave entry;
+        if (!file.get_toSave(tsp, entry) || entry.saved == 0)
+            continue;
+        ForCollection(entry.type, [&](auto& items) {
+            const std::pair<int32_t, uint32_t> key{UploadCodeOf(*this, &items), entry.id};
+            if (key.first == 0)
+                return;
+            const int32_t pos = items.GetItemPosByID(entry.id);
+            const bool pending = pos >= 0 && items.Items[pos] != nullptr && StoredID(*items.Items[pos]) == entry.id &&
+                                 WaitsForUpload(*items.Items[pos]);
+            if (!durable)
+                fileCopies_[key] = TNConfirmationJournal::kCopyUnknown;
+            else if (pending)
+                fileCopies_[key] = CopyOfItem(*items.Items[pos]);
+            else
+                fileCopies_.erase(key);
+        });
+    }
+}
+
+void TNPIM::NoteLoadedCopies()
+{
+    fileCopies_.clear();
+    ForEachCollection([&](auto& items) {
+        const int32_t code = UploadCodeOf(*this, &items);
+        for (int32_t pos = 0; code != 0 && pos < items.Count; ++pos) {
+            if (items.Items[pos] != nullptr && !DeclinesToWrite(*items.Items[pos]) && WaitsForUpload(*items.Items[pos]))
+                fileCopies_[{code, StoredID(*items.Items[pos])}] = CopyOfItem(*items.Items[pos]);
+        }
+    });
 }
 
 bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)
@@ -665,8 +733,10 @@ bool TNPIM::SaveQueue(TNRAFile& file, int32_t fid)
         }
         // The records written so far are committed before any deletion is
         // staged: a record that moved to a new id is durable under it first.
-        if (phase == 0 && !raf.flushFile(fid)) {
-            counts.writeFailed = true;
+        if (phase == 0) {
+            const bool flushed = raf.flushFile(fid);
+            counts.writeFailed = counts.writeFailed || !flushed;
+            NoteWrittenCopies(file, flushed);
         }
         if (phase == 0 && !counts.writeFailed) {
             ForgetWrittenConfirmations(file);
@@ -765,6 +835,7 @@ void TNPIM::Load(TNPIMLoadProgress progress)
             }
             ForEachCollection([](auto& items) { items.FinalizeLoading(); });
             Organizers.NameFilterListAuthors();
+            NoteLoadedCopies();
             TakeUnsavedConfirmations();
         }
         // 9. The rights of the sign-in answer over the loaded organizers.

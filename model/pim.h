@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -261,6 +262,11 @@ private:
     // Confirmations (upload code, id) waiting in the save queue that the
     // journal would not take either.
     std::set<std::pair<int32_t, uint32_t>> unnotedConfirmations_;
+    // The copy the data file holds of each item waiting for upload (upload
+    // code, id as stored), as the journal names it; an item missing holds
+    // none there, and one whose write may not have reached the disk is
+    // unknown.
+    std::map<std::pair<int32_t, uint32_t>, uint64_t> fileCopies_;
     std::vector<std::pair<uint32_t, uint32_t>> recordsToFetch_;
 
     void SetRecordFileSlot(int32_t fid);
@@ -276,6 +282,11 @@ private:
     void TakeUnsavedConfirmations();
     // The journal's entries of the items this save wrote go.
     void ForgetWrittenConfirmations(TNRAFile& file);
+    // The copies of the items this save wrote; unknown when the file may
+    // not hold them.
+    void NoteWrittenCopies(TNRAFile& file, bool durable);
+    // The copies a load found waiting for upload.
+    void NoteLoadedCopies();
 
     // The record carries the tag: by its first live assignment, or by its own TagID.
     bool RecordHasTag(const TNPIMRecord& record, uint32_t tagID) const;

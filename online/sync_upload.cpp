@@ -91,19 +91,27 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         DoUploadSync = 0;
         // At the end of the session the changes at risk go up whatever the
         // disk does: the data set goes with the program.
-        const std::set<std::pair<int32_t, uint32_t>> lastChance = LastChanceUploads();
+        std::set<std::pair<int32_t, uint32_t>> lastChance = LastChanceUploads();
         TNPIM* pim = PIM[0];
         if (!UploadMayStart(pim, lastChance))
             return UploadSkipped();
-        TNUploadItem item = PickUpload(*pim, lastChance);
+        // An edit waits while the service's copy it would overwrite is not
+        // known to be older.
+        TNUploadItem item;
+        const auto pick = [&] {
+            item = PickUpload(*pim, lastChance);
+            return item.id == 0 || EditMayGoUp(item);
+        };
+        if (!pick())
+            return UploadSkipped();
+        while (item.id != 0 && HeldForDisk(*pim, item, lastChance)) {
+            LogText("[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass");
+            // At the end of the session the other changes still go.
+            if (lastChance.erase({item.type, item.id}) == 0 || lastChance.empty() || !pick())
+                return UploadSkipped();
+        }
         if (item.id == 0)
             return UploadSkipped();
-        if (!EditMayGoUp(item))
-            return UploadSkipped();
-        if (HeldForDisk(*pim, item, lastChance)) {
-            LogText("[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass");
-            return UploadSkipped();
-        }
         if (uploadedId != nullptr)
             *uploadedId = item.id;
         LogTextUInt("[TNGlobal::Sync2Upsync][BEGIN] PIM[0]->GetDataToSync() upload_sync_id = ", item.id);
@@ -197,8 +205,8 @@ TNGlobal::TNUploadItem TNGlobal::PickUpload(TNPIM& pim, const std::set<std::pair
 // it goes out too: a crash during it leaves the item waiting for the
 // attempt, and the id is never handed out again, which would make the
 // service take a later new item for a retry of this one. At the end of the
-// session an item the disk would not take goes all the same: kept nowhere,
-// it would be lost for certain.
+// session an item the disk would not take goes all the same, kept nowhere
+// it would be lost for certain; only a new item's id is marked first.
 bool TNGlobal::HeldForDisk(TNPIM& pim, const TNUploadItem& item,
                            const std::set<std::pair<int32_t, uint32_t>>& lastChance)
 {
@@ -207,9 +215,11 @@ bool TNGlobal::HeldForDisk(TNPIM& pim, const TNUploadItem& item,
     if (lastChance.empty() && !pim.Save(false, false) && pim.UploadUnwritten(item.type, item.id)) {
         held = Held::ChangeUnwritten;
     } else if (item.newItem && !UploadAttempts.Note(item.type, item.id, plat::UnixMilliseconds()) &&
-               lastChance.empty()) {
+               (lastChance.empty() || !UploadAttempts.Marked(item.type, item.id))) {
         // The record file may take the item while the attempts' own files
-        // do not: the disk is as full for the user.
+        // do not: the disk is as full for the user. At the end of the
+        // session only the id's mark must be on disk: a later run would hand
+        // the id out again, and the service take that item for this one.
         held = Held::AttemptRefused;
     }
     uploadSafety_.NoteNextUpload(item.type, item.id, held);

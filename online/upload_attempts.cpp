@@ -24,8 +24,11 @@ void TNUploadAttempts::Open(std::string path)
     path_ = std::move(path);
     sent_.clear();
     retired_.clear();
-    for (const auto& [type, mark] : Dirs.LoadTemporaryIdMarks())
+    marksOnDisk_ = Dirs.LoadTemporaryIdMarks();
+    for (const auto& [type, mark] : marksOnDisk_)
         marks_[type] = std::max(marks_[type], mark);
+    marksUnwritten_ = true;
+    WriteMarksLocked();
     std::string contents;
     if (path_.empty() || !plat::ReadWholeFile(path_, contents, kMostFileBytes))
         return;
@@ -92,6 +95,13 @@ uint32_t TNUploadAttempts::HighestSent(int32_t type) const
     return std::max(mark != marks_.end() ? mark->second : 0u, retired != retired_.end() ? retired->second : 0u);
 }
 
+bool TNUploadAttempts::Marked(int32_t type, uint32_t id) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto mark = marksOnDisk_.find(type);
+    return mark != marksOnDisk_.end() && id <= mark->second;
+}
+
 void TNUploadAttempts::Close()
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -131,6 +141,7 @@ bool TNUploadAttempts::WriteMarksLocked()
         return true;
     if (Dirs.RaiseTemporaryIdMarks(marks_)) {
         marksUnwritten_ = false;
+        marksOnDisk_ = marks_;
         return true;
     }
     LogText("[TNUploadAttempts][ERROR] the temporary ids gone out are not written down");

@@ -27,7 +27,8 @@
 class TNUploadAttempts {
 public:
     // Reads the file at `path` (empty: nothing is kept on disk) and the
-    // installation's marks.
+    // installation's marks, and writes down marks an earlier write left
+    // behind; the installation's file gets its room for them meanwhile.
     void Open(std::string path);
     // The attempt of the item went out, or was still waited on, at `unixMs`;
     // its id is marked as gone out. False when either could not be written
@@ -46,6 +47,9 @@ public:
     // The highest temporary id of the type that went out so far; 0 when
     // none. New ids of the type are handed out above it.
     uint32_t HighestSent(int32_t type) const;
+    // The id is at or below the type's mark on disk: a later run hands it
+    // out to no other item. An item whose id is not never goes out.
+    bool Marked(int32_t type, uint32_t id) const;
     // Forgets the data set's file too (a log-out); the installation's marks
     // stay.
     void Close();
@@ -66,6 +70,8 @@ private:
     // As an earlier version's file held them; written back unchanged.
     std::map<int32_t, uint32_t> retired_;
     std::map<int32_t, uint32_t> marks_;
+    // The marks as the installation's file holds them.
+    std::map<int32_t, uint32_t> marksOnDisk_;
     bool marksUnwritten_ = false;
     std::atomic<bool> writeFailing_{false};
 };

@@ -213,7 +213,8 @@ TEST_F(Folders, InstallationIdRoundTripsAsFourLittleEndianBytes)
     std::string path = data_ + "Dalmora/DLMR1/instid.dat";
     EXPECT_EQ(Dirs.LoadInstID(), 0u);
     ASSERT_TRUE(Dirs.SaveInstID(0x12345678u));
-    EXPECT_EQ(ReadFile(path), std::string("\x78\x56\x34\x12", 4));
+    // Room for the marks of the temporary ids follows, free.
+    EXPECT_EQ(ReadFile(path), std::string("\x78\x56\x34\x12", 4) + std::string(8 * TNDirs::kTemporaryIdMarkRoom, '\0'));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -241,7 +242,8 @@ TEST_F(Folders, TemporaryIdMarksFollowTheInstallationIdAndOnlyRise)
     EXPECT_EQ(ReadFile(path), std::string("\x78\x56\x34\x12"
                                           "\x01\x00\x00\x00\x05\xEA\x56\xFA"
                                           "\x03\x00\x00\x00\x01\xEA\x56\xFA",
-                                          20));
+                                          20) +
+                                  std::string(8 * (TNDirs::kTemporaryIdMarkRoom - 2), '\0'));
     EXPECT_EQ(Dirs.LoadInstID(), 0x12345678u);
     EXPECT_EQ(Dirs.LoadTemporaryIdMarks(), (Marks{{1, 4200000005u}, {3, 4200000001u}}));
     ASSERT_TRUE(Dirs.SaveInstID(77));
@@ -252,6 +254,39 @@ TEST_F(Folders, TemporaryIdMarksFollowTheInstallationIdAndOnlyRise)
     WriteFile(path, std::string("\x4D\x00\x00\x00\x01\x00", 6));
     EXPECT_EQ(Dirs.LoadInstID(), 77u);
     EXPECT_TRUE(Dirs.LoadTemporaryIdMarks().empty());
+}
+
+// A full disk still takes a mark written over the file's room, for a type
+// new to the file too; a file an earlier version left without the room gets
+// it while there is space, and until then takes only its own types' marks.
+TEST_F(Folders, AMarkRisesOnAFullDiskInTheRoomTheFileWasMadeWith)
+{
+    std::string path = data_ + "Dalmora/DLMR1/instid.dat";
+    using Marks = std::map<int32_t, uint32_t>;
+    struct FullDisk {
+        FullDisk() { plat::FailAllWrites(true); }
+        ~FullDisk() { plat::FailAllWrites(false); }
+    };
+    ASSERT_TRUE(Dirs.SaveInstID(0x12345678u));
+    WriteFile(path, std::string("\x78\x56\x34\x12"
+                                "\x01\x00\x00\x00\x05\xEA\x56\xFA",
+                                12));
+    {
+        FullDisk full;
+        EXPECT_TRUE(Dirs.RaiseTemporaryIdMarks({{1, 4200000007u}})) << "written over its pair";
+        EXPECT_FALSE(Dirs.RaiseTemporaryIdMarks({{3, 4200000002u}})) << "no room for another type";
+        EXPECT_TRUE(Dirs.RaiseTemporaryIdMarks({{1, 4200000006u}})) << "already on disk";
+    }
+    EXPECT_EQ(Dirs.LoadTemporaryIdMarks(), (Marks{{1, 4200000007u}}));
+    ASSERT_TRUE(Dirs.RaiseTemporaryIdMarks({}));
+    ASSERT_EQ(ReadFile(path).size(), 4 + 8 * TNDirs::kTemporaryIdMarkRoom) << "the room made";
+    {
+        FullDisk full;
+        EXPECT_TRUE(Dirs.RaiseTemporaryIdMarks({{1, 4200000009u}, {3, 4200000002u}}));
+    }
+    EXPECT_EQ(Dirs.LoadInstID(), 0x12345678u);
+    EXPECT_EQ(Dirs.LoadTemporaryIdMarks(), (Marks{{1, 4200000009u}, {3, 4200000002u}}));
+    EXPECT_EQ(ReadFile(path).size(), 4 + 8 * TNDirs::kTemporaryIdMarkRoom);
 }
 
 // An id file that is there but cannot be read (here: larger than any the

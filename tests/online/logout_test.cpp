@@ -1,3 +1,4 @@
+#include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/dirs.h"
 #include "foundation/guard.h"
@@ -20,6 +21,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/disk.h"
 #include "platform/core/file.h"
+#include "platform/core/paths.h"
 #include "platform/core/thread.h"
 #include "platform/testing/fake_clock.h"
 #include "tests/online/online_world.h"
@@ -35,6 +37,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -1110,6 +1113,46 @@ TEST_F(LogoutSendsTest, AnEditWrittenAfterAnUnsavedConfirmationStillGoesUp)
     ASSERT_TRUE(g.OdhlasUzivatele(false));
 }
 
+// The journal names the copy of the data file that a refused confirmation
+// covers. A later edit written over it, with the program killed before the
+// journal's slot was written over (here: the journal put back as it was),
+// is not that copy: it goes up at the next start.
+TEST_F(LogoutSendsTest, AJournalEntryConfirmsOnlyTheCopyTheFileHeldWhenItWasNoted)
+{
+    const std::string first = "Prvni uprava e";
+    const std::string second = "Druha uprava e";
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Puvodni e", &id));
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(first.c_str()); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    std::string journal = RecordFile();
+    journal.replace(journal.rfind(".dld"), 4, ".confirmed");
+    std::string named;
+    {
+        FullDisk full;
+        ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
+        ASSERT_EQ(OnServiceCount(sync_, first), 1);
+        // Nothing more goes up in this run.
+        g.Online = 0;
+        ASSERT_TRUE(plat::ReadWholeFile(journal, named));
+    }
+    EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(second.c_str()); });
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+    Restart(false, [&] { ASSERT_TRUE(plat::WriteFileAtomically(journal, named)); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(OnServiceCount(sync_, second), 1) << "confirmed as the copy that went up";
+    EXPECT_EQ(OnServiceCount(sync_, first), 0);
+    EXPECT_TRUE(Local(second));
+    WindowState.SetActivePage("Dnes");
+    ASSERT_TRUE(g.OdhlasUzivatele(false));
+}
+
 // Without its journal (here a folder stands where the file would be made),
 // a confirmation the disk refused is named nowhere: it is a change at risk,
 // told as one the service has, kept by "Ne" and written once there is space.
@@ -1156,6 +1199,63 @@ TEST_F(LogoutSendsTest, AConfirmationNamedNowhereIsAChangeAtRisk)
     WindowState.SetActivePage("Dnes");
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     std::filesystem::remove(journal);
+}
+
+// A new record made on a full disk goes up as the session ends only once
+// its temporary id is marked as gone out: the installation's file takes the
+// mark over the room it was made with, as a full disk still does. A file that
+// takes no write at all keeps the record back: a later run would hand its id
+// out again, and the service take that record for this one.
+struct MarkAtTheEnd {
+    const char* name;
+    // A folder stands where the installation's file is.
+    bool noWrite;
+};
+const MarkAtTheEnd kMarksAtTheEnd[] = {
+    {"the full disk takes the mark in the file's room", false},
+    {"the installation's file takes no write", true},
+};
+
+TEST_F(LogoutSendsTest, ANewRecordGoesUpAsTheSessionEndsOnlyWithItsTemporaryIdMarked)
+{
+    const std::string file = plat::CommonAppDataFolder() + App.DirProducer + "/" + App.DirName + "/instid.dat";
+    for (const MarkAtTheEnd& row : kMarksAtTheEnd) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("Nova na konci ") + (row.noWrite ? "b" : "a");
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        std::string installation;
+        ASSERT_TRUE(plat::ReadWholeFile(file, installation));
+        if (row.noWrite) {
+            ASSERT_TRUE(std::filesystem::remove(file));
+            ASSERT_TRUE(std::filesystem::create_directory(file));
+            ASSERT_TRUE(plat::WriteFileAtomically(file + "/obstacle", "x"));
+        }
+        uint32_t id = 0;
+        {
+            FullDisk full;
+            id = NewRecord(501, text.c_str());
+            ASSERT_GE(id, kFirstLocalID);
+            ASSERT_NO_FATAL_FAILURE(OnePassToItsEnd());
+            ASSERT_EQ(OnServiceCount(sync_, text), 0) << "sent before it was on disk";
+            g.SaveAndListChangesAtRisk();
+            g.SendChangesAtRiskBeforeEnd();
+            EXPECT_EQ(OnServiceCount(sync_, text), row.noWrite ? 0 : 1);
+        }
+        if (row.noWrite) {
+            std::filesystem::remove_all(file);
+            ASSERT_TRUE(plat::WriteFileAtomically(file, installation));
+        }
+        const std::map<int32_t, uint32_t> marks = Dirs.LoadTemporaryIdMarks();
+        const auto mark = marks.find(TNPIM::kUploadRecords);
+        EXPECT_EQ(mark != marks.end() && mark->second >= id, !row.noWrite) << "the mark on disk";
+        // With space again the record is written, and goes up once.
+        g.SaveQueuedChanges();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        EXPECT_EQ(OnServiceCount(sync_, text), 1);
+    }
 }
 
 struct NamedAtRisk {

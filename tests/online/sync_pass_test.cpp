@@ -241,8 +241,12 @@ public:
     explicit UploadsAtSync(std::function<int()> uploads) : uploads_(std::move(uploads)) {}
     void OnWrite(const std::string&, uint64_t, std::string_view) override {}
     void OnTruncate(const std::string&, uint64_t) override {}
-    void OnSync(const std::string&) override
+    void OnSync(const std::string& path) override
     {
+        // The installation's file takes each new item's mark before the item
+        // goes up: a sync of its own, not one of the data set's.
+        if (path.ends_with("/instid.dat"))
+            return;
         std::lock_guard<std::mutex> guard(mutex_);
         seen_.push_back(uploads_());
     }
