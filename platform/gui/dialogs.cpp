@@ -158,6 +158,15 @@ bool KeepMessageBoxesInFront(const TForm& raised)
     return top != nullptr;
 }
 
+std::vector<QWidget*> MessageBoxesOver(const TForm& form)
+{
+    std::vector<QWidget*> boxes;
+    for (OpenBox* open : openBoxes)
+        if (open->box != nullptr && open->box->isVisible() && open->box->parentWidget() == form.Impl().widget)
+            boxes.push_back(open->box);
+    return boxes;
+}
+
 void SetMessageBoxesClosedHandler(std::function<void()> handler)
 {
     messageBoxesClosed = std::move(handler);
