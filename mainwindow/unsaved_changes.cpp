@@ -50,7 +50,7 @@ void TfrmMainDLMR1::WatchSaveFailure()
         const std::string message = g.TakeSaveFailureMessage();
         MessageBoxShown = 1;
         TNScopeExit closed([] { MessageBoxShown = 0; });
-        plat::MessageBox(message, "Chyba", plat::MB_OK | plat::MB_ICONERROR);
+        plat::MessageBox(message, "Chyba", plat::MB_OK | plat::MB_ICONERROR | plat::MB_NOTYPEAHEAD);
     });
 }
 

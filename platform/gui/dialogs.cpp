@@ -1,5 +1,6 @@
 #include "platform/gui/dialogs.h"
 
+#include "platform/core/clock.h"
 #include "platform/gui/component.h"
 #include "platform/gui/font.h"
 #include "platform/gui/form.h"
@@ -20,6 +21,7 @@
 #include <QSpacerItem>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,46 @@ QWidget* BlockedWidget()
     return blocked != nullptr && blocked->isVisible() && !blocked->isMinimized() ? blocked : nullptr;
 }
 
+// Drops the keys that reach a box before the user could have read it: the
+// rest of a word typed on as it opened, a space that would press its button.
+class TypeAheadGuard : public QObject {
+public:
+    explicit TypeAheadGuard(QMessageBox& box) : box_(box), openedMs_(MonotonicMilliseconds()), lastKeyMs_(openedMs_)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TypeAheadGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TypeAheadGuard(const TypeAheadGuard&) = delete;
+    TypeAheadGuard& operator=(const TypeAheadGuard&) = delete;
+
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        // Seen where it reaches a widget of the box: its window passes it on.
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (event->type() != QEvent::KeyPress || widget == nullptr || widget->window() != &box_)
+            return false;
+        // A reader needs a moment for the box; a typist's keys come closer
+        // together than a moment apart.
+        constexpr int64_t kSeenMs = 2000;
+        constexpr int64_t kRestMs = 1000;
+        const int64_t now = MonotonicMilliseconds();
+        const bool read = now - openedMs_ >= kSeenMs && now - lastKeyMs_ >= kRestMs;
+        lastKeyMs_ = now;
+        if (!read && !dropped_) {
+            dropped_ = true;
+            LayerLog("[MessageBox] Keys typed before the box could be read were not taken: " +
+                     FromQString(box_.windowTitle()));
+        }
+        return !read;
+    }
+
+private:
+    QMessageBox& box_;
+    const int64_t openedMs_;
+    int64_t lastKeyMs_;
+    bool dropped_ = false;
+};
+
 // Qt fits a box to its text and gives its caption the text's font and little
 // more: a window manager draws the caption bolder, beside its icon and
 // buttons, and cut it short. The box is made as wide as the caption in the
@@ -170,6 +212,15 @@ bool KeepMessageBoxesInFront(const TForm& raised)
     return top != nullptr;
 }
 
+std::vector<QWidget*> MessageBoxesOver(const TForm& form)
+{
+    std::vector<QWidget*> boxes;
+    for (OpenBox* open : openBoxes)
+        if (open->box != nullptr && open->box->isVisible() && open->box->parentWidget() == form.Impl().widget)
+            boxes.push_back(open->box);
+    return boxes;
+}
+
 void SetMessageBoxesClosedHandler(std::function<void()> handler)
 {
     messageBoxesClosed = std::move(handler);
@@ -215,6 +266,9 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     }
     MakeRoomForCaption(box);
+    std::unique_ptr<TypeAheadGuard> guard;
+    if ((flags & MB_NOTYPEAHEAD) != 0)
+        guard = std::make_unique<TypeAheadGuard>(box);
     box.exec();
     if (!yesNo)
         return IDOK;

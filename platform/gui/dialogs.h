@@ -18,6 +18,11 @@ constexpr uint32_t MB_ICONINFORMATION = 0x40;
 // "Ne" is the default button, which Return answers: for a question whose
 // "Ano" loses the user's work.
 constexpr uint32_t MB_DEFBUTTON2 = 0x100;
+// For a message that may open while the user types: keys answer the box only
+// once the user could have read it, when it has been open a moment and the
+// keyboard rested a moment before the key. Keys meant for the text do not
+// close it unread; a click answers it at once.
+constexpr uint32_t MB_NOTYPEAHEAD = 0x8000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;

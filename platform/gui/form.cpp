@@ -542,6 +542,69 @@ void WatchFrameExtents()
     QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 
+// A window manager manages a window anew each time it is mapped (a change of
+// flags, a hide and a show) and forgets which windows were transient for it:
+// a click on it would then raise it over them. It tells the window's
+// WM_STATE once it manages it; the form renews the links then.
+class ManagedFilter : public QAbstractNativeEventFilter {
+public:
+    explicit ManagedFilter(xcb_connection_t* connection) : wmState_(x11::Atom(connection, "WM_STATE")) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto& event = *static_cast<const xcb_generic_event_t*>(message);
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (change.atom != wmState_ || change.state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        const uint32_t window = change.window;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, window] { Managed(window); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    const uint32_t wmState_;
+
+    void Managed(uint32_t window) const
+    {
+        xcb_connection_t* connection = x11::Connection();
+        // ICCCM's NormalState: shown, not iconified or withdrawn.
+        constexpr uint32_t kNormalState = 1;
+        const std::vector<uint32_t> state = x11::Property32(connection, window, wmState_);
+        if (state.empty() || state[0] != kNormalState)
+            return;
+        for (TForm* form : allForms) {
+            QWidget* widget = form->Impl().widget;
+            if (widget->isVisible() && NativeWindow(*widget) == window) {
+                form->WindowManaged();
+                return;
+            }
+        }
+    }
+};
+
+void WatchManagement()
+{
+    static ManagedFilter* filter = nullptr;
+    xcb_connection_t* connection = x11::Connection();
+    if (filter != nullptr || connection == nullptr)
+        return;
+    filter = new ManagedFilter(connection);
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+}
+
+// Writes the link a window manager keeps `window` above `parent` by.
+void WriteTransientFor(xcb_connection_t* connection, uint32_t window, uint32_t parent)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &parent);
+    xcb_flush(connection);
+}
+
 } // namespace
 
 void TForm::SetPopupParent(TForm* parent)
@@ -570,10 +633,23 @@ void TForm::ApplyPopupParent()
     xcb_connection_t* connection = x11::Connection();
     if (connection == nullptr || parentWidget == nullptr || !widget->isVisible())
         return;
-    const uint32_t above = NativeWindow(*parentWidget);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, NativeWindow(*widget), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &above);
-    xcb_flush(connection);
+    WriteTransientFor(connection, NativeWindow(*widget), NativeWindow(*parentWidget));
+}
+
+void TForm::WindowManaged()
+{
+    xcb_connection_t* connection = x11::Connection();
+    if (connection == nullptr)
+        return;
+    for (TForm* form : allForms)
+        if (form != this && form->PopupParent() == this && form->Impl().widget->isVisible())
+            form->ApplyPopupParent();
+    const std::vector<QWidget*> boxes = MessageBoxesOver(*this);
+    for (QWidget* box : boxes)
+        WriteTransientFor(connection, NativeWindow(*box), NativeWindow(*Impl().widget));
+    // What blocks the form comes back over it, with the keyboard.
+    if (!boxes.empty())
+        KeepMessageBoxesInFront(*this);
 }
 
 bool TForm::Mappable() const
@@ -594,6 +670,7 @@ void TForm::ApplyVisibility()
     const bool wasMapped = widget->isVisible();
     if (mapped && !wasMapped) {
         WatchFrameExtents();
+        WatchManagement();
         KeepTitleBarInWorkArea();
         ApplyPopupParent();
     }
@@ -792,6 +869,21 @@ void TForm::ApplyWindowFlags()
     QWidget* widget = Impl().widget;
     if (widget->windowFlags() == flags && !skipTaskbar_)
         return;
+    // A window on the screen keeping its type takes its new frame in place,
+    // from the window manager, which also sets its states then. Qt would
+    // unmap and map it again: a manager managing it anew forgets the boxes
+    // transient for it, and one that meets the map before the unmap loses
+    // the window from its frame.
+    const bool sameType = (widget->windowFlags() & Qt::WindowType_Mask) == (flags & Qt::WindowType_Mask);
+    xcb_connection_t* connection = x11::Connection();
+    if (widget->isVisible() && sameType && widget->windowHandle() != nullptr && connection != nullptr &&
+        x11::WindowManagerSupports(connection, "_NET_WM_STATE")) {
+        widget->overrideWindowFlags(flags);
+        widget->windowHandle()->setFlags(flags);
+        MarkSkipTaskbar();
+        ApplyGeometry();
+        return;
+    }
     // Qt re-creates the window, hidden: it comes back in place, and the form
     // hears of no show or activation.
     const bool wasActive = activeForm.Get() == this;

@@ -164,6 +164,9 @@ public:
     // The window manager told the frame it gives the window, which changed
     // the window's outer bounds only where the frame differs from the last.
     void WindowFrameAnnounced();
+    // The window manager manages the window anew (after each mapping): the
+    // forms and message boxes over it tell it their links again.
+    void WindowManaged();
     // A wheel step over the form; true when a handler took it.
     bool MouseWheel(int delta, TShiftState shift, TPoint screenPos);
     // The focus moved to a control of this form: OnExit of the old one, then

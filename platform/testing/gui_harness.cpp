@@ -443,6 +443,26 @@ void RejectModalDialog()
         dialog->reject();
 }
 
+void TapModalDialogKey(uint16_t key)
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr)
+        return;
+    // An inactive window has no focus yet: its activation would give the
+    // keyboard to the first control of its tab chain.
+    QWidget* focused = dialog->focusWidget();
+    for (QWidget* next = dialog->nextInFocusChain(); focused == nullptr && next != dialog;
+         next = next->nextInFocusChain())
+        if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) != 0)
+            focused = next;
+    QWidget* target = focused != nullptr ? focused : dialog;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, QtKeyOf(key), Qt::NoModifier, TextOf(key, 0));
+        QApplication::sendEvent(target, &event);
+    }
+    Flush();
+}
+
 bool UserCanResize(const TForm& form)
 {
     const QWidget* widget = form.Impl().widget;

@@ -94,6 +94,9 @@ uintptr_t NativeWindowId(const TForm& form);
 uintptr_t ModalDialogWindowId();
 // Closes the modal message box or dialog on top, as its Esc key does.
 void RejectModalDialog();
+// Presses and releases a key (a virtual-key code) where the keyboard is in
+// the modal message box or dialog on top.
+void TapModalDialogKey(uint16_t key);
 // Whether the window system lets the user resize the form's window, and
 // whether its frame offers a maximise button.
 bool UserCanResize(const TForm& form);

@@ -185,6 +185,21 @@ std::vector<uint32_t> WindowManagerOnDisplay::Stacking() const
     return std::vector<uint32_t>(windows, windows + count);
 }
 
+std::vector<uint32_t> WindowManagerOnDisplay::Property32(uint32_t window, const char* name) const
+{
+    if (connection_ == nullptr)
+        return {};
+    XReply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                               nullptr),
+        &std::free);
+    if (!property || property->format != 32)
+        return {};
+    const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
+    return std::vector<uint32_t>(items, items + xcb_get_property_value_length(property.get()) / 4);
+}
+
 bool WindowManagerOnDisplay::Above(uint32_t upper, uint32_t lower) const
 {
     const std::vector<uint32_t> stack = Stacking();
@@ -273,6 +288,37 @@ void WindowManagerOnDisplay::DestroyProbe(uint32_t probe)
 {
     xcb_destroy_window(connection_, probe);
     xcb_flush(connection_);
+}
+
+void WindowManagerOnDisplay::WatchProperty(uint32_t window, const char* property)
+{
+    if (connection_ == nullptr)
+        return;
+    watchedWindow_ = window;
+    watchedProperty_ = Atom(property);
+    propertyWrites_ = 0;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    // Writes from before the watch are not counted.
+    XReply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
+    PropertyWrites();
+    propertyWrites_ = 0;
+}
+
+int WindowManagerOnDisplay::PropertyWrites()
+{
+    if (connection_ == nullptr)
+        return 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->window == watchedWindow_ && change->atom == watchedProperty_)
+                ++propertyWrites_;
+        }
+        std::free(event);
+    }
+    return propertyWrites_;
 }
 
 bool WindowManagerOnDisplay::Framed(uint32_t window) const

@@ -42,12 +42,20 @@ public:
     // The managed windows from the bottom of the stack to its top
     // (_NET_CLIENT_LIST_STACKING).
     std::vector<uint32_t> Stacking() const;
+    // A property of 32-bit items on `window` as the server holds it: what a
+    // client asked of the manager; none when it is not set.
+    std::vector<uint32_t> Property32(uint32_t window, const char* name) const;
     // True when both windows are managed and `upper` lies above `lower`.
     bool Above(uint32_t upper, uint32_t lower) const;
     // Returns once the manager has handled what reached it before the call
     // (a click, a raise): it answers a frame-extents request of a probe of
     // ours only after those. False when no answer comes.
     bool Settled();
+    // Counts, from now on, each write of `property` on `window`, whoever
+    // makes it (a client telling the manager again what it told before);
+    // PropertyWrites() says how many were seen since.
+    void WatchProperty(uint32_t window, const char* property);
+    int PropertyWrites();
 
 private:
     bool HasWindowManager() const;
@@ -58,6 +66,9 @@ private:
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     pid_t started_ = 0;
+    uint32_t watchedWindow_ = 0;
+    uint32_t watchedProperty_ = 0;
+    int propertyWrites_ = 0;
 };
 
 } // namespace plat::testing

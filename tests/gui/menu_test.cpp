@@ -8,6 +8,7 @@
 #include "platform/gui/panel.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/timer.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/gui_seams.h"
 #include "tests/gui/gui_test_support.h"
 
@@ -390,6 +391,66 @@ TEST_F(Dialogs, ReturnAnswersTheMessageBoxesDefaultButton)
         EXPECT_EQ(MessageBox("Opravdu?", "Chyba", c.flags), c.answer);
         EXPECT_FALSE(driver.timedOut);
         ASSERT_EQ(driver.shown.size(), 1u);
+    }
+}
+
+// A message that may open while the user types: the keys typed on before
+// the user could have read it (it has been open a moment and the keyboard
+// rested a moment) do not answer it; a deliberate key after that does.
+TEST_F(Dialogs, KeysTypedBeforeTheBoxCouldBeReadDoNotAnswerIt)
+{
+    constexpr uint16_t kSpace = 0x20;
+    constexpr uint16_t kReturn = 0x0D;
+    constexpr uint16_t kLetter = 'A';
+    struct Step {
+        int64_t afterMs;
+        uint16_t key;
+        bool openAfter;
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        std::vector<Step> steps;
+        int answer;
+    };
+    const uint32_t guarded = MB_OK | MB_ICONERROR | MB_NOTYPEAHEAD;
+    const uint32_t question = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_NOTYPEAHEAD;
+    const Case cases[] = {
+        {"a space typed as it opens", guarded, {{0, kSpace, true}, {300, kLetter, true}}, IDOK},
+        {"typing goes on past the moment",
+         guarded,
+         {{500, kLetter, true}, {900, kSpace, true}, {900, kLetter, true}, {900, kReturn, true}, {900, kSpace, true}},
+         IDOK},
+        {"Return once it could be read", question, {{2000, kReturn, false}}, IDNO},
+        {"Return right after a key, then after a rest",
+         MB_YESNO | MB_ICONQUESTION | MB_NOTYPEAHEAD,
+         {{1800, kLetter, true}, {500, kReturn, true}, {1000, kReturn, false}},
+         IDYES},
+        {"a box of its own takes a space at once", MB_OK | MB_ICONERROR, {{0, kSpace, false}}, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScopedFakeClock clock(1700000000);
+        testing::RealDialogDriver driver;
+        // Clicked, the box answers at once.
+        driver.press = (c.flags & 0x0F) == MB_YESNO ? "Ne" : "OK";
+        std::vector<bool> openAfter;
+        driver.ready = [&]() -> bool {
+            if (!openAfter.empty())
+                return true;
+            for (const Step& step : c.steps) {
+                clock->Advance(step.afterMs);
+                testing::TapModalDialogKey(step.key);
+                openAfter.push_back(testing::ModalDialogWindowId() != 0);
+            }
+            return openAfter.back();
+        };
+        EXPECT_EQ(MessageBox("Zm\354ny se nepoda\370ilo ulo\236it.", "Chyba", c.flags), c.answer);
+        EXPECT_FALSE(driver.timedOut);
+        std::vector<bool> expected;
+        for (const Step& step : c.steps)
+            expected.push_back(step.openAfter);
+        EXPECT_EQ(openAfter, expected) << "whether the box stayed open after each key";
     }
 }
 

@@ -60,6 +60,8 @@ constexpr uint32_t kAliceID = 1001;
 constexpr const char* kSendingRanOut = "did not go up in time";
 constexpr const char* kAliceLogin = "alice";
 constexpr const char* kAlicePassword = "heslo-123";
+// The status bar's panel of warnings: a full disk, low space.
+constexpr int kWarningPanel = 7;
 
 std::atomic<int> fastArms{0};
 void (*windowArmOnlineTimer)(int32_t) = nullptr;
@@ -717,12 +719,17 @@ TEST_F(LoginServiceTest, AnExitAfterAnUpdateCameStillAsksBeforeItLosesAChange)
 
 // The settings' own save fails first, a moment before the user's change
 // reaches the full disk: one message names both, and no second one follows.
+// It may open while the user types, so keys typed on do not close it unread,
+// and the status bar says it until the disk takes the changes again.
 TEST_F(LoginServiceTest, OneMessageNamesTheUsersChangeBesideTheSettings)
 {
     SignInWithRecord("Porada");
     // A pass waits on the service: only the saver writes the change.
     HoldEveryRequestInAPass();
     ASSERT_TRUE(RunUntil([] { return !PIM[0]->HasUnsavedChanges(); }));
+    View.StatusBarInitialised = 0;
+    ASSERT_TRUE(View.InitMainStatusBar());
+    const auto warning = [] { return View.StatusBars[kWarningPanel].Label()->Caption(); };
     {
         FullDisk full;
         ::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
@@ -733,8 +740,11 @@ TEST_F(LoginServiceTest, OneMessageNamesTheUsersChangeBesideTheSettings)
         // The saver's ticks for the next seconds bring no second message.
         int ticks = 0;
         RunUntil([&] { return ++ticks > 500; });
+        EXPECT_EQ(warning(), "Změny se neukládají na disk") << "the status bar does not say it after the message";
     }
+    EXPECT_TRUE(RunUntil([&] { return warning().empty(); })) << "the status bar still says it once the disk took it";
     ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_NE(boxes_->boxes[0].flags & plat::MB_NOTYPEAHEAD, 0u) << "keys typed on would close it unread";
     const std::string& text = boxes_->boxes[0].text;
     EXPECT_NE(text.find("Porada pred plnym diskem"), std::string::npos) << text;
     EXPECT_NE(text.find("nastavení programu"), std::string::npos) << text;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace plat {
 
 class TForm;
@@ -33,6 +35,9 @@ void ForgetEndedQuestions();
 // opened on top, and activates that one, which the form would otherwise cover
 // and take the keyboard from. True when it did.
 bool KeepMessageBoxesInFront(const TForm& raised);
+
+// The open message boxes that `form` blocks, which stay in front of it.
+std::vector<QWidget*> MessageBoxesOver(const TForm& form);
 
 // What a popup menu showed, for the menu seam.
 struct PopupRecord {

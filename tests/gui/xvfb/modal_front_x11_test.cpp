@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -154,25 +155,37 @@ TEST_F(ModalInFrontX11, TheMainFormShownOrRaisedAgainLeavesTheQuestionInFrontWit
         Application::ShowMainForm(Application::kShowNormal);
         main.Activate();
     };
+    // A form mapped again is managed anew, and the box's link to it is told
+    // again; a box asked while the form was hidden is transient for none.
     struct Case {
         const char* name;
         bool askedWhileHidden;
+        bool linkToldAgain;
         std::function<void(TForm& main)> again;
     };
     const Case cases[] = {
-        {"hidden and shown from the tray", false,
+        {"hidden and shown from the tray", false, true,
          [&](TForm& main) {
              main.Hide();
              testing::Flush();
              showFromTheTray(main);
          }},
-        {"its frame re-made", false,
-         [](TForm& main) {
+        // In place: the manager keeps the box's link.
+        {"its frame re-made", false, false,
+         [&](TForm& main) {
+             // The Motif hints' functions (their second item) with the
+             // maximize bit, as the frame asks the manager for them.
+             const auto maximizes = [&] {
+                 const std::vector<uint32_t> hints = display_->Property32(Id(main), "_MOTIF_WM_HINTS");
+                 constexpr uint32_t kMaximize = 1u << 4;
+                 return hints.size() > 1 && (hints[1] & kMaximize) != 0;
+             };
              main.SetBorderIcons(main.BorderIcons() & ~biMaximize);
-             testing::Flush();
+             EXPECT_TRUE(RunUntil([&] { return !maximizes(); })) << "the frame kept its maximize button";
              main.SetBorderIcons(main.BorderIcons() | biMaximize);
+             EXPECT_TRUE(RunUntil(maximizes)) << "the frame never got its maximize button back";
          }},
-        {"faded out and back", false,
+        {"faded out and back", false, true,
          [](TForm& main) {
              main.SetAlphaBlendValue(0);
              main.SetAlphaBlend(true);
@@ -180,8 +193,8 @@ TEST_F(ModalInFrontX11, TheMainFormShownOrRaisedAgainLeavesTheQuestionInFrontWit
              main.SetAlphaBlendValue(255);
              main.SetAlphaBlend(false);
          }},
-        {"brought to the foreground", false, [](TForm& main) { main.BringToForeground(); }},
-        {"asked while hidden, then shown from the tray", true, showFromTheTray},
+        {"brought to the foreground", false, false, [](TForm& main) { main.BringToForeground(); }},
+        {"asked while hidden, then shown from the tray", true, false, showFromTheTray},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,8 +207,15 @@ TEST_F(ModalInFrontX11, TheMainFormShownOrRaisedAgainLeavesTheQuestionInFrontWit
                 ASSERT_TRUE(RunUntil([&] { return display_->Above(box, Id(*main_)); }))
                     << "the box never came over the main form";
             }
+            display_->WatchProperty(box, "WM_TRANSIENT_FOR");
             c.again(*main_);
             ASSERT_TRUE(RunUntil([&] { return display_->Framed(Id(*main_)); }));
+            // Managed anew, the form has forgotten the box: the program
+            // tells the manager the box's link again once it manages it.
+            if (c.linkToldAgain) {
+                ASSERT_TRUE(RunUntil([&] { return display_->PropertyWrites() > 0; }))
+                    << "the box's link to the main form was not told again";
+            }
             // What the program does after the first answers of the manager
             // (an activation it posted) goes through the manager too.
             testing::Flush();
@@ -204,6 +224,12 @@ TEST_F(ModalInFrontX11, TheMainFormShownOrRaisedAgainLeavesTheQuestionInFrontWit
             ASSERT_TRUE(display_->Settled());
             EXPECT_TRUE(display_->Above(box, Id(*main_))) << "the main form came over the box";
             EXPECT_EQ(display_->ActiveWindow(), box) << "the keyboard went to the blocked main form";
+            // The manager holds the box transient for the form: a click on
+            // the form leaves it in front.
+            if (!c.askedWhileHidden) {
+                ASSERT_TRUE(ClickTheMainForm());
+                EXPECT_TRUE(display_->Above(box, Id(*main_))) << "a click brought the main form over the box";
+            }
         });
     }
 }
