@@ -295,7 +295,16 @@ int RealProgram::RunClosingUtilitySteps(int endingGraceMs)
 
 ::testing::AssertionResult RealProgram::ClosingUtilityEnds(testenv::Child& copy)
 {
-    const int timedOut = RunClosingUtilitySteps(testenv::kHangMs);
+    int timedOut = 0;
+    if (std::getenv("DALMORA_UTILITY_OWN_BOUNDS") != nullptr) {
+        TNKillerSettings settings;
+        settings.ExeName = programName_;
+        TNClosingUtility utility(settings);
+        utility.Run();
+        timedOut = utility.TimedOutSends();
+    } else {
+        timedOut = RunClosingUtilitySteps(testenv::kHangMs);
+    }
     int status = -1;
     if (!copy.Wait(status))
         return ::testing::AssertionFailure() << "the program did not end";

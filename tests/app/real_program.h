@@ -93,7 +93,10 @@ protected:
     int RunClosingUtilitySteps(int endingGraceMs);
     // Ends the copy with those steps, its grace bounded only to catch a hang,
     // and waits for it: a success when the copy ended by itself with 0. A
-    // signed-in copy agrees to end, so a kill means it hung.
+    // signed-in copy agrees to end, so a kill means it hung. With
+    // DALMORA_UTILITY_OWN_BOUNDS set (a walk of a Release build on a quiet
+    // machine, tools/closing-walk) the delivered utility's own 2-s sends and
+    // grace hold instead.
     ::testing::AssertionResult ClosingUtilityEnds(testenv::Child& copy);
     // SIGTERM, as the desktop session's end sends it, and a clean exit.
     ::testing::AssertionResult EndsOnSigterm(testenv::Child& copy);
