@@ -4,6 +4,7 @@
 #include "foundation/info_messages.h"
 #include "foundation/string.h"
 #include "online/form_builder.h"
+#include "online/last_chance.h"
 #include "online/object_data.h"
 #include "online/refresh_gate.h"
 #include "online/request_queue.h"
@@ -576,7 +577,7 @@ public:
     TNLogOutStep LogOutWait();
     bool EndLogOut(bool closing_application);
     // Every way out of the session, one phase at a time, and what it keeps
-    // on the way (an exit that joined, a reset, the last chance).
+    // on the way (an exit that joined, a reset).
     TNSessionEnd SessionEnd;
     // What the closing log-out saves (the edited note, the settings, the user
     // list, the data sets), saved while the exit still waits for the online
@@ -637,11 +638,9 @@ public:
     // Main thread. False when it could not look (a pass still runs, or
     // nobody is signed in).
     bool SendChangesAtRiskBeforeEnd();
-    // The one last chance of a session that ends with nobody to ask (the end
-    // of the desktop session, the closing utility, a signal): the changes at
-    // risk, answers to alerts included, go up once; a look a running pass
-    // prevented is made at the next call. Main thread.
+    // The session's last chance (TNLastChance::Take). Main thread.
     void TakeLastChance();
+    TNLastChance LastChance;
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -836,12 +835,6 @@ private:
     void LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk);
     // What of the uploads the data file does not hold safely yet.
     void LogUploadsNotSafe();
-    // Changes the end of the session sends although they are not on disk,
-    // by upload code and id; empty otherwise.
-    std::set<std::pair<int32_t, uint32_t>> LastChanceUploads() const;
-    mutable std::mutex lastChanceMutex_;
-    std::set<std::pair<int32_t, uint32_t>> lastChanceUploads_;
-    std::atomic<bool> lastChanceSending_{false};
     // What is left of the log-out's time for sending, in ms; 0 when no
     // log-out sends.
     int64_t LogOutSendingLeftMs() const;

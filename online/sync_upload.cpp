@@ -90,7 +90,7 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         DoUploadSync = 0;
         // At the end of the session the changes at risk go up whatever the
         // disk does: the data set goes with the program.
-        const std::set<std::pair<int32_t, uint32_t>> lastChance = LastChanceUploads();
+        const std::set<std::pair<int32_t, uint32_t>> lastChance = LastChance.Uploads();
         TNPIM* pim = PIM[0];
         if (!UploadMayStart(pim, lastChance))
             return UploadSkipped();
