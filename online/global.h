@@ -313,6 +313,19 @@ public:
     // (AdoptUploadedCopies), so that an item whose answer came just before
     // a crash does not go up a second time.
     std::atomic<bool> MatchNewItemsFirst{false};
+    // A log-out's sending and the last chance make no download: they look
+    // up the new records of a data set loaded again on the service by their
+    // temporary ids (get-one-record), the one kind of item it names by one.
+    // A record the service stored is confirmed as that copy, and what the
+    // user changed since goes up to the copy's id; one it did not store goes
+    // up as new. Tags, assignments and a record whose named copy cannot be
+    // taken for its own wait for the download. `only` limits the look to
+    // those items (all when null); `waitForAttempts` leaves a record whose
+    // last attempt may still reach the service for later. Asks with no lock
+    // held, until `untilMs`; the records confirmed, as (temporary id,
+    // service id) pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> MatchByLook(const std::set<std::pair<int32_t, uint32_t>>* only,
+                                                           int64_t untilMs, bool waitForAttempts);
     // A new record, tag or tag assignment whose upload may have been stored
     // without its answer reaching here: an attempt that went out and got no
     // readable answer, or any new item of a data set loaded again. The
@@ -769,7 +782,10 @@ private:
     bool RepeatsFullPage(size_t index, size_t page);
     // Sync2Upsync's steps. An upload is confirmed by its answer to the
     // form sent, or `byCopy` by the service's copy downloaded under newId.
-    bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy);
+    // A record's copy that the service named and that has not come down is
+    // `namedCopy`.
+    bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy,
+                       TNPIMRecord* namedCopy = nullptr);
     // The confirmed item, now under newId, waits for no attempt any more;
     // confirmed by its copy, its next upload still waits for its last one.
     void EndAttempts(int32_t type, uint32_t oldId, uint32_t newId, bool byCopy);
@@ -791,6 +807,14 @@ private:
     // The service's id of the record it stored under this installation's
     // temporary id (get-one-record); 0 when it stored none or gave no answer.
     uint32_t StoredIdOfAttempt(uint32_t temporaryId, uint32_t organizerId);
+    // The same look, with the record it stored in `stored`.
+    enum class AttemptLook : uint8_t { NoAnswer, NothingStored, Stored };
+    AttemptLook LookUpAttempt(uint32_t temporaryId, uint32_t organizerId, std::unique_ptr<TNPIMRecord>* stored);
+    // The item is a new one of a data set loaded again, and the download's
+    // match has not come yet.
+    bool WaitsForMatch(int32_t type, uint32_t id) const;
+    // ... and no look can settle it: only the download can.
+    bool WaitsForDownload(int32_t type, uint32_t id) const;
     // The items gone or confirmed wait no more; a download's arrivals are
     // collected only while any still waits. Under the sync lock.
     void EndLookForCopies();
@@ -799,6 +823,9 @@ private:
     std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
+    // The records MatchByLook could not settle: the service named a copy
+    // that cannot be theirs. Under maybeStoredMutex_.
+    std::set<std::pair<int32_t, uint32_t>> lookUndecided_;
     // The item the last pass held back for the disk, and the confirmations
     // not saved yet.
     TNUploadSafety uploadSafety_;

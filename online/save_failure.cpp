@@ -193,5 +193,5 @@ void TNGlobal::TakeLastChance()
 
 bool TNGlobal::SendChangesAtRiskBeforeEnd()
 {
-    return LastChance.Send();
+    return LastChance.Send() != TNLastChance::Outcome::CouldNotLook;
 }
