@@ -750,6 +750,12 @@ bool TNPIMRecords::MayBeUploadedCopy(uint32_t copyID, const TNPIMRecord& pending
     return heldToo && pending.Created != 0 && copy->Created + kClockSlackSeconds >= pending.Created;
 }
 
+bool TNPIMRecords::MayBeStoredCopy(const TNPIMRecord& copy, const TNPIMRecord& pending, uint32_t userID)
+{
+    return MadeByServiceFor(&copy, pending, userID) && pending.Created != 0 &&
+           copy.Created + kClockSlackSeconds >= pending.Created;
+}
+
 bool TNPIMRecords::AnyUploadedCopyFor(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const
 {
     for (uint32_t id : arrivals_) {

@@ -146,6 +146,9 @@ public:
     // not pending, and one of the records FindUploadedCopy looks at. Only
     // what the service stored under the pending record's attempt tells it is.
     bool MayBeUploadedCopy(uint32_t copyID, const TNPIMRecord& pending, uint32_t userID, bool heldToo) const;
+    // As MayBeUploadedCopy for a copy the service named that has not come
+    // down: no older than `pending`.
+    static bool MayBeStoredCopy(const TNPIMRecord& copy, const TNPIMRecord& pending, uint32_t userID);
     // Some record may be the service's copy of `pending`, as above.
     bool AnyUploadedCopyFor(const TNPIMRecord& pending, uint32_t userID, bool heldToo) const;
     void EndArrivals();

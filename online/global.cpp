@@ -126,6 +126,7 @@ void TNGlobal::ResetSessionFlags()
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.clear();
+        lookUndecided_.clear();
     }
     AlertStatusBackOff.Clear();
     AlertAnswerBackOff.Clear();

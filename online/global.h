@@ -4,6 +4,7 @@
 #include "foundation/info_messages.h"
 #include "foundation/string.h"
 #include "online/form_builder.h"
+#include "online/last_chance.h"
 #include "online/object_data.h"
 #include "online/refresh_gate.h"
 #include "online/request_queue.h"
@@ -316,6 +317,19 @@ public:
     // ended, an edited record's copy on the service is asked for before the
     // edit goes up (EditMayGoUp). Clears the records asked for.
     void ForgetServiceCopiesSeen();
+    // A log-out's sending and the last chance make no download: they look
+    // up the new records of a data set loaded again on the service by their
+    // temporary ids (get-one-record), the one kind of item it names by one.
+    // A record the service stored is confirmed as that copy, and what the
+    // user changed since goes up to the copy's id; one it did not store goes
+    // up as new. Tags, assignments and a record whose named copy cannot be
+    // taken for its own wait for the download. `only` limits the look to
+    // those items (all when null); `waitForAttempts` leaves a record whose
+    // last attempt may still reach the service for later. Asks with no lock
+    // held, until `untilMs`; the records confirmed, as (temporary id,
+    // service id) pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> MatchByLook(const std::set<std::pair<int32_t, uint32_t>>* only,
+                                                           int64_t untilMs, bool waitForAttempts);
     // A new record, tag or tag assignment whose upload may have been stored
     // without its answer reaching here: an attempt that went out and got no
     // readable answer, or any new item of a data set loaded again. The
@@ -582,7 +596,7 @@ public:
     TNLogOutStep LogOutWait();
     bool EndLogOut(bool closing_application);
     // Every way out of the session, one phase at a time, and what it keeps
-    // on the way (an exit that joined, a reset, the last chance).
+    // on the way (an exit that joined, a reset).
     TNSessionEnd SessionEnd;
     // What the closing log-out saves (the edited note, the settings, the user
     // list, the data sets), saved while the exit still waits for the online
@@ -643,11 +657,9 @@ public:
     // Main thread. False when it could not look (a pass still runs, or
     // nobody is signed in).
     bool SendChangesAtRiskBeforeEnd();
-    // The one last chance of a session that ends with nobody to ask (the end
-    // of the desktop session, the closing utility, a signal): the changes at
-    // risk, answers to alerts included, go up once; a look a running pass
-    // prevented is made at the next call. Main thread.
+    // The session's last chance (TNLastChance::Take). Main thread.
     void TakeLastChance();
+    TNLastChance LastChance;
 
     // ---- Autorun, connection text and idle state (session_services.cpp).
     bool SetAutorun(uint8_t enable, uint8_t withPrefix);
@@ -792,7 +804,10 @@ private:
     bool RepeatsFullPage(size_t index, size_t page);
     // Sync2Upsync's steps. An upload is confirmed by its answer to the
     // form sent, or `byCopy` by the service's copy downloaded under newId.
-    bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy);
+    // A record's copy that the service named and that has not come down is
+    // `namedCopy`.
+    bool ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy,
+                       TNPIMRecord* namedCopy = nullptr);
     // The confirmed item, now under newId, waits for no attempt any more;
     // confirmed by its copy, its next upload still waits for its last one.
     void EndAttempts(int32_t type, uint32_t oldId, uint32_t newId, bool byCopy);
@@ -814,6 +829,14 @@ private:
     // The service's id of the record it stored under this installation's
     // temporary id (get-one-record); 0 when it stored none or gave no answer.
     uint32_t StoredIdOfAttempt(uint32_t temporaryId, uint32_t organizerId);
+    // The same look, with the record it stored in `stored`.
+    enum class AttemptLook : uint8_t { NoAnswer, NothingStored, Stored };
+    AttemptLook LookUpAttempt(uint32_t temporaryId, uint32_t organizerId, std::unique_ptr<TNPIMRecord>* stored);
+    // The item is a new one of a data set loaded again, and the download's
+    // match has not come yet.
+    bool WaitsForMatch(int32_t type, uint32_t id) const;
+    // ... and no look can settle it: only the download can.
+    bool WaitsForDownload(int32_t type, uint32_t id) const;
     // The items gone or confirmed wait no more; a download's arrivals are
     // collected only while any still waits. Under the sync lock.
     void EndLookForCopies();
@@ -822,6 +845,9 @@ private:
     std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
+    // The records MatchByLook could not settle: the service named a copy
+    // that cannot be theirs. Under maybeStoredMutex_.
+    std::set<std::pair<int32_t, uint32_t>> lookUndecided_;
     // The item the last pass held back for the disk, and the confirmations
     // not saved yet.
     TNUploadSafety uploadSafety_;
@@ -858,12 +884,6 @@ private:
     void LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk);
     // What of the uploads the data file does not hold safely yet.
     void LogUploadsNotSafe();
-    // Changes the end of the session sends although they are not on disk,
-    // by upload code and id; empty otherwise.
-    std::set<std::pair<int32_t, uint32_t>> LastChanceUploads() const;
-    mutable std::mutex lastChanceMutex_;
-    std::set<std::pair<int32_t, uint32_t>> lastChanceUploads_;
-    std::atomic<bool> lastChanceSending_{false};
     // What is left of the log-out's time for sending, in ms; 0 when no
     // log-out sends.
     int64_t LogOutSendingLeftMs() const;

@@ -4,18 +4,14 @@
 
 #include "foundation/common.h"
 #include "foundation/dirs.h"
-#include "foundation/guard.h"
 #include "foundation/log.h"
 #include "foundation/pim_array.h"
 #include "foundation/setup.h"
 #include "foundation/users.h"
 #include "model/pim.h"
 #include "online/global.h"
-#include "online/session_worker.h"
 #include "online/window_calls.h"
-#include "platform/core/clock.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,10 +28,6 @@ constexpr const char* kNotSaved = "Změny se nepodařilo uložit na disk.\n\n";
 constexpr size_t kChangesNamed = 8;
 // The settings' id among the changes at risk.
 constexpr uint32_t kSettingsChange = 1;
-// The closing utility waits 2 s for the window's answer to the end of the
-// session, and the close goes on after this.
-constexpr int64_t kSendAtSessionEndMs = 1500;
-constexpr int64_t kPollMs = 25;
 
 // How many changes are at risk, and the first of them in words: those
 // neither here nor on the service under one heading, those the service has
@@ -209,61 +201,12 @@ std::string TNGlobal::LoseChangesQuestion(const std::vector<TNChangeAtRisk>& atR
     return kNotSaved + DescribeChangesAtRisk(atRisk) + choice;
 }
 
-std::set<std::pair<int32_t, uint32_t>> TNGlobal::LastChanceUploads() const
-{
-    std::lock_guard<std::mutex> lock(lastChanceMutex_);
-    return lastChanceUploads_;
-}
-
 void TNGlobal::TakeLastChance()
 {
-    if (!SessionEnd.LastChanceTaken() && SendChangesAtRiskBeforeEnd())
-        SessionEnd.NoteLastChanceTaken();
+    LastChance.Take();
 }
 
 bool TNGlobal::SendChangesAtRiskBeforeEnd()
 {
-    return Guarded("[TNGlobal::SendChangesAtRiskBeforeEnd]", false, [&] {
-        if (OnlineThreadRunning != 0 || UserLoginStatus != 1)
-            return false;
-        const std::vector<TNChangeAtRisk> atRisk = ChangesAtRisk();
-        std::set<std::pair<int32_t, uint32_t>> items;
-        for (const TNChangeAtRisk& change : atRisk) {
-            if (change.UploadCode != 0)
-                items.insert({change.UploadCode, change.ID});
-        }
-        // An answer to an alert goes by a request of its own.
-        const bool answers = std::any_of(atRisk.begin(), atRisk.end(),
-                                         [](const TNChangeAtRisk& change) { return change.Type == raftAlert; });
-        if (items.empty() && !answers)
-            return true;
-        LogTextInt("[g.SendChangesAtRiskBeforeEnd] Sending changes neither on disk nor on the service: ",
-                   static_cast<int32_t>(items.size()));
-        {
-            std::lock_guard<std::mutex> lock(lastChanceMutex_);
-            lastChanceUploads_ = std::move(items);
-        }
-        const int64_t until = plat::MonotonicMilliseconds() + kSendAtSessionEndMs;
-        // On a worker: a service that does not answer holds the worker, not
-        // the end of the program, which cuts its request off.
-        const bool started = StartWorker("TLastUploads", lastChanceSending_, [this, until, answers] {
-            const TNSignInScope servedSignIn;
-            uint32_t uploaded = 0;
-            while (plat::MonotonicMilliseconds() < until && Sync2Upsync(&uploaded)) {
-            }
-            {
-                std::lock_guard<std::mutex> lock(lastChanceMutex_);
-                lastChanceUploads_.clear();
-            }
-            if (answers)
-                SendAlertAnswersBeforeEnd(until);
-        });
-        if (!started) {
-            std::lock_guard<std::mutex> lock(lastChanceMutex_);
-            lastChanceUploads_.clear();
-        }
-        while (lastChanceSending_ && plat::MonotonicMilliseconds() < until)
-            plat::SleepMilliseconds(kPollMs);
-        return true;
-    });
+    return LastChance.Send() != TNLastChance::Outcome::CouldNotLook;
 }

@@ -17,7 +17,6 @@ bool TNSessionEnd::LogOutWaiting() const
 void TNSessionEnd::BeginSession()
 {
     phase_ = Phase::SignedIn;
-    lastChanceTaken_ = false;
 }
 
 void TNSessionEnd::BeginLogOut(bool closingApplication, int64_t nowMs, int64_t sendForMs)

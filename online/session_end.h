@@ -7,8 +7,9 @@
 // Where the signed-in session stands on its way out. Every way out (a
 // log-out, a reset, the exit, the end of the desktop session, the closing
 // utility, a signal) passes through one phase at a time, and whatever it
-// has to remember on the way (an exit that joined, a reset asked for, the
-// last chance taken, nobody left to ask) is kept here and nowhere else.
+// has to remember on the way (an exit that joined, a reset asked for,
+// nobody left to ask) is kept here and nowhere else; the last chance keeps
+// its own (TNLastChance).
 //
 // The phase is read by the online pass and its workers; everything else
 // belongs to the main thread, unless it says otherwise.
@@ -37,7 +38,7 @@ public:
     // workers of the sign-in it cut off.
     bool LogOutWaiting() const;
 
-    // A sign-in is complete: a new session, with its own last chance.
+    // A sign-in is complete: a new session.
     void BeginSession();
     // The log-out begins at `nowMs` (monotonic) and sends for `sendForMs`
     // at most. An exit that starts one while another runs takes it over.
@@ -102,11 +103,6 @@ public:
     bool NobodyToAsk() const { return nobodyToAsk_.load(); }
     void SetNobodyToAsk(bool nobody) { nobodyToAsk_ = nobody; }
 
-    // The one last chance of a session that ends with nobody to ask: taken
-    // once a session.
-    bool LastChanceTaken() const { return lastChanceTaken_.load(); }
-    void NoteLastChanceTaken() { lastChanceTaken_ = true; }
-
     // The user asked to reset the local data file: the log-out deletes it,
     // and the next sign-in downloads everything again.
     void AskForReset() { resetWanted_ = true; }
@@ -131,7 +127,6 @@ private:
     bool exitAgreedToLose_ = false;
     std::function<void()> afterLogOut_;
     std::atomic<bool> nobodyToAsk_{false};
-    std::atomic<bool> lastChanceTaken_{false};
     std::atomic<bool> resetWanted_{false};
     std::atomic<ResetOutcome> resetOutcome_{ResetOutcome::Done};
 };

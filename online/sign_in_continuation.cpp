@@ -54,5 +54,6 @@ void TNGlobal::CompleteSignIn()
     c.SyncJobRunning = 0;
     // The end of this session has its own last chance.
     SessionEnd.BeginSession();
+    LastChance.BeginSession();
     UserLoginStatus = 1;
 }

@@ -57,8 +57,12 @@ bool TNGlobal::UploadPendingNow()
     int64_t nowMs = plat::MonotonicMilliseconds();
     int32_t type = 0;
     TNString scratch;
-    return pim->GetDataToSync(&type, &scratch,
-                              [&](int32_t t, uint32_t id) { return UploadBackOff.BackingOff(t, id, nowMs); }) != 0;
+    // A log-out makes no download: what only the download can settle is no
+    // upload to wait for.
+    const bool loggingOut = SessionEnd.LogOutUnderWay();
+    return pim->GetDataToSync(&type, &scratch, [&](int32_t t, uint32_t id) {
+        return UploadBackOff.BackingOff(t, id, nowMs) || (loggingOut && WaitsForDownload(t, id));
+    }) != 0;
 }
 
 bool TNGlobal::UploadMayGoOn()
@@ -91,7 +95,7 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         DoUploadSync = 0;
         // At the end of the session the changes at risk go up whatever the
         // disk does: the data set goes with the program.
-        std::set<std::pair<int32_t, uint32_t>> lastChance = LastChanceUploads();
+        std::set<std::pair<int32_t, uint32_t>> lastChance = LastChance.Uploads();
         TNPIM* pim = PIM[0];
         if (!UploadMayStart(pim, lastChance))
             return UploadSkipped();
@@ -165,11 +169,20 @@ bool TNGlobal::UploadMayStart(TNPIM* pim, const std::set<std::pair<int32_t, uint
         LogTextInt("[TNGlobal::Sync2Upsync] UserLoginStatus = ", UserLoginStatus.load());
         return false;
     }
+    // The last chance has looked up its items itself; a log-out makes no
+    // download, so it looks up the records it is to send.
+    const bool matchToCome = MatchNewItemsFirst && lastChance.empty();
+    const bool loggingOut = SessionEnd.Is(TNSessionEnd::Phase::Sending);
+    if (matchToCome && loggingOut) {
+        const int64_t untilMs = plat::MonotonicMilliseconds() + LogOutSendingLeftMs();
+        for (const auto& [oldId, newId] : MatchByLook(nullptr, untilMs, true))
+            UpdateRecurrence(oldId, newId);
+    }
     if (!SaveConfirmedUploads() && lastChance.empty()) {
         LogText("[TNGlobal::Sync2Upsync] earlier confirmations not saved yet; no upload in this pass");
         return false;
     }
-    if (MatchNewItemsFirst) {
+    if (matchToCome && !loggingOut) {
         LogText("[TNGlobal::Sync2Upsync] new items of a data set loaded again; a download goes first");
         return false;
     }
@@ -182,6 +195,9 @@ TNGlobal::TNUploadItem TNGlobal::PickUpload(TNPIM& pim, const std::set<std::pair
     const int64_t nowMs = plat::MonotonicMilliseconds();
     TNUploadItem item;
     item.id = pim.GetDataToSync(&item.type, &item.form, [&](int32_t t, uint32_t candidate) {
+        // A log-out or the last chance sends the rest before the match.
+        if (WaitsForMatch(t, candidate))
+            return true;
         if (!lastChance.empty())
             return lastChance.count({t, candidate}) == 0;
         return UploadBackOff.BackingOff(t, candidate, nowMs);
@@ -396,7 +412,8 @@ bool TNGlobal::SaveConfirmedUploads()
     return true;
 }
 
-bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy)
+bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const TNString& sentForm, bool byCopy,
+                             TNPIMRecord* namedCopy)
 {
     // A new item left with its temporary id would go up again on every
     // pass, and the service would make a copy each time; an id in the local
@@ -434,12 +451,16 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     bool editedMeanwhile = false;
     if (TNPIMRecord* record = records.GetRecordByID(oldId)) {
         TNPIMRecord* copy = byCopy ? records.GetRecordByID(newId) : nullptr;
+        if (copy == nullptr)
+            copy = namedCopy;
         if (copy != nullptr && copy != record && !copy->Virtual) {
             // What went up is not known here, only what the service holds.
-            // The copy has come down already, so no later download brings
-            // its author and stamps: the record takes them now.
+            // A copy that has come down already is brought by no later
+            // download with its author and stamps: the record takes them
+            // now. One only named comes with a later download.
             editedMeanwhile = !record->SendsWhatCopyHolds(*copy);
-            record->TakeAuthorAndStamps(*copy);
+            if (copy != namedCopy)
+                record->TakeAuthorAndStamps(*copy);
         } else {
             editedMeanwhile = pim->SendsOtherForm(type, oldId, sentForm);
         }
@@ -582,6 +603,10 @@ TNGlobal::AdoptUploadedCopies(std::vector<std::pair<uint32_t, uint32_t>>* askByA
             EndLookForCopies();
     }
     MatchNewItemsFirst = false;
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        lookUndecided_.clear();
+    }
     // The uploads held back go next; a confirmation the data set could not
     // save now is saved before them.
     if (!SaveConfirmedUploads() || matched > 0)
@@ -664,28 +689,124 @@ TNGlobal::ConfirmByAttempts(const std::vector<std::pair<uint32_t, uint32_t>>& pe
 
 uint32_t TNGlobal::StoredIdOfAttempt(uint32_t temporaryId, uint32_t organizerId)
 {
-    return Guarded("[TNGlobal::StoredIdOfAttempt]", uint32_t{0}, [&] {
+    std::unique_ptr<TNPIMRecord> stored;
+    return LookUpAttempt(temporaryId, organizerId, &stored) == AttemptLook::Stored ? stored->ID : 0;
+}
+
+TNGlobal::AttemptLook TNGlobal::LookUpAttempt(uint32_t temporaryId, uint32_t organizerId,
+                                              std::unique_ptr<TNPIMRecord>* stored)
+{
+    return Guarded("[TNGlobal::StoredIdOfAttempt]", AttemptLook::NoAnswer, [&] {
         TNFormBuilder body;
         if (!Sync2SetRequest("get-one-record", nullptr, 1, &body))
-            return uint32_t{0};
+            return AttemptLook::NoAnswer;
         body.AddUInt("RecordID", temporaryId).AddUInt("OrganizerID", organizerId);
         TNDownload download;
         if (!PostToApi(body.Text(), download))
-            return uint32_t{0};
+            return AttemptLook::NoAnswer;
         TNString answer(download.DocumentBytes());
+        if (!AnswerIsValid(&answer))
+            return AttemptLook::NoAnswer;
         TNString element;
         const std::string name = "pim-record-id-" + std::to_string(temporaryId);
-        if (!AnswerIsValid(&answer) || !answer.GetXmlValue(name.c_str(), nullptr, 0, &element, false)) {
+        if (!answer.GetXmlValue(name.c_str(), nullptr, 0, &element, false)) {
             LogTextUInt("[TNGlobal::StoredIdOfAttempt] nothing stored under ID = ", temporaryId);
-            return uint32_t{0};
+            return AttemptLook::NothingStored;
         }
         uint32_t id = 0;
         TNAnswerItem item(element);
         if (!TakeAnswerID(item, "[TNGlobal::StoredIdOfAttempt]", id) || !IsAcceptableNewID(id))
-            return uint32_t{0};
+            return AttemptLook::NoAnswer;
         LogTextUInt("[TNGlobal::StoredIdOfAttempt] the attempt stored ID = ", id);
-        return id;
+        *stored = std::make_unique<TNPIMRecord>(PIM[0]);
+        (*stored)->ParseFromXML(&element);
+        (*stored)->ID = id;
+        return AttemptLook::Stored;
     });
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> TNGlobal::MatchByLook(const std::set<std::pair<int32_t, uint32_t>>* only,
+                                                                 int64_t untilMs, bool waitForAttempts)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> confirmedRecords;
+    TNPIM* pim = PIM[0];
+    if (!MatchNewItemsFirst || pim == nullptr || pim->Records == nullptr)
+        return confirmedRecords;
+    // 1. The records to look up: (temporary id, organizer id).
+    std::vector<std::pair<uint32_t, uint32_t>> toLook;
+    {
+        TNItemKeys candidates;
+        {
+            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+            for (const auto& key : maybeStored_) {
+                if (key.first == TNPIM::kUploadRecords && lookUndecided_.count(key) == 0 &&
+                    (only == nullptr || only->count(key) != 0))
+                    candidates.insert(key);
+            }
+        }
+        TNModelReadGuard lock;
+        for (const auto& [type, id] : candidates) {
+            const TNPIMRecord* record = pim->Records->GetRecordByID(id);
+            if (record != nullptr && record->ID == id && record->PleaseSync &&
+                (!waitForAttempts || AttemptWaitMs(type, id) == 0))
+                toLook.emplace_back(id, record->OrganizerID);
+        }
+    }
+    // 2. Each asked with no lock held; what it stored taken under the sync
+    // lock.
+    const uint32_t userId = Uzivatele.ActiveUserID();
+    for (const auto& [pendingId, organizerId] : toLook) {
+        if (plat::MonotonicMilliseconds() >= untilMs)
+            break;
+        std::unique_ptr<TNPIMRecord> copy;
+        const AttemptLook look = LookUpAttempt(pendingId, organizerId, &copy);
+        // The rest would meet the same silence.
+        if (look == AttemptLook::NoAnswer)
+            break;
+        TNSyncLock lock = WaitUntilUiJobFinish("[g.MatchByLook]");
+        // A log-out since the request has ended this sign-in and freed its data.
+        if (lock.Stale() || PIM[0] == nullptr)
+            return confirmedRecords;
+        const TNPIMRecord* record = pim->Records->GetRecordByID(pendingId);
+        if (record == nullptr || record->ID != pendingId || !record->PleaseSync)
+            continue;
+        const std::pair<int32_t, uint32_t> key{TNPIM::kUploadRecords, pendingId};
+        if (look == AttemptLook::NothingStored) {
+            LogTextUInt("[TNGlobal::MatchByLook] nothing stored; goes up as new; ID = ", pendingId);
+            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+            maybeStored_.erase(key);
+            continue;
+        }
+        if (!TNPIMRecords::MayBeStoredCopy(*copy, *record, userId)) {
+            LogTextUInt("[TNGlobal::MatchByLook] the copy named is not this record's; waits for the download; ID = ",
+                        pendingId);
+            std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+            lookUndecided_.insert(key);
+            continue;
+        }
+        if (!ConfirmUpload(TNPIM::kUploadRecords, pendingId, copy->ID, TNString(), true, copy.get()))
+            continue;
+        LogTextUInt("[TNGlobal::MatchByLook] confirmed by the copy its temporary id stored; ID = ", copy->ID);
+        confirmedRecords.emplace_back(pendingId, copy->ID);
+    }
+    return confirmedRecords;
+}
+
+bool TNGlobal::WaitsForMatch(int32_t type, uint32_t id) const
+{
+    if (!MatchNewItemsFirst)
+        return false;
+    std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+    return maybeStored_.count({type, id}) != 0;
+}
+
+bool TNGlobal::WaitsForDownload(int32_t type, uint32_t id) const
+{
+    if (!MatchNewItemsFirst)
+        return false;
+    std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+    return maybeStored_.count({type, id}) != 0 &&
+           (type != TNPIM::kUploadRecords || lookUndecided_.count({type, id}) != 0);
 }
 
 void TNGlobal::RestoreAttempt(int32_t type, uint32_t id, int64_t unixMs)

@@ -385,6 +385,7 @@ protected:
         ASSERT_TRUE(RunUntil([] { return g.UserLoginStatus == 1; }));
         ASSERT_TRUE(RunUntilIdle());
     }
+    void LoadedAgainBeforeTheMatch(const std::string& text, bool stored, uint32_t* id);
 };
 
 // Why the pending record could not go up before the log-out.
@@ -1509,6 +1510,133 @@ TEST_F(LogoutSendsTest, AtTheEndOfTheSessionWhatTheDiskWouldNotTakeGoesUpFirst)
         ASSERT_TRUE(RunUntilIdle());
         EXPECT_EQ(Local(text), sent);
         EXPECT_EQ(OnServiceCount(sync_, text), sent ? 1 : 0);
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// A new record left pending in the data file, loaded again by the next
+// start, whose first download has not reached its match with the new items
+// yet (the service refuses the records' download): the service answers
+// everything else, until the test disarms the faults. `stored`: the service
+// stored the record in the earlier run and its answer was lost.
+void LogoutSendsTest::LoadedAgainBeforeTheMatch(const std::string& text, bool stored, uint32_t* id)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    g.Online = 0;
+    *id = NewRecord(501, text.c_str());
+    ASSERT_GE(*id, kFirstLocalID);
+    g.SaveQueuedChanges();
+    ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+    ASSERT_FALSE(PIM[0]->HasUnsavedChanges());
+    g.Online = 1;
+    // No download of this run or the next brings the copy.
+    accounts_.ArmApiFault("get-records", test_service::ApiFault::Refuse(), test_service::kAlways);
+    if (stored) {
+        accounts_.ArmApiFault("upsync", test_service::ApiFault::CommitThenClose());
+        g.FastSync("test");
+        ASSERT_TRUE(RunUntil(
+            [] { return g.SyncCounters.Failed[TNPIM::kUploadRecords].load() >= 1 && g.OnlineThreadRunning == 0; }));
+        ASSERT_EQ(OnServiceCount(sync_, text), 1) << "the service stored it; its answer was lost";
+    }
+    const int downloads = Count("get-records");
+    Restart(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([&] {
+        return Count("get-records") > downloads && g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0;
+    }));
+    ASSERT_TRUE(g.MatchNewItemsFirst);
+    ASSERT_EQ(LocalId(text), *id);
+    WindowState.SetActivePage("Dnes");
+}
+
+// What happens before the last chance.
+struct LoadedAgainAtTheEnd {
+    const char* name;
+    const char* suffix;
+    bool stored;
+    // The service does not answer the first chance's look.
+    bool firstLookUnanswered;
+};
+const LoadedAgainAtTheEnd kLoadedAgainAtTheEnd[] = {
+    {"never sent", " a", false, false},
+    {"stored in the earlier run, its answer lost", " b", true, false},
+    {"the first chance's look unanswered", " c", false, true},
+};
+
+// The first download's match has not come when the session ends with
+// nobody to ask, and the disk took nothing of an edit of a new record
+// loaded again: the last chance asks the service what the record's
+// temporary id stored and sends the edit, once. A chance that could send
+// nothing is not spent: the closing log-out takes it again.
+TEST_F(LogoutSendsTest, TheLastChanceDoesNotWaitForTheFirstDownloadsMatch)
+{
+    for (const LoadedAgainAtTheEnd& row : kLoadedAgainAtTheEnd) {
+        SCOPED_TRACE(row.name);
+        const std::string first = std::string("Nacteno znovu") + row.suffix;
+        const std::string newer = std::string("Na konci relace") + row.suffix;
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(LoadedAgainBeforeTheMatch(first, row.stored, &id));
+        {
+            FullDisk full;
+            EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(newer.c_str()); });
+            ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; }));
+            ASSERT_EQ(g.SaveAndListChangesAtRisk().size(), 1u);
+            c.ExitAllowed = 1;
+            g.SessionEnd.SetNobodyToAsk(true);
+            if (row.firstLookUnanswered)
+                accounts_.ArmApiFault("get-one-record", test_service::ApiFault::CloseBeforeAnswer(),
+                                      test_service::kAlways);
+            ASSERT_TRUE(g.MatchNewItemsFirst);
+            g.TakeLastChance();
+            // Its worker may outlast its bound on a busy machine.
+            ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+            EXPECT_EQ(g.LastChance.Taken(), !row.firstLookUnanswered);
+            EXPECT_EQ(g.ChangesAtRisk().empty(), !row.firstLookUnanswered);
+            accounts_.DisarmApiFaults();
+            // The closing log-out's final save.
+            ASSERT_TRUE(g.OdhlasUzivatele(true));
+            c.ExitAllowed = 0;
+            g.SessionEnd.SetNobodyToAsk(false);
+        }
+        EXPECT_EQ(OnServiceCount(sync_, newer), 1);
+        EXPECT_EQ(OnServiceCount(sync_, first), 0);
+        Restart(false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_EQ(OnServiceCount(sync_, newer), 1) << "after the next start";
+        EXPECT_EQ(OnServiceCount(sync_, first), 0) << "after the next start";
+        WindowState.SetActivePage("Dnes");
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+    }
+}
+
+// The same state, the user there: a log-out makes no download, so it asks
+// the service about the new record itself, sends it within its bound and
+// does not wait the bound out; a reset is done.
+TEST_F(LogoutSendsTest, ALogOutBeforeTheFirstDownloadsMatchSendsANewRecordLoadedAgain)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "log-out");
+        const std::string text = std::string("Pred prvnim stazenim ") + (reset ? "r" : "o");
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(LoadedAgainBeforeTheMatch(text, false, &id));
+        const std::string file = RecordFile();
+        const int late = LogLinesContaining("did not go up in time");
+        if (reset)
+            g.SessionEnd.AskForReset();
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        accounts_.DisarmApiFaults();
+        EXPECT_EQ(OnServiceCount(sync_, text), 1);
+        EXPECT_EQ(LogLinesContaining("did not go up in time"), late) << "waited its bound out";
+        if (reset) {
+            EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        SignInAgain();
+        EXPECT_TRUE(Local(text));
+        EXPECT_EQ(OnServiceCount(sync_, text), 1) << "after the next sign-in";
         WindowState.SetActivePage("Dnes");
         ASSERT_TRUE(g.OdhlasUzivatele(false));
     }

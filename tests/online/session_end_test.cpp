@@ -102,15 +102,10 @@ TEST(TNSessionEnd, StayingSignedInCallsOffTheResetAndTheTakeOver)
     EXPECT_FALSE(end.TakeExitTookOver());
 }
 
-TEST(TNSessionEnd, EachSessionHasItsOwnLastChanceAndTheResetsOutcomeIsToldOnce)
+TEST(TNSessionEnd, TheResetsOutcomeIsToldOnce)
 {
     TNSessionEnd end;
     end.BeginSession();
-    end.NoteLastChanceTaken();
-    EXPECT_TRUE(end.LastChanceTaken());
-    end.BeginSession();
-    EXPECT_FALSE(end.LastChanceTaken());
-
     end.SetResetOutcome(TNSessionEnd::ResetOutcome::ChangesLost);
     EXPECT_EQ(end.TakeResetOutcome(), TNSessionEnd::ResetOutcome::ChangesLost);
     EXPECT_EQ(end.TakeResetOutcome(), TNSessionEnd::ResetOutcome::Done);
