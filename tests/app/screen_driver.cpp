@@ -351,6 +351,9 @@ void RealProgramOnScreen::SetUp()
     // gone and lost the letter.
     ASSERT_TRUE(RunTool({DALMORA_SETXKBMAP, "-layout", "us,cz"})) << "setxkbmap failed";
     RealProgram::SetUp();
+    if (!HasFatalFailure() && demoAlerts_ == DemoAlerts::Withdrawn) {
+        ASSERT_TRUE(WithdrawServiceAlerts());
+    }
 }
 
 namespace {

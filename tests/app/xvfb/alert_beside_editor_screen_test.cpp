@@ -28,6 +28,8 @@ constexpr plat::TPoint kOpenLink{398, 65};
 
 class AlertBesideEditorOnScreen : public RealProgramOnScreen {
 protected:
+    AlertBesideEditorOnScreen() : RealProgramOnScreen(DemoAlerts::Kept) {}
+
     // Whether the service holds the alert of the record as answered.
     bool ServiceAlertOfRecordAnswered(uint32_t recordId)
     {

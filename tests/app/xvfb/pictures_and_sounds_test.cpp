@@ -147,6 +147,9 @@ TEST_F(PicturesAndSoundsOnScreen, AnAlertDueAMinuteAfterTheStartRingsThroughAlsa
 {
     const std::string recording = root_ + "played.raw";
     RecordSoundsInto(recording);
+    // The only alert: the fixture withdrew the demo's, whose first, due a
+    // minute after the service's start, rang seconds before this one on a
+    // loaded machine and was taken for it.
     const std::time_t due = std::time(nullptr) + 60;
     SeedAlertAt(due);
     const std::vector<uint8_t> ring = ReadBytes(root_ + "prog/Sounds/pim_alert.wav");
