@@ -381,7 +381,7 @@ void RealProgramOnScreen::SetUp()
     // gone and lost the letter.
     ASSERT_TRUE(RunTool({DALMORA_SETXKBMAP, "-layout", "us,cz"})) << "setxkbmap failed";
     RealProgram::SetUp();
-    if (!HasFatalFailure() && demoAlerts_ == DemoAlerts::Withdrawn) {
+    if (!HasFatalFailure()) {
         ASSERT_TRUE(WithdrawServiceAlerts());
     }
 }

@@ -115,22 +115,16 @@ std::string SettledScreenPng(const plat::TRect& area, int ms = 5000);
                                                     double maxShare, const std::vector<plat::TRect>& ignored = {},
                                                     int ms = kScreenHangMs);
 
-// Whether the demo's own alerts, due a minute and five after the service's
-// start, stay on the service.
-enum class DemoAlerts { Withdrawn, Kept };
-
 // A program on the X11 display of the test (under xvfb-run), with the GUI
 // layer of this process on the same display for its grabs. Skips without a
-// display.
+// display. The demo's own alerts, due a minute and five after the service's
+// start, are withdrawn before the program starts: on a loaded machine a test
+// still runs when the first falls due, and its window slides in over what
+// the test clicks, types into or grabs, and takes the keyboard and open
+// menus. A test of alerts adds its own.
 class RealProgramOnScreen : public RealProgram {
 protected:
-    // On a loaded machine a test still runs when the demo's first alert falls
-    // due: its window slides in over what the test clicks, types into or
-    // grabs, and takes the keyboard. Only tests of those alerts keep them.
-    explicit RealProgramOnScreen(DemoAlerts demoAlerts = DemoAlerts::Withdrawn)
-        : RealProgram(Display::X11), demoAlerts_(demoAlerts)
-    {
-    }
+    RealProgramOnScreen() : RealProgram(Display::X11) {}
     void SetUp() override;
 
     // Waits for the signed-in program's main window on the screen, gives it
@@ -158,9 +152,6 @@ protected:
     ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid);
     // "Nápověda", "Resetovat datový soubor...": the question it asks, focused.
     ::testing::AssertionResult AskForTheReset(pid_t pid, ScreenWindow& question);
-
-private:
-    const DemoAlerts demoAlerts_;
 };
 
 } // namespace real_program
