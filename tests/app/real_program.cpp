@@ -266,16 +266,22 @@ std::unique_ptr<testenv::Child> RealProgram::StartSignedIn()
     const std::string before = ProgramLog();
     auto copy = std::make_unique<testenv::Child>();
     EXPECT_TRUE(copy->Spawn({program_}));
+    // A sanitizer build's start on a loaded machine took more than the
+    // 20-s hang bound to map its window: the download's end is waited for
+    // first, as a screen is, and the window then answers at once.
+    EXPECT_TRUE(WaitForLog(kNothingNew, Count(before, kNothingNew) + 1, kScreenHangMs)) << ProgramLog();
     EXPECT_TRUE(WaitForMainWindow(*copy));
-    EXPECT_TRUE(WaitForLog(kNothingNew, Count(before, kNothingNew) + 1)) << ProgramLog();
-    EXPECT_TRUE(WaitForLog(kHomePage, Count(before, kHomePage) + 1));
+    EXPECT_TRUE(WaitForLog(kHomePage, Count(before, kHomePage) + 1, kScreenHangMs));
     // The first download queued an update per record: until they are worked
     // off the lists may still show the order before it.
     copyLogFrom_ = before.size();
-    EXPECT_TRUE(testenv::WaitUntil([&] {
-        const std::string log = ProgramLog();
-        return log.find(kRunEnd, log.rfind(kNothingNew)) != std::string::npos;
-    })) << "the pass with nothing new did not end";
+    EXPECT_TRUE(testenv::WaitUntil(
+        [&] {
+            const std::string log = ProgramLog();
+            return log.find(kRunEnd, log.rfind(kNothingNew)) != std::string::npos;
+        },
+        kScreenHangMs))
+        << "the pass with nothing new did not end";
     EXPECT_TRUE(WaitForScreenUpdates()) << "the downloaded records' updates were not worked off";
     // Every call the online layer makes into the windows finds its window.
     EXPECT_EQ(Count(ProgramLog(), "[TNWindowCalls][NO_WINDOW]"), Count(before, "[TNWindowCalls][NO_WINDOW]"));
@@ -306,7 +312,7 @@ int RealProgram::RunClosingUtilitySteps(int endingGraceMs)
         timedOut = RunClosingUtilitySteps(testenv::kHangMs);
     }
     int status = -1;
-    if (!copy.Wait(status))
+    if (!copy.Wait(status, kScreenHangMs))
         return ::testing::AssertionFailure() << "the program did not end";
     if (ExitedWithZero(status))
         return ::testing::AssertionSuccess();
@@ -317,7 +323,7 @@ int RealProgram::RunClosingUtilitySteps(int endingGraceMs)
 ::testing::AssertionResult RealProgram::EndsOnSigterm(testenv::Child& copy)
 {
     int status = -1;
-    if (!copy.Signal(SIGTERM) || !copy.Wait(status))
+    if (!copy.Signal(SIGTERM) || !copy.Wait(status, kScreenHangMs))
         return ::testing::AssertionFailure() << "the program did not end";
     if (ExitedWithZero(status))
         return ::testing::AssertionSuccess();

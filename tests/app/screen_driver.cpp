@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <thread>
@@ -30,6 +31,10 @@ constexpr plat::TPoint kEditorSaveButton{975, 641};
 constexpr plat::TRect kHomeDayCaption{380, 120, 420, 160};
 // The service's refusal of a sign-in.
 constexpr const char* kRefused = "<resno>-1</resno>";
+// A page of the main window shown, and a view of the calendar page (the
+// first at the page's build).
+constexpr const char* kPageShown = "[gDeskPageChanged][END] gDesk->ActivePage = ";
+constexpr const char* kCalendarViewShown = "[ShowCalendarView][BEGIN]";
 
 // xdotool's "--shell" geometry: X=, Y=, WIDTH=, HEIGHT= lines.
 std::optional<plat::TRect> ParseGeometry(const std::string& shell)
@@ -206,17 +211,19 @@ bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms)
     // The warning shows before the editor closes, so whichever comes first
     // tells: a loaded program may take any time to show it.
     ScreenWindow warning;
-    const bool settled = testenv::WaitUntil([&] {
-        if (IdsOf(VisibleWindowsOf(pid)).count(editor.id) == 0)
-            return true;
-        for (const ScreenWindow& window : VisibleWindowsOf(pid, "Upozorn")) {
-            if (known.count(window.id) == 0) {
-                warning = window;
+    const bool settled = testenv::WaitUntil(
+        [&] {
+            if (IdsOf(VisibleWindowsOf(pid)).count(editor.id) == 0)
                 return true;
+            for (const ScreenWindow& window : VisibleWindowsOf(pid, "Upozorn")) {
+                if (known.count(window.id) == 0) {
+                    warning = window;
+                    return true;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        },
+        kScreenHangMs);
     if (!settled)
         return ::testing::AssertionFailure() << "the editor stayed open";
     if (warning.id != 0 && (!FocusWindow(warning.id) || !PressKeys("Return")))
@@ -240,7 +247,11 @@ bool FocusWindow(uint64_t id)
     // BadMatch until it is viewable, and a window manager may map it again in
     // its frame), longer on a loaded machine: asked again up to the hang
     // bound.
-    return testenv::WaitUntil([&] { return Xdotool({"windowfocus", "--sync", std::to_string(id)}).has_value(); });
+    return testenv::WaitUntil(
+        [&] {
+            return Xdotool({"windowfocus", "--sync", std::to_string(id)}).has_value();
+        },
+        kScreenHangMs);
 }
 
 bool PressKeys(const std::string& keys)
@@ -256,6 +267,23 @@ bool TypeText(const std::string& utf8)
 bool ClickIn(const ScreenWindow& window, plat::TPoint at)
 {
     return ClickAt(window.area.Left + at.x, window.area.Top + at.y);
+}
+
+bool ClickInUntil(const ScreenWindow& window, plat::TPoint at, const std::function<bool()>& taken, int ms)
+{
+    // Not a bound on the program: a click it takes late meets a second one
+    // that changes nothing.
+    constexpr int kClickAgainMs = 10000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        if (!ClickIn(window, at))
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (testenv::WaitUntil(taken, std::max(0, std::min(kClickAgainMs, static_cast<int>(left.count())))))
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 bool ParkPointer()
@@ -285,11 +313,13 @@ bool MovePointer(int x, int y)
     // already there (left by an earlier test on the same display).
     if (!Xdotool({"mousemove", std::to_string(x), std::to_string(y)}))
         return false;
-    return testenv::WaitUntil([&] {
-        const std::optional<std::string> shell = Xdotool({"getmouselocation", "--shell"});
-        const std::optional<plat::TRect> at = shell ? ParseGeometry(*shell + "WIDTH=1\nHEIGHT=1\n") : std::nullopt;
-        return at && at->Left == x && at->Top == y;
-    });
+    return testenv::WaitUntil(
+        [&] {
+            const std::optional<std::string> shell = Xdotool({"getmouselocation", "--shell"});
+            const std::optional<plat::TRect> at = shell ? ParseGeometry(*shell + "WIDTH=1\nHEIGHT=1\n") : std::nullopt;
+            return at && at->Left == x && at->Top == y;
+        },
+        kScreenHangMs);
 }
 
 bool ClickAt(int x, int y, int button)
@@ -351,6 +381,9 @@ void RealProgramOnScreen::SetUp()
     // gone and lost the letter.
     ASSERT_TRUE(RunTool({DALMORA_SETXKBMAP, "-layout", "us,cz"})) << "setxkbmap failed";
     RealProgram::SetUp();
+    if (!HasFatalFailure()) {
+        ASSERT_TRUE(WithdrawServiceAlerts());
+    }
 }
 
 namespace {
@@ -360,13 +393,15 @@ namespace {
 ScreenWindow MainWindowOf(pid_t pid)
 {
     ScreenWindow main;
-    testenv::WaitUntil([&] {
-        for (const ScreenWindow& window : VisibleWindowsOf(pid)) {
-            if (window.area.Width() * window.area.Height() > main.area.Width() * main.area.Height())
-                main = window;
-        }
-        return main.id != 0;
-    });
+    testenv::WaitUntil(
+        [&] {
+            for (const ScreenWindow& window : VisibleWindowsOf(pid)) {
+                if (window.area.Width() * window.area.Height() > main.area.Width() * main.area.Height())
+                    main = window;
+            }
+            return main.id != 0;
+        },
+        kScreenHangMs);
     return main;
 }
 
@@ -418,17 +453,25 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
 
 ::testing::AssertionResult RealProgramOnScreen::OpenWeekView(const ScreenWindow& main)
 {
-    if (!ClickIn(main, kCalendarButton) || !WaitForLog("gDesk->ActivePage = Calendar", 1))
+    const auto calendarShown = [&] {
+        const std::string log = ProgramLog();
+        const size_t last = log.rfind(kPageShown);
+        return last != std::string::npos && log.compare(last + strlen(kPageShown), 8, "Calendar") == 0;
+    };
+    if (!ClickInUntil(main, kCalendarButton, calendarShown))
         return ::testing::AssertionFailure() << "KALENDÁŘ opened no calendar";
-    if (!ClickIn(main, kWeekButton) ||
-        !testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }))
+    if (!ClickInUntil(main, kWeekButton, LogGrows(kCalendarViewShown)))
         return ::testing::AssertionFailure() << "no week view";
-    const int shown = Count(ProgramLog(), "[ShowCalendarView][BEGIN]");
-    if (!ClickIn(main, kInTwoWeeksButton) ||
-        !testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") > shown; }))
+    if (!ClickInUntil(main, kInTwoWeeksButton, LogGrows(kCalendarViewShown)))
         return ::testing::AssertionFailure() << "Za dva týdny showed no week";
     SettledScreenPng(main.area);
     return ::testing::AssertionSuccess();
+}
+
+std::function<bool()> RealProgramOnScreen::LogGrows(const std::string& line)
+{
+    const int before = Count(ProgramLog(), line);
+    return [this, line, before] { return Count(ProgramLog(), line) > before; };
 }
 
 ::testing::AssertionResult RealProgramOnScreen::EditFromWeekSlot(pid_t pid, const ScreenWindow& main,

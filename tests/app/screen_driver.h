@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,7 +38,7 @@ std::optional<plat::TRect> WindowArea(uint64_t id);
 // window of its own, and on a loaded machine it can show before the picker
 // or dialog that the click opens.
 bool WaitForNewWindow(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, const std::string& title = {},
-                      int ms = testenv::kHangMs);
+                      int ms = kScreenHangMs);
 // The same for a menu: a new window that bypasses the window manager. The
 // reminder toast, which may slide in at any time from above the screen, is
 // a window of its own that no menu wait may take.
@@ -47,12 +48,12 @@ ScreenWindow LoginPageWindow(pid_t pid);
 // client area from its top left corner; Xvfb draws no frame).
 constexpr plat::TPoint kLoginEdit{27 + 100, 346 + 11};
 constexpr plat::TPoint kPasswordEdit{27 + 100, 394 + 10};
-bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = testenv::kHangMs);
+bool WaitForNewMenu(pid_t pid, const std::set<uint64_t>& known, ScreenWindow& found, int ms = kScreenHangMs);
 // Waits until an alert window of the process shows at its place at the
 // screen's right edge; false after `ms`.
 bool WaitForAlertWindow(pid_t pid, ScreenWindow& found, int ms);
 // Waits until the window is no longer mapped; false after `ms`.
-bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms = testenv::kHangMs);
+bool WaitUntilUnmapped(pid_t pid, uint64_t id, int ms = kScreenHangMs);
 // After a save in the editor: waits until it closes, accepting on the way
 // the warning a save into an unticked calendar gives. `known` are the
 // process's windows before the save.
@@ -72,6 +73,12 @@ bool MovePointer(int x, int y);
 bool ClickAt(int x, int y, int button = 1);
 // A click at a place of the window, from its top left corner.
 bool ClickIn(const ScreenWindow& window, plat::TPoint at);
+// Clicks at a place of the window until the program shows it took the click
+// (`taken`): a click that meets a window still being built or re-made is
+// answered by nothing. Only for a click whose repeat does no harm. False
+// when `taken` never holds within `ms`.
+bool ClickInUntil(const ScreenWindow& window, plat::TPoint at, const std::function<bool()>& taken,
+                  int ms = kScreenHangMs);
 // The pointer to the screen's far corner, where no hover changes what a
 // test looks at.
 bool ParkPointer();
@@ -110,7 +117,11 @@ std::string SettledScreenPng(const plat::TRect& area, int ms = 5000);
 
 // A program on the X11 display of the test (under xvfb-run), with the GUI
 // layer of this process on the same display for its grabs. Skips without a
-// display.
+// display. The demo's own alerts, due a minute and five after the service's
+// start, are withdrawn before the program starts: on a loaded machine a test
+// still runs when the first falls due, and its window slides in over what
+// the test clicks, types into or grabs, and takes the keyboard and open
+// menus. A test of alerts adds its own.
 class RealProgramOnScreen : public RealProgram {
 protected:
     RealProgramOnScreen() : RealProgram(Display::X11) {}
@@ -125,6 +136,8 @@ protected:
     ::testing::AssertionResult OpenNewTaskEditor(pid_t pid, ScreenWindow& editor);
     // A new task saved through that editor, until the editor has closed.
     ::testing::AssertionResult SaveNewTask(pid_t pid, const std::string& text);
+    // A check that the log holds the line more often than now.
+    std::function<bool()> LogGrows(const std::string& line);
     // "KALENDÁŘ", then the week view of the week after next, painted.
     ::testing::AssertionResult OpenWeekView(const ScreenWindow& main);
     // A double click on a slot of that week that no demo record covers at

@@ -1,5 +1,5 @@
-// Runs under Xvfb (CTest label "xvfb"): the demo's first alert falls due
-// while the record editor is open; its "Beru na vědomí" closes it beside the
+// Runs under Xvfb (CTest label "xvfb"): an alert falls due while the record
+// editor is open; its "Beru na vědomí" closes it beside the
 // editor, and the service learns that it was answered; its "Otevřít" leaves
 // the task being typed alone and opens the alert's record once the editor
 // has closed. Alerts that fall due under a window manager leave the keyboard
@@ -17,8 +17,8 @@ namespace {
 
 using namespace real_program;
 
-// The demo's alert due a minute after the service starts.
-constexpr const char* kAlertText = "Zavolat mamince";
+// The record of the alert that falls due beside the editor.
+constexpr const char* kAlertText = "Zavolat";
 constexpr const char* kAlertShown = "[frmNotDLMR1[";
 // "Beru na vědomí" in an alert window of a one-line text, from its top left
 // corner.
@@ -57,7 +57,7 @@ protected:
     // The alert window, painted, so that a click meets its links.
     void WaitForTheAlert(pid_t pid, ScreenWindow& alert)
     {
-        ASSERT_TRUE(WaitForAlertWindow(pid, alert, 90000)) << "no alert window within 90 s of the start";
+        ASSERT_TRUE(WaitForAlertWindow(pid, alert, 90000)) << "no alert window within 90 s";
         SettledScreenPng(alert.area);
     }
     // A copy a test left running ends before the fixture's folders go.
@@ -93,8 +93,11 @@ protected:
 TEST_F(AlertBesideEditorOnScreen, AnAlertDueWhileTheEditorIsOpenIsAnsweredBesideIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
-    ASSERT_EQ(Count(ProgramLog(), kAlertShown), 0) << "the alert showed before the editor opened";
+    ASSERT_EQ(Count(ProgramLog(), kAlertShown), 0) << "an alert showed before the editor opened";
 
+    // Due once the editor is open: the demo's own, a minute after the
+    // service's start, fell due before it on a loaded machine.
+    ASSERT_TRUE(AddServiceAlert(3, kAlertText));
     ScreenWindow alert;
     ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, alert));
     const uint32_t record = ServiceRecordWithText(kAlertText);
@@ -169,6 +172,7 @@ TEST_F(AlertBesideEditorOnScreen, OpeningTheAlertWhileATaskIsTypedSavesTheTaskAn
     ASSERT_NO_FATAL_FAILURE(StartWithTheTaskEditor());
     ASSERT_TRUE(TypeText("Objednat servis"));
 
+    ASSERT_TRUE(AddServiceAlert(3, kAlertText));
     ScreenWindow alert;
     ASSERT_NO_FATAL_FAILURE(WaitForTheAlert(pid_, alert));
     const uint32_t record = ServiceRecordWithText(kAlertText);

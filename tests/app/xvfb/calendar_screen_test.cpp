@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -72,11 +73,15 @@ protected:
         TodaysCell cell;
         EXPECT_EQ(main.area.Width(), kWindowWidth) << "the positions here hold for the first run's window";
         EXPECT_EQ(main.area.Height(), kWindowHeight);
-        ClickInWindow(main, kCalendarButton);
-        EXPECT_TRUE(WaitForLog("gDesk->ActivePage = Calendar", 1)) << "KALENDÁŘ opened no calendar";
-        ClickInWindow(main, kMonthButton);
         EXPECT_TRUE(
-            testenv::WaitUntil([&] { return Count(ProgramLog(), "[UpdateActuallyShownData_MonthView][END]") > 0; }));
+            ClickInUntil(main, kCalendarButton, LogGrows("[gDeskPageChanged][END] gDesk->ActivePage = Calendar")))
+            << "KALENDÁŘ opened no calendar";
+        // The page may have been built on the month view already.
+        const std::function<bool()> viewShown = LogGrows("[ShowCalendarView][BEGIN]");
+        EXPECT_TRUE(ClickInUntil(main, kMonthButton, [&] {
+            return viewShown() && Count(ProgramLog(), "[UpdateActuallyShownData_MonthView][END]") > 0;
+        })) << "no month view";
+        EXPECT_TRUE(ParkPointer());
         SettledScreenPng(main.area);
         cell.Today = LocalDayOf(std::time(nullptr));
         const plat::TRect place = MonthCell(kMonthGrid, cell.Today);
@@ -138,8 +143,8 @@ TEST_F(CalendarOnScreen, ATaskOfTodayFinishedFromTheWeekIsSaved)
 
     // The week view: the task's card in today's column of the all-day bar;
     // its menu's "Stav", then "Dokončeno".
-    ClickInWindow(main, kWeekButton);
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Count(ProgramLog(), "[ShowCalendarView][BEGIN]") >= 2; }));
+    ASSERT_TRUE(ClickInUntil(main, kWeekButton, LogGrows("[ShowCalendarView][BEGIN]"))) << "no week view";
+    ASSERT_TRUE(ParkPointer());
     SettledScreenPng(main.area);
     std::set<uint64_t> known = IdsOf(VisibleWindowsOf(copy->Pid()));
     ClickInWindow(main,

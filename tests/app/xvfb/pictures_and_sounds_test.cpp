@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -139,7 +141,7 @@ TEST_F(PicturesAndSoundsOnScreen, TheTrayShowsTheProgramsSixteenPixelIcon)
 
     EXPECT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    ASSERT_TRUE(copy->Wait(status, kScreenHangMs));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 
@@ -147,17 +149,30 @@ TEST_F(PicturesAndSoundsOnScreen, AnAlertDueAMinuteAfterTheStartRingsThroughAlsa
 {
     const std::string recording = root_ + "played.raw";
     RecordSoundsInto(recording);
+    // The only alert: the fixture withdrew the demo's, whose first, due a
+    // minute after the service's start, rang seconds before this one on a
+    // loaded machine and was taken for it.
     const std::time_t due = std::time(nullptr) + 60;
     SeedAlertAt(due);
     const std::vector<uint8_t> ring = ReadBytes(root_ + "prog/Sounds/pim_alert.wav");
     ASSERT_GT(ring.size(), kWaveHeaderSize);
     const std::vector<uint8_t> samples(ring.begin() + kWaveHeaderSize, ring.end());
 
+    // When the first sound reached the device, watched from before the
+    // start: on a loaded machine the start alone may outlast the minute.
+    std::atomic<bool> watching{true};
+    std::time_t firstSound = 0;
+    std::thread watcher([&] {
+        while (watching && !std::ifstream(recording).good())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        firstSound = std::time(nullptr);
+    });
     auto copy = StartSignedIn();
-    EXPECT_FALSE(std::ifstream(recording).good()) << "a sound played before the alert was due";
-    ASSERT_TRUE(testenv::WaitUntil([&] { return ReadBytes(recording).size() >= samples.size(); }, 120000))
-        << "no alert sound within a minute of its time";
-    EXPECT_GE(std::time(nullptr), due) << "the alert rang early";
+    const bool rung = testenv::WaitUntil([&] { return ReadBytes(recording).size() >= samples.size(); }, 120000);
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE(rung) << "no alert sound within a minute of its time";
+    EXPECT_GE(firstSound, due) << "a sound played before the alert was due";
 
     // The chime reached the sound device whole.
     const std::vector<uint8_t> played = ReadBytes(recording);
@@ -165,7 +180,7 @@ TEST_F(PicturesAndSoundsOnScreen, AnAlertDueAMinuteAfterTheStartRingsThroughAlsa
 
     EXPECT_TRUE(copy->Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(copy->Wait(status));
+    ASSERT_TRUE(copy->Wait(status, kScreenHangMs));
     EXPECT_TRUE(ExitedWithZero(status)) << status;
 }
 
