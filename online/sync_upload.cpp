@@ -470,6 +470,12 @@ bool TNGlobal::ConfirmUpload(int32_t type, uint32_t oldId, uint32_t newId, const
     TNWindowCalls::ReplaceShownNoteId(oldId, newId);
     if (!pim->DataUpSynced(type, oldId, kKeepDownloadedStamp, newId))
         return false;
+    // The copy named is what this record's own attempt stored: an edit made
+    // since is made over it, not over a change of another party.
+    if (namedCopy != nullptr) {
+        if (TNPIMRecord* confirmed = records.GetRecordByID(newId))
+            confirmed->ServiceChanged = std::max(confirmed->ServiceChanged, namedCopy->Changed);
+    }
     EndAttempts(type, oldId, newId, byCopy);
     uploadSafety_.NoteConfirmed(type, oldId, newId);
     pim->ViewCache[0].valid = 0;
