@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -175,7 +176,7 @@ protected:
         if (SaveNewTask(pid, text))
             return ::testing::AssertionSuccess();
         for (const ScreenWindow& box : VisibleWindowsOf(pid, "Chyba")) {
-            if (!FocusWindow(box.id) || !PressKeys("Return") || !WaitUntilUnmapped(pid, box.id))
+            if (!CloseBox(pid, box, "Return"))
                 return ::testing::AssertionFailure() << "the earlier message took no OK";
         }
         return SaveNewTask(pid, text);
@@ -187,9 +188,29 @@ protected:
         ScreenWindow box;
         if (!WaitForNewWindow(pid, known, box, "Chyba", kScreenHangMs))
             return ::testing::AssertionFailure() << "no \"Chyba\" showed";
-        if (!FocusWindow(box.id) || !PressKeys(keys) || !WaitUntilUnmapped(pid, box.id))
+        if (!CloseBox(pid, box, keys))
             return ::testing::AssertionFailure() << "the box took no answer";
         return ::testing::AssertionSuccess();
+    }
+
+    // Answers the box with `keys` until it closes. The full disk's message
+    // takes no key typed before it could be read (in its first seconds, or
+    // right after another key): the keys go again, a pause apart longer
+    // than the quiet it waits for.
+    bool CloseBox(pid_t pid, const ScreenWindow& box, const char* keys)
+    {
+        constexpr int kPauseMs = 1500;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenHangMs);
+        while (std::chrono::steady_clock::now() < until) {
+            // A key that closed it late leaves nothing to focus.
+            if (WaitUntilUnmapped(pid, box.id, 0))
+                return true;
+            if (!FocusWindow(box.id) || !PressKeys(keys))
+                return WaitUntilUnmapped(pid, box.id, 0);
+            if (WaitUntilUnmapped(pid, box.id, kPauseMs))
+                return true;
+        }
+        return false;
     }
 
     // Leaves by `leaving` and answers the question it asks "Ne"; the
@@ -396,9 +417,7 @@ TEST_F(FullDiskOnScreen, TheTaskIsWrittenAndSentWhileTheMessageWaitsForItsOk)
         << UploadDiagnosis();
     EXPECT_FALSE(VisibleWindowsOf(pid, "Chyba").empty()) << "the message did not wait for its OK";
 
-    ASSERT_TRUE(FocusWindow(box.id));
-    ASSERT_TRUE(PressKeys("Return"));
-    ASSERT_TRUE(WaitUntilUnmapped(pid, box.id));
+    ASSERT_TRUE(CloseBox(pid, box, "Return"));
     EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(LiveServiceRecordsWithText(text), 1);
     EXPECT_EQ(StoredRecordText(ServiceRecordWithText(text)), text);
@@ -807,7 +826,8 @@ TEST_P(ClosingUtilityUnderAQuestionOnScreen, SendsWhatTheQuestionNamedAndEnds)
     for (const auto& [id, answer] : ServiceRequests("delete-accepted-alert", "AlertID"))
         accepted += id == std::to_string(alertId) && answer.find(kAnswerAccepted) != std::string::npos ? 1 : 0;
     EXPECT_EQ(accepted, 1) << "the answer did not go up once";
-    EXPECT_EQ(Count(ProgramLog(), kLost), 0);
+    // Only the settings, which no service keeps, may be logged as lost.
+    EXPECT_EQ(Count(ProgramLog(), kLost), Count(ProgramLog(), std::string(kLost) + ": type = settings"));
     FreeTheDisk();
 }
 
