@@ -490,14 +490,29 @@ void WatchClicksOnBlockedForms()
     QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 
-// The window manager tells the frame it gives a window in the window's
-// _NET_FRAME_EXTENTS. Qt rereads it but tells its widget nothing unless the
-// window moved too: a window placed by its client stays put as it is framed.
-// So the form hears of it here, once Qt has handled the event.
-class FrameExtentsFilter : public QAbstractNativeEventFilter {
+// The shown form whose window this is; none for another window.
+TForm* ShownFormOf(uint32_t window)
+{
+    for (TForm* form : allForms) {
+        QWidget* widget = form->Impl().widget;
+        if (widget->isVisible() && NativeWindow(*widget) == window)
+            return form;
+    }
+    return nullptr;
+}
+
+// What the window manager writes on the forms' windows, heard once Qt has
+// handled the event:
+// - the frame it gives a window, in _NET_FRAME_EXTENTS. Qt rereads it but
+//   tells its widget nothing unless the window moved too: a window placed by
+//   its client stays put as it is framed.
+// - WM_STATE, each time it manages a window anew (a change of flags, a hide
+//   and a show). It then forgets which windows were transient for it, and a
+//   click on it would raise it over them: the form renews the links.
+class WindowManagerFilter : public QAbstractNativeEventFilter {
 public:
-    explicit FrameExtentsFilter(xcb_connection_t* connection)
-        : frameExtents_(x11::Atom(connection, "_NET_FRAME_EXTENTS"))
+    explicit WindowManagerFilter(xcb_connection_t* connection)
+        : frameExtents_(x11::Atom(connection, "_NET_FRAME_EXTENTS")), wmState_(x11::Atom(connection, "WM_STATE"))
     {
     }
 
@@ -509,91 +524,46 @@ public:
         if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (change.atom != frameExtents_)
-            return false;
         const uint32_t window = change.window;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [window] { FrameAnnounced(window); }, Qt::QueuedConnection);
+        if (change.atom == frameExtents_) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [window] { FrameAnnounced(window); }, Qt::QueuedConnection);
+        } else if (change.atom == wmState_ && change.state == XCB_PROPERTY_NEW_VALUE) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this, window] { Managed(window); }, Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
     const uint32_t frameExtents_;
+    const uint32_t wmState_;
 
     static void FrameAnnounced(uint32_t window)
     {
-        for (TForm* form : allForms) {
-            QWidget* widget = form->Impl().widget;
-            if (widget->isVisible() && NativeWindow(*widget) == window) {
-                form->WindowFrameAnnounced();
-                return;
-            }
-        }
+        if (TForm* form = ShownFormOf(window))
+            form->WindowFrameAnnounced();
     }
-};
-
-void WatchFrameExtents()
-{
-    static FrameExtentsFilter* filter = nullptr;
-    xcb_connection_t* connection = x11::Connection();
-    if (filter != nullptr || connection == nullptr)
-        return;
-    filter = new FrameExtentsFilter(connection);
-    QCoreApplication::instance()->installNativeEventFilter(filter);
-}
-
-// A window manager manages a window anew each time it is mapped (a change of
-// flags, a hide and a show) and forgets which windows were transient for it:
-// a click on it would then raise it over them. It tells the window's
-// WM_STATE once it manages it; the form renews the links then.
-class ManagedFilter : public QAbstractNativeEventFilter {
-public:
-    explicit ManagedFilter(xcb_connection_t* connection) : wmState_(x11::Atom(connection, "WM_STATE")) {}
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto& event = *static_cast<const xcb_generic_event_t*>(message);
-        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (change.atom != wmState_ || change.state != XCB_PROPERTY_NEW_VALUE)
-            return false;
-        const uint32_t window = change.window;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, window] { Managed(window); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    const uint32_t wmState_;
 
     void Managed(uint32_t window) const
     {
-        xcb_connection_t* connection = x11::Connection();
         // ICCCM's NormalState: shown, not iconified or withdrawn.
         constexpr uint32_t kNormalState = 1;
-        const std::vector<uint32_t> state = x11::Property32(connection, window, wmState_);
+        const std::vector<uint32_t> state = x11::Property32(x11::Connection(), window, wmState_);
         if (state.empty() || state[0] != kNormalState)
             return;
-        for (TForm* form : allForms) {
-            QWidget* widget = form->Impl().widget;
-            if (widget->isVisible() && NativeWindow(*widget) == window) {
-                form->WindowManaged();
-                return;
-            }
-        }
+        if (TForm* form = ShownFormOf(window))
+            form->WindowManaged();
     }
 };
 
-void WatchManagement()
+void WatchWindowManager()
 {
-    static ManagedFilter* filter = nullptr;
+    static WindowManagerFilter* filter = nullptr;
     xcb_connection_t* connection = x11::Connection();
     if (filter != nullptr || connection == nullptr)
         return;
-    filter = new ManagedFilter(connection);
+    filter = new WindowManagerFilter(connection);
     QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 
@@ -669,8 +639,7 @@ void TForm::ApplyVisibility()
         widget->setWindowOpacity(1.0);
     const bool wasMapped = widget->isVisible();
     if (mapped && !wasMapped) {
-        WatchFrameExtents();
-        WatchManagement();
+        WatchWindowManager();
         KeepTitleBarInWorkArea();
         ApplyPopupParent();
     }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -295,6 +296,35 @@ protected:
         if (!WaitForLog(kNoteSaved, saved + 1))
             return ::testing::AssertionFailure() << "the note was not saved";
         return ::testing::AssertionSuccess();
+    }
+
+    // Starts the program with an alert of the service's due at once, its
+    // window shown and the first download on disk; the alert's id.
+    void StartWithAnAlertShown(std::unique_ptr<testenv::Child>& copy, ScreenWindow& main, ScreenWindow& alert,
+                               uint32_t& alertId)
+    {
+        ASSERT_TRUE(WithdrawServiceAlerts());
+        ASSERT_TRUE(AddServiceAlert(1, kAlertText));
+        copy = StartWithTheShim();
+        main = FocusedMainWindow(copy->Pid());
+        ASSERT_NE(main.id, 0u);
+        ASSERT_TRUE(WaitForAlertWindow(copy->Pid(), alert, kScreenHangMs)) << "the alert did not show";
+        SettledScreenPng(alert.area);
+        ASSERT_TRUE(FirstDownloadSaved());
+        const uint32_t record = ServiceRecordWithText(kAlertText);
+        ASSERT_NE(record, 0u);
+        for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
+            alertId = item.value == std::to_string(record) ? item.id : alertId;
+        ASSERT_NE(alertId, 0u);
+    }
+
+    // The service's answers that took "Beru na vědomí" for the alert.
+    int AcceptancesOnService(uint32_t alertId)
+    {
+        int count = 0;
+        for (const auto& [id, answer] : ServiceRequests("delete-accepted-alert", "AlertID"))
+            count += id == std::to_string(alertId) && answer.find(kAnswerAccepted) != std::string::npos ? 1 : 0;
+        return count;
     }
 
     std::string flag_;
@@ -681,28 +711,13 @@ TEST_F(FullDiskOnScreen, TheMessageWaitsForAPauseInTheTypingOfANote)
 // and the alert rings no more, not even after the next sign-in.
 TEST_F(FullDiskOnScreen, AnAlertAnswerTheDiskRefusedIsNamedKeptAndSentOnce)
 {
-    ASSERT_TRUE(WithdrawServiceAlerts());
-    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
-    auto copy = StartWithTheShim();
-    const pid_t pid = copy->Pid();
-    const ScreenWindow main = FocusedMainWindow(pid);
-    ASSERT_NE(main.id, 0u);
+    std::unique_ptr<testenv::Child> copy;
+    ScreenWindow main;
     ScreenWindow alert;
-    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
-    SettledScreenPng(alert.area);
-    ASSERT_TRUE(FirstDownloadSaved());
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
     uint32_t alertId = 0;
-    for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
-        alertId = item.value == std::to_string(record) ? item.id : alertId;
-    ASSERT_NE(alertId, 0u);
-    const auto accepted = [&] {
-        int count = 0;
-        for (const auto& [id, answer] : ServiceRequests("delete-accepted-alert", "AlertID"))
-            count += id == std::to_string(alertId) && answer.find(kAnswerAccepted) != std::string::npos ? 1 : 0;
-        return count;
-    };
+    ASSERT_NO_FATAL_FAILURE(StartWithAnAlertShown(copy, main, alert, alertId));
+    const pid_t pid = copy->Pid();
+    const auto accepted = [&] { return AcceptancesOnService(alertId); };
 
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=delete-accepted-alert&kind=status&status=500&times=always"),
               "done\n");
@@ -778,22 +793,12 @@ TEST_P(ClosingUtilityUnderAQuestionOnScreen, SendsWhatTheQuestionNamedAndEnds)
 {
     const std::string created = "Pod otazkou";
     const std::string edited = created + " upraveno";
-    ASSERT_TRUE(WithdrawServiceAlerts());
-    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
-    auto copy = StartWithTheShim();
-    const pid_t pid = copy->Pid();
-    const ScreenWindow main = FocusedMainWindow(pid);
-    ASSERT_NE(main.id, 0u);
+    std::unique_ptr<testenv::Child> copy;
+    ScreenWindow main;
     ScreenWindow alert;
-    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
-    SettledScreenPng(alert.area);
-    ASSERT_TRUE(FirstDownloadSaved());
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
     uint32_t alertId = 0;
-    for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
-        alertId = item.value == std::to_string(record) ? item.id : alertId;
-    ASSERT_NE(alertId, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartWithAnAlertShown(copy, main, alert, alertId));
+    const pid_t pid = copy->Pid();
     ASSERT_TRUE(OpenANewNote(main));
     ASSERT_TRUE(TypeIntoTheNote(main, created));
     ASSERT_TRUE(NoteSettledOnService(created));
@@ -822,10 +827,7 @@ TEST_P(ClosingUtilityUnderAQuestionOnScreen, SendsWhatTheQuestionNamedAndEnds)
     // Ended by itself: the question did not hold the close until the kill.
     EXPECT_TRUE(ClosingUtilityEnds(*copy));
     EXPECT_EQ(LiveServiceNotesWithText(edited), 1) << UploadDiagnosis();
-    int accepted = 0;
-    for (const auto& [id, answer] : ServiceRequests("delete-accepted-alert", "AlertID"))
-        accepted += id == std::to_string(alertId) && answer.find(kAnswerAccepted) != std::string::npos ? 1 : 0;
-    EXPECT_EQ(accepted, 1) << "the answer did not go up once";
+    EXPECT_EQ(AcceptancesOnService(alertId), 1) << "the answer did not go up once";
     // Only the settings, which no service keeps, may be logged as lost.
     EXPECT_EQ(Count(ProgramLog(), kLost), Count(ProgramLog(), std::string(kLost) + ": type = settings"));
     FreeTheDisk();
