@@ -475,6 +475,12 @@ void TNPIMRecords::NoteUnansweredUpload(uint32_t id, const TNString& form)
     unansweredUploads_[id] = form;
 }
 
+bool TNPIMRecords::AnyUnansweredUpload() const
+{
+    TNModelReadGuard lock;
+    return !unansweredUploads_.empty();
+}
+
 void TNPIMRecords::CountForOrganizer(uint32_t organizerID, uint32_t changed)
 {
     TNPIMOrganizer* organizer = ParentPIM != nullptr ? ParentPIM->Organizers.GetOrganizerByID(organizerID) : nullptr;

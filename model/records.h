@@ -99,6 +99,8 @@ public:
     // The service stored the record's copy under this stamp (an upload's
     // answer): a later edit is made over that copy.
     void NoteServiceStamp(uint32_t id, uint32_t changed);
+    // An edit went up and got no answer: the service may have it.
+    bool AnyUnansweredUpload() const;
     // An upload of the record went out and its answer did not come: the
     // service may hold that form under a stamp not known here, which is no
     // other party's change.

@@ -732,6 +732,9 @@ public:
     // and got no answer, or an acceptance was refused), and nobody could
     // find out yet.
     bool AlertAnswerMayBeStored();
+    // A change waits whose request went out and got no answer, an upload's
+    // or an alert answer's: the service may have it.
+    bool ChangeMayBeStored();
     // postpone-alert for an alert whose PostponePending is set, unless
     // another thread has its postpone on the way; clears the flag once the
     // service answered and the alert was not postponed again meanwhile.

@@ -311,13 +311,21 @@ bool TNGlobal::ResetStillWanted(FinalSave finalSave)
     LogText("[g.OdhlasUzivatele] The data file is kept: changes not on the service yet");
     // A change whose request got no answer may be on the service: the user
     // is not told it was not sent.
-    const bool unconfirmed = AlertAnswerMayBeStored();
+    const bool unconfirmed = ChangeMayBeStored();
     if (unconfirmed)
         LogText("[g.OdhlasUzivatele] Whether the service has them could not be found out");
     SessionEnd.SetResetOutcome(finalSave == FinalSave::ChangesLost ? TNSessionEnd::ResetOutcome::ChangesLost
                                : unconfirmed                       ? TNSessionEnd::ResetOutcome::ChangesUnconfirmed
                                                                    : TNSessionEnd::ResetOutcome::ChangesKept);
     return false;
+}
+
+bool TNGlobal::ChangeMayBeStored()
+{
+    if (AnyMaybeStored() || AlertAnswerMayBeStored())
+        return true;
+    TNPIM* pim = PIM[0];
+    return pim != nullptr && pim->Records != nullptr && pim->Records->AnyUnansweredUpload();
 }
 
 void TNGlobal::CloseDataFiles(bool reset)

@@ -825,6 +825,36 @@ bool EverSent(const test_service::AccountService& accounts, const std::string& t
     return false;
 }
 
+// An upload that went out and got no answer in time may be stored: a reset
+// keeps the data file and tells the user that whether the service has the
+// change could not be found out, never that it was not sent. A new record's
+// upload and an edit's.
+TEST_F(LogoutSendsTest, AnUploadWithNoAnswerKeepsTheDataFileAtAResetUnconfirmed)
+{
+    for (const bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "an edit" : "a new record");
+        const std::string text = std::string("Bez odpovedi ") + (edit ? "uprava" : "novy");
+        SignIn();
+        WindowState.SetActivePage("Dnes");
+        const std::string file = RecordFile();
+        uint32_t id = 0;
+        if (edit)
+            ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Puvodni", &id));
+        accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold(), test_service::kAlways);
+        if (edit)
+            EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(text.c_str()); });
+        else
+            ASSERT_NE(NewRecord(501, text.c_str()), 0u);
+        g.SessionEnd.AskForReset();
+        ASSERT_TRUE(g.OdhlasUzivatele(false));
+        EXPECT_GT(accounts_.Held(), 0) << "nothing went out";
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::ChangesUnconfirmed);
+        accounts_.DisarmApiFaults();
+        accounts_.ReleaseHeld();
+    }
+}
+
 // A record edited twice: the first edit is on disk and waits for the
 // service, the second is made on a full disk. The second goes up only once
 // it is on disk, so no confirmation the disk refuses can leave the first to
