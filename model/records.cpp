@@ -481,6 +481,12 @@ bool TNPIMRecords::AnyUnansweredUpload() const
     return !unansweredUploads_.empty();
 }
 
+bool TNPIMRecords::UploadUnanswered(uint32_t id) const
+{
+    TNModelReadGuard lock;
+    return unansweredUploads_.count(id) != 0;
+}
+
 void TNPIMRecords::CountForOrganizer(uint32_t organizerID, uint32_t changed)
 {
     TNPIMOrganizer* organizer = ParentPIM != nullptr ? ParentPIM->Organizers.GetOrganizerByID(organizerID) : nullptr;

@@ -101,6 +101,7 @@ public:
     void NoteServiceStamp(uint32_t id, uint32_t changed);
     // An edit went up and got no answer: the service may have it.
     bool AnyUnansweredUpload() const;
+    bool UploadUnanswered(uint32_t id) const;
     // An upload of the record went out and its answer did not come: the
     // service may hold that form under a stamp not known here, which is no
     // other party's change.

@@ -647,6 +647,10 @@ public:
     std::vector<TNChangeAtRisk> ChangesAtRisk();
     // Saves the data sets once more, then lists what is still at risk.
     std::vector<TNChangeAtRisk> SaveAndListChangesAtRisk();
+    // What the log says of each change the session's end could not keep:
+    // lost, perhaps on the service (sent with no answer), or on the service
+    // with an older copy kept on disk.
+    std::vector<std::string> LostChangeLines(const std::vector<TNChangeAtRisk>& atRisk) const;
     // What the user is told, once, when saving starts to fail.
     std::string SaveFailureMessage(const std::vector<TNChangeAtRisk>& atRisk) const;
     // The question before a log-out (or the exit) loses those changes.
@@ -735,6 +739,8 @@ public:
     // A change waits whose request went out and got no answer, an upload's
     // or an alert answer's: the service may have it.
     bool ChangeMayBeStored();
+    // The item's upload went out and got no answer.
+    bool UploadMayBeStored(int32_t uploadCode, uint32_t id) const;
     // postpone-alert for an alert whose PostponePending is set, unless
     // another thread has its postpone on the way; clears the flag once the
     // service answered and the alert was not postponed again meanwhile.
@@ -848,6 +854,10 @@ private:
     std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
+    // The upload whose answer is awaited; {0, 0} when none. Under
+    // maybeStoredMutex_.
+    std::pair<int32_t, uint32_t> uploadOnTheWay_{0, 0};
+    void SetUploadOnTheWay(std::pair<int32_t, uint32_t> item);
     // The records MatchByLook could not settle: the service named a copy
     // that cannot be theirs. Under maybeStoredMutex_.
     std::set<std::pair<int32_t, uint32_t>> lookUndecided_;

@@ -328,6 +328,18 @@ bool TNGlobal::ChangeMayBeStored()
     return pim != nullptr && pim->Records != nullptr && pim->Records->AnyUnansweredUpload();
 }
 
+bool TNGlobal::UploadMayBeStored(int32_t uploadCode, uint32_t id) const
+{
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        if (maybeStored_.count({uploadCode, id}) != 0 || uploadOnTheWay_ == std::make_pair(uploadCode, id))
+            return true;
+    }
+    const TNPIM* pim = PIM[0];
+    return uploadCode == TNPIM::kUploadRecords && pim != nullptr && pim->Records != nullptr &&
+           pim->Records->UploadUnanswered(id);
+}
+
 void TNGlobal::CloseDataFiles(bool reset)
 {
     for (int32_t p = 0; p < PIM.Count(); ++p) {
@@ -472,15 +484,26 @@ bool TNGlobal::UserAgreesToLose(const std::vector<TNChangeAtRisk>& atRisk)
 
 void TNGlobal::LogLostChanges(const std::vector<TNChangeAtRisk>& atRisk)
 {
+    for (const std::string& line : LostChangeLines(atRisk))
+        LogWrite("[g.OdhlasUzivatele][ERROR] ", line.c_str(), false);
+}
+
+std::vector<std::string> TNGlobal::LostChangeLines(const std::vector<TNChangeAtRisk>& atRisk) const
+{
+    std::vector<std::string> lines;
     for (const TNChangeAtRisk& change : atRisk) {
         // The settings are no item of the data file.
         const char* type = change.Type != 0 ? RaftTypeName(change.Type) : "settings";
-        const std::string item = std::string(type) + "; ID = " + std::to_string(change.ID) +
-                                 (change.Text.empty() ? "" : "; Text = " + change.Text);
-        LogWrite(change.OnTheService ? "[g.OdhlasUzivatele][ERROR] On the service, an older copy kept on disk: type = "
-                                     : "[g.OdhlasUzivatele][ERROR] Lost, neither on disk nor on the service: type = ",
-                 item.c_str(), false);
+        // A request that got no answer may have been stored: that change is
+        // not called lost.
+        const char* fate = change.OnTheService ? "On the service, an older copy kept on disk: type = "
+                           : change.UploadCode != 0 && UploadMayBeStored(change.UploadCode, change.ID)
+                               ? "Not on disk, sent with no answer: perhaps on the service: type = "
+                               : "Lost, neither on disk nor on the service: type = ";
+        lines.push_back(std::string(fate) + type + "; ID = " + std::to_string(change.ID) +
+                        (change.Text.empty() ? "" : "; Text = " + change.Text));
     }
+    return lines;
 }
 
 void TNGlobal::LogUploadsNotSafe()

@@ -133,6 +133,10 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         body.Append(item.form.Text);
 
         TNDownload download;
+        // Until its answer is taken the upload may be stored: the end of the
+        // session does not call its change lost.
+        SetUploadOnTheWay({item.type, item.id});
+        const TNScopeExit answered([this] { SetUploadOnTheWay({0, 0}); });
         bool online = PostToApi(body, download);
         if (online && UploadAnswerCrashSeam && UploadAnswerCrashSeam(item.type, item.id)) {
             Close = 1;
@@ -851,6 +855,12 @@ void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id)
     pim->Records->CollectArrivals = true;
     pim->Tags.CollectArrivals = true;
     pim->TagsAssign.CollectArrivals = true;
+}
+
+void TNGlobal::SetUploadOnTheWay(std::pair<int32_t, uint32_t> item)
+{
+    std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+    uploadOnTheWay_ = item;
 }
 
 bool TNGlobal::AnyMaybeStored() const

@@ -1642,6 +1642,42 @@ TEST_F(LogoutSendsTest, TheLastChanceDoesNotWaitForTheFirstDownloadsMatch)
     }
 }
 
+// At the end of the session an edit the disk did not take goes up, and the
+// service holds it past the bound: it may be stored, and the log says so
+// rather than call it lost.
+TEST_F(LogoutSendsTest, AnEditSentAtTheEndWithNoAnswerIsNotCalledLost)
+{
+    const std::string edited = "Na konci bez odpovedi";
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Pred koncem", &id));
+    {
+        FullDisk full;
+        EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(edited.c_str()); });
+        ASSERT_TRUE(RunUntil([] { return g.OnlineThreadRunning == 0 && plat::RunningThreadCount() == 0; }));
+        ASSERT_EQ(g.SaveAndListChangesAtRisk().size(), 1u);
+        EXPECT_EQ(g.LostChangeLines(g.ChangesAtRisk()).front().rfind("Lost, neither on disk nor on the service", 0), 0u)
+            << "never sent";
+        accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold(), test_service::kAlways);
+        c.ExitAllowed = 1;
+        g.SessionEnd.SetNobodyToAsk(true);
+        g.TakeLastChance();
+        ASSERT_TRUE(RunUntil([this] { return accounts_.Held() > 0; })) << "nothing went out";
+        // Its answer still awaited, or the wait given up: the same.
+        const std::vector<std::string> lines = g.LostChangeLines(g.ChangesAtRisk());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.front().rfind("Not on disk, sent with no answer: perhaps on the service", 0), 0u)
+            << lines.front();
+        accounts_.DisarmApiFaults();
+        accounts_.ReleaseHeld();
+        ASSERT_TRUE(plat::WaitForRunningThreads(60000));
+        ASSERT_TRUE(g.OdhlasUzivatele(true));
+        c.ExitAllowed = 0;
+        g.SessionEnd.SetNobodyToAsk(false);
+    }
+}
+
 // The same state, the user there: a log-out makes no download, so it asks
 // the service about the new record itself, sends it within its bound and
 // does not wait the bound out; a reset is done.
