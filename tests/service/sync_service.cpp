@@ -412,6 +412,8 @@ bool SyncService::Change(int type, uint32_t id, const std::map<std::string, std:
     if (type == kRecords) {
         item->Fields["PlainText"] = PlainOf(item->Field("Text"));
         item->Fields["SearchablePlainText"] = SearchableOf(item->Fields["PlainText"]);
+        item->Fields["PlainNote"] = PlainOf(item->Field("Note"));
+        item->Fields["SearchablePlainNote"] = SearchableOf(item->Fields["PlainNote"]);
     }
     NoteLookups(*item);
     Stamp(*item);

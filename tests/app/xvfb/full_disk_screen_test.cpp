@@ -673,6 +673,58 @@ TEST_F(FullDiskOnScreen, AnEditSentAsTheSessionEndsIsNotUndoneByAnOlderOneAtTheN
             << "the first edit went up";
 }
 
+// The disk refuses every write, those over what a file holds too (an I/O
+// error, a read-only remount): a note's edit goes up from the data file and
+// its confirmation is refused. Another device then changes the note, and
+// SIGTERM ends the program before the disk recovers. The next start does not
+// send the older edit over the other device's text: the note holds that text
+// on both sides; the older edit, where it is kept, is a note of its own.
+TEST_F(FullDiskOnScreen, AnEditNoWriteConfirmedNeverUndoesAnotherDevicesLaterChange)
+{
+    const std::string created = "Jinde";
+    const std::string first = created + " jedna";
+    const std::string other = "Z druheho zarizeni";
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    auto copy = StartWithTheShim();
+    const pid_t pid = copy->Pid();
+    const ScreenWindow main = FocusedMainWindow(pid);
+    ASSERT_NE(main.id, 0u);
+    ASSERT_TRUE(FirstDownloadSaved());
+    ASSERT_TRUE(OpenANewNote(main));
+    ASSERT_TRUE(TypeIntoTheNote(main, created));
+    ASSERT_TRUE(NoteSettledOnService(created));
+    uint32_t note = 0;
+    for (const ServiceItem& item : ServiceItems(kServiceRecords, "Note"))
+        note = !item.deleted && item.value == created ? item.id : note;
+    ASSERT_NE(note, 0u);
+
+    // The edit is written while the service refuses it; then the disk takes
+    // nothing more, and the edit goes up from the file.
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=refuse&times=always"), "done\n");
+    ASSERT_TRUE(TypeIntoTheNote(main, " jedna"));
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
+    ASSERT_EQ(ServiceField(note, "Note"), created);
+    FillTheDisk();
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    ASSERT_TRUE(testenv::WaitUntil([&] { return ServiceField(note, "Note") == first; }, kScreenHangMs))
+        << UploadDiagnosis();
+
+    // Another device's text comes down.
+    const int changes = Count(ProgramLog(), kRecordsChanged);
+    ASSERT_EQ(Get(baseUrl_ + "/__test/sync/change?type=1&id=" + std::to_string(note) + "&Note=Z+druheho+zarizeni"),
+              "changed\n");
+    ASSERT_TRUE(WaitForLog(kRecordsChanged, changes + 1, kScreenHangMs));
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 1, kScreenHangMs));
+    ASSERT_TRUE(EndsOnSigterm(*copy));
+
+    FreeTheDisk();
+    copy = StartWithTheShim();
+    ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, kScreenHangMs));
+    EXPECT_TRUE(ClosingUtilityEnds(*copy));
+    EXPECT_EQ(ServiceField(note, "Note"), other) << "the older edit went up over the other device's text";
+    EXPECT_TRUE(NoteStored(other));
+}
+
 // The disk refuses a note's save while the user goes on typing into it: the
 // message waits for a pause in the typing rather than take its keys (a
 // space would close it unread), and every key is in the note once the disk
