@@ -4,7 +4,8 @@
 // sign-in through the login page downloads everything again into a new
 // record file. With the task's upload held, the window answers while the
 // log-out waits, and the file stays. An alert's "Beru na vědomí" just before
-// goes up with the log-out too.
+// goes up with the log-out too, and a slow service's never makes the reset
+// say something untrue.
 #include "model/pim.h"
 #include "model/records.h"
 #include "platform/core/bus_client.h"
@@ -29,6 +30,7 @@ constexpr const char* kSendingRanOut = "The pending changes did not go up in tim
 // A message no window acts on: only whether the main thread answers counts.
 constexpr uint32_t kNoOperation = 0;
 constexpr const char* kAlertText = "Klice";
+constexpr const char* kUnconfirmed = "Whether the service has them could not be found out";
 constexpr const char* kAnswerSent = "[TNDownload::Post][DATA]  ApiReq=delete%2Daccepted%2Dalert";
 // "Beru na vědomí" in an alert window of a one-line text, from its top left
 // corner.
@@ -112,6 +114,50 @@ TEST_F(DataResetOnScreen, TheResetSendsAnAlertAcceptedJustBeforeAndResets)
     EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "the reset left the record file";
     EXPECT_EQ(Count(ProgramLog(), "The data file is kept"), 0);
     EXPECT_EQ(Count(ProgramLog(), kAnswerSent) - Count(before, kAnswerSent), 1);
+    EXPECT_TRUE(EndsOnSigterm(*copy));
+}
+
+// A service that answers every request only after 6 s: "Beru na vědomí",
+// then at once the reset and "Ano". The log-out's wait may or may not see
+// the answer through; either the reset is done, or the user is told the
+// truth: never that a change the service then has was not sent.
+TEST_F(DataResetOnScreen, WithEveryAnswerSixSecondsLateTheResetSaysNothingUntrueOfAnAnswer)
+{
+    ASSERT_TRUE(WithdrawServiceAlerts());
+    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
+    auto copy = StartSignedIn();
+    const pid_t pid = copy->Pid();
+    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    ScreenWindow alert;
+    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
+    SettledScreenPng(alert.area);
+    const uint32_t record = ServiceRecordWithText(kAlertText);
+    ASSERT_NE(record, 0u);
+    auto answered = [&] {
+        for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
+            if (item.value == std::to_string(record))
+                return item.deleted;
+        return false;
+    };
+
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=*&kind=delay&ms=6000&times=always"), "done\n");
+    ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
+    ScreenWindow question;
+    ASSERT_TRUE(AskForTheReset(pid, question));
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    const int loginPages = Count(ProgramLog(), kLoginPageShown);
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(WaitForLog(kLoginPageShown, loginPages + 1, kScreenHangMs)) << "no log-out after Ano";
+
+    const bool kept = std::filesystem::exists(RecordFile());
+    if (kept) {
+        ScreenWindow told;
+        EXPECT_TRUE(WaitForNewWindow(pid, known, told, "Resetovat", kScreenHangMs)) << "the user was told nothing";
+    }
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
+    EXPECT_TRUE(testenv::WaitUntil(answered, kScreenHangMs)) << "the answer never reached the service";
+    if (kept)
+        EXPECT_EQ(Count(ProgramLog(), kUnconfirmed), 1) << "told that the answer the service has was not sent";
     EXPECT_TRUE(EndsOnSigterm(*copy));
 }
 
