@@ -113,6 +113,9 @@ TEST_F(InvitationOnScreen, AnInvitedContactsChipShowsHerNameAndLastsAfterReopeni
     // back (the pass under way may be the upload's own); the reopened event
     // shows what the service holds.
     ASSERT_TRUE(WaitForLog(kPassEnd, Count(ProgramLog(), kPassEnd) + 2, 120000));
+    // The week shows the copy before the slot is clicked: during its redraw
+    // a busy machine's double click met an empty slot and opened a new event.
+    ASSERT_TRUE(WaitForScreenUpdates());
     ASSERT_TRUE(EditFromWeekSlot(pid, main, editor));
     EXPECT_TRUE(InvitedBoxShowsDana(editor)) << "the reopened event lost its invitation";
 
