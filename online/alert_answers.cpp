@@ -41,6 +41,10 @@ std::mutex sendingMutex;
 constexpr int64_t kLockPollMs = 10;
 // A round holds the lock: its answer is on the network.
 std::atomic<bool> roundSending{false};
+// A log-out tries an answer that failed again within its bound, but not at
+// every turn of its wait: a service that answers at once with no clear
+// status would get tens of requests a second.
+constexpr int64_t kLogOutRetryMs = 1000;
 
 int32_t BoundMs(int64_t untilMs)
 {
@@ -149,9 +153,11 @@ bool TNGlobal::AlertAnswersSending() const
 
 void TNGlobal::SendAlertAnswersHeld(int64_t untilMs)
 {
+    const bool atTheEnd = untilMs != 0;
+    if (!atTheEnd && LogOutSendingLeftMs() > 0 && plat::MonotonicMilliseconds() < logOutAnswerRetryAtMs_.load())
+        return;
     roundSending = true;
     TNScopeExit done([] { roundSending = false; });
-    const bool atTheEnd = untilMs != 0;
     for (const PendingAnswer& answer : PendingAnswers()) {
         const uint32_t id = answer.Alert.AlertID;
         const int64_t nowMs = plat::MonotonicMilliseconds();
@@ -176,6 +182,8 @@ void TNGlobal::SendAlertAnswersHeld(int64_t untilMs)
             const int64_t bound =
                 std::max<int64_t>(static_cast<int64_t>(SyncInterval.load()) * 1000, TNUploadBackOff::kFirstDelayMs);
             AlertAnswerBackOff.Failed(answer.Kind, id, plat::MonotonicMilliseconds(), bound);
+        } else if (!atTheEnd) {
+            logOutAnswerRetryAtMs_ = plat::MonotonicMilliseconds() + kLogOutRetryMs;
         }
         return;
     }

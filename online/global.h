@@ -857,6 +857,8 @@ private:
     // The upload whose answer is awaited; {0, 0} when none. Under
     // maybeStoredMutex_.
     std::pair<int32_t, uint32_t> uploadOnTheWay_{0, 0};
+    // When a log-out tries an answer to an alert that failed again.
+    std::atomic<int64_t> logOutAnswerRetryAtMs_{0};
     void SetUploadOnTheWay(std::pair<int32_t, uint32_t> item);
     // The records MatchByLook could not settle: the service named a copy
     // that cannot be theirs. Under maybeStoredMutex_.

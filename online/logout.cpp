@@ -154,6 +154,7 @@ bool TNGlobal::BeginLogOut(bool closing_application)
             return false;
         }
         SessionEnd.BeginLogOut(closing_application, plat::MonotonicMilliseconds(), kSendForMs);
+        logOutAnswerRetryAtMs_ = 0;
         // 3. An open note is saved first.
         LogText("[g.OdhlasUzivatele] BEFORE SaveEditedNote");
         CallWindow(PagesHooks.SaveEditedNote, 2);

@@ -457,7 +457,8 @@ TEST_F(LogoutSendsTest, TheDataFileResetStartsAnewWithoutLosingChanges)
 // An answer to an alert that the service has not confirmed keeps the file
 // at a reset too: the next sign-in sends it. This service refuses the
 // acceptance, as it would one of an alert it deleted already, and cannot
-// say whether it has the alert handled: the user is told just that.
+// say whether it has the alert handled: the user is told just that. The
+// log-out asks again within its bound, but not at every turn of its wait.
 TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
 {
     SignIn();
@@ -465,9 +466,12 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     const std::string file = RecordFile();
     ASSERT_NO_FATAL_FAILURE(AcceptUnsent(0, 77001));
     g.SessionEnd.AskForReset();
+    const int asked = Count("get-alert-on-display-status");
     ASSERT_TRUE(g.OdhlasUzivatele(false));
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(g.SessionEnd.TakeResetOutcome(), TNSessionEnd::ResetOutcome::ChangesUnconfirmed);
+    // About once a second over the log-out's 20 s.
+    EXPECT_LE(Count("get-alert-on-display-status") - asked, 30);
 }
 
 // Only the first data set's acceptances ever go up: one in a second data set
