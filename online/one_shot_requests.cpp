@@ -309,8 +309,12 @@ bool TNGlobal::AcceptanceOnService(uint32_t alertId, uint32_t organizerId, int32
         body.Add("Pass", Account().Password).AddUInt("AlertID", alertId).AddUInt("OrganizerID", organizerId);
         AddTail(body);
         TNString answer;
-        if (!PostOneShot(body, &answer, maxTotalMs, unanswered))
+        // No answer, the request sent or not (offline, the sign-in cut off):
+        // whether the service has the answer is as unknown as before.
+        if (!PostOneShot(body, &answer, maxTotalMs, nullptr)) {
+            *unanswered = true;
             return false;
+        }
         const int64_t resno = Resno(answer);
         // Neither handled nor not: as if no answer had come.
         if (resno != 1 && resno != 2) {

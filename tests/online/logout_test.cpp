@@ -474,6 +474,27 @@ TEST_F(LogoutSendsTest, AnUnconfirmedAlertAnswerKeepsTheDataFileAtAReset)
     EXPECT_LE(Count("get-alert-on-display-status") - asked, 30);
 }
 
+// A status check that never went out (the sign-in it served ended first, as
+// a log-out's cut-off ends it) tells nothing: the answer stays one the
+// service may have, and a reset says just that, not that it was not sent.
+TEST_F(LogoutSendsTest, AStatusCheckThatNeverWentOutLeavesTheAnswerUnconfirmed)
+{
+    SignIn();
+    WindowState.SetActivePage("Dnes");
+    ASSERT_NO_FATAL_FAILURE(AcceptUnsent(0, 77001));
+    // The service refuses the acceptance: it may have the alert handled.
+    g.SendAlertAnswersBeforeEnd(plat::MonotonicMilliseconds() + 60000);
+    ASSERT_TRUE(g.AlertAnswerMayBeStored());
+    const int asked = Count("get-alert-on-display-status");
+    {
+        const TNSignInScope served;
+        ++g.SignInGeneration;
+        g.SendAlertAnswersBeforeEnd(plat::MonotonicMilliseconds() + 60000);
+    }
+    EXPECT_EQ(Count("get-alert-on-display-status"), asked) << "the check went out";
+    EXPECT_TRUE(g.AlertAnswerMayBeStored());
+}
+
 // Only the first data set's acceptances ever go up: one in a second data set
 // never keeps the data file at a reset, or every reset would be refused.
 TEST_F(LogoutSendsTest, AnAcceptanceThatNeverGoesUpDoesNotKeepTheDataFileAtAReset)
