@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -39,6 +40,29 @@ constexpr plat::TPoint kAcceptLink{319, 65};
 class DataResetOnScreen : public RealProgramOnScreen {
 protected:
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
+
+    // Starts the program with an alert of the service's due at once, its
+    // window shown; the alert's record on the service.
+    void StartWithAnAlertShown(std::unique_ptr<testenv::Child>& copy, ScreenWindow& alert, uint32_t& record)
+    {
+        ASSERT_TRUE(WithdrawServiceAlerts());
+        ASSERT_TRUE(AddServiceAlert(1, kAlertText));
+        copy = StartSignedIn();
+        ASSERT_NE(FocusedMainWindow(copy->Pid()).id, 0u);
+        ASSERT_TRUE(WaitForAlertWindow(copy->Pid(), alert, kScreenHangMs)) << "the alert did not show";
+        SettledScreenPng(alert.area);
+        record = ServiceRecordWithText(kAlertText);
+        ASSERT_NE(record, 0u);
+    }
+
+    // The service has the alert of the record answered.
+    bool Answered(uint32_t record)
+    {
+        for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
+            if (item.value == std::to_string(record))
+                return item.deleted;
+        return false;
+    }
 };
 
 TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythingAgain)
@@ -83,22 +107,12 @@ TEST_F(DataResetOnScreen, TheResetSendsATaskSavedJustBeforeAndDownloadsEverythin
 // few seconds, so that the log-out begins while it runs.
 TEST_F(DataResetOnScreen, TheResetSendsAnAlertAcceptedJustBeforeAndResets)
 {
-    ASSERT_TRUE(WithdrawServiceAlerts());
-    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
-    auto copy = StartSignedIn();
-    const pid_t pid = copy->Pid();
-    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    std::unique_ptr<testenv::Child> copy;
     ScreenWindow alert;
-    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
-    SettledScreenPng(alert.area);
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
-    auto answered = [&] {
-        for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
-            if (item.value == std::to_string(record))
-                return item.deleted;
-        return false;
-    };
+    uint32_t record = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithAnAlertShown(copy, alert, record));
+    const pid_t pid = copy->Pid();
+    auto answered = [&] { return Answered(record); };
     ASSERT_FALSE(answered());
 
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=3000&times=1"), "done\n");
@@ -123,22 +137,12 @@ TEST_F(DataResetOnScreen, TheResetSendsAnAlertAcceptedJustBeforeAndResets)
 // truth: never that a change the service then has was not sent.
 TEST_F(DataResetOnScreen, WithEveryAnswerSixSecondsLateTheResetSaysNothingUntrueOfAnAnswer)
 {
-    ASSERT_TRUE(WithdrawServiceAlerts());
-    ASSERT_TRUE(AddServiceAlert(1, kAlertText));
-    auto copy = StartSignedIn();
-    const pid_t pid = copy->Pid();
-    ASSERT_NE(FocusedMainWindow(pid).id, 0u);
+    std::unique_ptr<testenv::Child> copy;
     ScreenWindow alert;
-    ASSERT_TRUE(WaitForAlertWindow(pid, alert, kScreenHangMs)) << "the alert did not show";
-    SettledScreenPng(alert.area);
-    const uint32_t record = ServiceRecordWithText(kAlertText);
-    ASSERT_NE(record, 0u);
-    auto answered = [&] {
-        for (const ServiceItem& item : ServiceItems(kServiceAlerts, "RecordID"))
-            if (item.value == std::to_string(record))
-                return item.deleted;
-        return false;
-    };
+    uint32_t record = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithAnAlertShown(copy, alert, record));
+    const pid_t pid = copy->Pid();
+    auto answered = [&] { return Answered(record); };
 
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=*&kind=delay&ms=6000&times=always"), "done\n");
     ASSERT_TRUE(ClickAt(alert.area.Left + kAcceptLink.x, alert.area.Top + kAcceptLink.y));
