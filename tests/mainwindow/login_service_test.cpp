@@ -95,6 +95,9 @@ protected:
         alice.UserName = kAliceLogin;
         alice.Email = "alice@example.test";
         alice.FirstName = "Alice";
+        // A whole name: a minute's tick would otherwise ask for the profile
+        // in whichever test a minute ends.
+        alice.LastName = "Nov\xE1kov\xE1";
         alice.MainOrganizer = 501;
         accounts_.AddAccount(alice);
         sync_.AddOrganizer(501, kAliceID, 1, 1, "Alice");
@@ -743,7 +746,10 @@ TEST_F(LoginServiceTest, OneMessageNamesTheUsersChangeBesideTheSettings)
         EXPECT_EQ(warning(), "Změny se neukládají na disk") << "the status bar does not say it after the message";
     }
     EXPECT_TRUE(RunUntil([&] { return warning().empty(); })) << "the status bar still says it once the disk took it";
-    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    std::string shown;
+    for (const auto& box : boxes_->boxes)
+        shown += "\n---\n" + box.text;
+    ASSERT_EQ(boxes_->boxes.size(), 1u) << shown;
     EXPECT_NE(boxes_->boxes[0].flags & plat::MB_NOTYPEAHEAD, 0u) << "keys typed on would close it unread";
     const std::string& text = boxes_->boxes[0].text;
     EXPECT_NE(text.find("Porada pred plnym diskem"), std::string::npos) << text;
