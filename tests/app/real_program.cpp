@@ -142,6 +142,11 @@ int RealProgram::LiveServiceRecordsWithText(const std::string& text)
     return count;
 }
 
+int RealProgram::HeldAtService()
+{
+    return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str());
+}
+
 int RealProgram::DownloadedSoFar() const
 {
     static const std::regex taken(R"(records downloaded = (\d+), next page at once = 0)");

@@ -130,6 +130,8 @@ protected:
     int LiveServiceRecordsWithText(const std::string& text);
     // The service's live records whose note is this text.
     int LiveServiceNotesWithText(const std::string& text);
+    // The requests the service holds now (a delay of ms=-1).
+    int HeldAtService();
     // The records the program has downloaded in this test so far, as the
     // last page of its latest download logs them.
     int DownloadedSoFar() const;

@@ -175,7 +175,7 @@ TEST_F(DataResetOnScreen, WithTheUploadHeldTheWindowAnswersAndTheUserIsToldTheFi
     ASSERT_NE(FocusedMainWindow(pid).id, 0u);
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
     ASSERT_TRUE(SaveNewTask(pid, kTaskText));
-    ASSERT_TRUE(testenv::WaitUntil([&] { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()) > 0; }))
+    ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; }))
         << "the task never went out";
 
     ScreenWindow question;

@@ -462,7 +462,6 @@ protected:
     static constexpr const char* kPending = "Odeslat pred koncem";
     static constexpr const char* kAtRisk = "Na plny disk pri odhlaseni";
 
-    int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
 
     // A task on disk whose upload the service holds, a second one the full
     // disk does not take, a log-out waiting for the first, then "Ukončit":
@@ -476,7 +475,7 @@ protected:
         ASSERT_TRUE(FirstDownloadSaved());
         ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
         ASSERT_TRUE(SaveNewTask(pid, kPending));
-        ASSERT_TRUE(testenv::WaitUntil([&] { return Held() > 0; }, kScreenHangMs)) << "no upload reached the service";
+        ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; }, kScreenHangMs)) << "no upload reached the service";
 
         FillTheDisk();
         std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));

@@ -85,11 +85,10 @@ protected:
         EXPECT_TRUE(spawned);
         EXPECT_TRUE(WaitForMainWindow(*copy));
         EXPECT_TRUE(WaitForLog(kHomePage, Count(before, kHomePage) + 1, kScreenHangMs));
-        EXPECT_TRUE(testenv::WaitUntil([&] { return Held() > 0; }, kScreenHangMs)) << "no upload reached the service";
+        EXPECT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; }, kScreenHangMs)) << "no upload reached the service";
         return copy;
     }
 
-    int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
     int Logged(const std::string& line) { return Count(ProgramLog(), line); }
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
@@ -125,7 +124,7 @@ TEST_F(LogOutWaitOnScreen, WhatIsTypedWhileALogOutWaitsSurvivesAKillAndGoesUpOnc
     // The service stops answering; a new note is the change the log-out
     // waits for.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=*&kind=delay&ms=-1&times=always"), "done\n");
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Held() > 0; })) << "no pass reached the service";
+    ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; })) << "no pass reached the service";
     const int notesSaved = Logged(kNoteSaved);
     ASSERT_TRUE(TypeText(kBefore));
     ASSERT_TRUE(WaitForLog(kNoteSaved, notesSaved + 1)) << "the note was not saved";
@@ -193,7 +192,7 @@ TEST_F(LogOutWaitOnScreen, AResetSendsTenWaitingTasksThroughSlowSavesAndResets)
     // in the record file and none is on the service. No upload goes out, so
     // none may have been stored, and the next run sends all ten at once.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=*&kind=delay&ms=-1&times=always"), "done\n");
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Held() > 0; })) << "no pass reached the service";
+    ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; })) << "no pass reached the service";
     for (int i = 0; i < kTasks; ++i)
         ASSERT_TRUE(SaveNewTask(pid, text(i))) << i;
     ASSERT_EQ(Logged(kUploadBegins), 0) << "an upload went out while the service held every request";
@@ -215,7 +214,7 @@ TEST_F(LogOutWaitOnScreen, AResetSendsTenWaitingTasksThroughSlowSavesAndResets)
     // left held is let go first, to count only the new run's upload.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-release"), "done\n");
-    ASSERT_TRUE(testenv::WaitUntil([&] { return Held() == 0; })) << "the held requests were not let go";
+    ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() == 0; })) << "the held requests were not let go";
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
     SlowTheSyncs();
     copy = StartWithTheFirstUploadHeld();

@@ -71,13 +71,13 @@ TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
 
     // Twice: libcurl sends a request once more on a new connection when a
     // kept-alive one closes without an answer. The download after it waits
-    // long enough for the page to be seen as the saved task left it.
+    // at the service until the page has been seen as the saved task left it.
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=commit-close&times=2"), "done\n");
     ScreenWindow editor;
     ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
     ASSERT_TRUE(TypeText(kTaskText));
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=15000"), "done\n");
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=-1&times=1"), "done\n");
     const size_t typed = ProgramLog().size();
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
@@ -93,12 +93,24 @@ TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
         },
         kScreenHangMs));
     ASSERT_TRUE(WaitForScreenUpdates());
+    // A page still being painted on a busy machine shows fewer side lines,
+    // never more: the saved page is the most a grab shows, seen twice.
     const plat::TRect column = AreaIn(main, kTodayColumn);
-    const int savedStarts = SideLineStarts(SettledScreenPng(column));
-    ASSERT_GT(savedStarts, 0) << "no card of Alice's calendar today";
+    int savedStarts = 0;
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            const int starts = SideLineStarts(SettledScreenPng(column));
+            const bool again = starts > 0 && starts == savedStarts;
+            savedStarts = std::max(savedStarts, starts);
+            return again;
+        },
+        kScreenHangMs))
+        << "no card of Alice's calendar today";
 
     // The pass that lost the answer downloads after it, and the page is
     // refreshed after that download.
+    ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; }, kScreenHangMs)) << "no download after the upload";
+    ASSERT_EQ(Get(baseUrl_ + "/__test/api-release"), "done\n");
     ASSERT_TRUE(testenv::WaitUntil(
         [&] {
             const std::string log = ProgramLog();

@@ -34,7 +34,6 @@ constexpr int kAfterAnAttemptsHoldMs = 180000;
 
 class SilentServiceOnScreen : public RealProgramOnScreen {
 protected:
-    int Held() { return std::atoi(Get(baseUrl_ + "/__test/api-held").c_str()); }
 
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
@@ -51,7 +50,7 @@ protected:
     void StopTheService()
     {
         ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=*&kind=delay&ms=-1&times=always"), "done\n");
-        ASSERT_TRUE(testenv::WaitUntil([&] { return Held() > 0; })) << "no pass reached the service";
+        ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; })) << "no pass reached the service";
     }
 
     // A new task with the text, saved in the editor, until the record file
@@ -123,7 +122,7 @@ TEST_F(SilentServiceOnScreen, ATaskSavedWhileAPassWaitsSurvivesAKillAndGoesUpOnc
     ASSERT_NO_FATAL_FAILURE(StopTheService());
     ASSERT_NO_FATAL_FAILURE(SaveATask(pid, kTaskText));
     // Then killed as by a crash.
-    EXPECT_GT(Held(), 0) << "the pass no longer waits";
+    EXPECT_GT(HeldAtService(), 0) << "the pass no longer waits";
     ASSERT_TRUE(copy->Signal(SIGKILL));
     int status = -1;
     ASSERT_TRUE(copy->Wait(status));
@@ -186,7 +185,7 @@ TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
             ASSERT_TRUE(PressKeys("Return"));
             ASSERT_TRUE(WaitForLog(kLogOutBegun, begun + 1)) << "no log-out began";
         }
-        EXPECT_GT(Held(), 0) << "the pass no longer waits";
+        EXPECT_GT(HeldAtService(), 0) << "the pass no longer waits";
 
         if (row.fromTheTray) {
             std::string docked;
