@@ -854,12 +854,12 @@ private:
     std::unordered_map<size_t, size_t> fullPages_;
     mutable std::mutex maybeStoredMutex_;
     std::set<std::pair<int32_t, uint32_t>> maybeStored_;
-    // The upload whose answer is awaited; {0, 0} when none. Under
-    // maybeStoredMutex_.
-    std::pair<int32_t, uint32_t> uploadOnTheWay_{0, 0};
+    // The uploads whose answers are awaited: the pass's and the last
+    // chance's may be on the way at once. Under maybeStoredMutex_.
+    std::multiset<std::pair<int32_t, uint32_t>> uploadsOnTheWay_;
     // When a log-out tries an answer to an alert that failed again.
     std::atomic<int64_t> logOutAnswerRetryAtMs_{0};
-    void SetUploadOnTheWay(std::pair<int32_t, uint32_t> item);
+    void NoteUploadOnTheWay(std::pair<int32_t, uint32_t> item, bool onTheWay);
     // The records MatchByLook could not settle: the service named a copy
     // that cannot be theirs. Under maybeStoredMutex_.
     std::set<std::pair<int32_t, uint32_t>> lookUndecided_;

@@ -323,8 +323,13 @@ bool TNGlobal::ResetStillWanted(FinalSave finalSave)
 
 bool TNGlobal::ChangeMayBeStored()
 {
-    if (AnyMaybeStored() || AlertAnswerMayBeStored())
+    if (AlertAnswerMayBeStored())
         return true;
+    {
+        std::lock_guard<std::mutex> guard(maybeStoredMutex_);
+        if (!maybeStored_.empty() || !uploadsOnTheWay_.empty())
+            return true;
+    }
     TNPIM* pim = PIM[0];
     return pim != nullptr && pim->Records != nullptr && pim->Records->AnyUnansweredUpload();
 }
@@ -333,7 +338,7 @@ bool TNGlobal::UploadMayBeStored(int32_t uploadCode, uint32_t id) const
 {
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
-        if (maybeStored_.count({uploadCode, id}) != 0 || uploadOnTheWay_ == std::make_pair(uploadCode, id))
+        if (maybeStored_.count({uploadCode, id}) != 0 || uploadsOnTheWay_.count({uploadCode, id}) != 0)
             return true;
     }
     const TNPIM* pim = PIM[0];

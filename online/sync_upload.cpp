@@ -135,8 +135,9 @@ bool TNGlobal::Sync2Upsync(uint32_t* uploadedId)
         TNDownload download;
         // Until its answer is taken the upload may be stored: the end of the
         // session does not call its change lost.
-        SetUploadOnTheWay({item.type, item.id});
-        const TNScopeExit answered([this] { SetUploadOnTheWay({0, 0}); });
+        const std::pair<int32_t, uint32_t> onTheWay{item.type, item.id};
+        NoteUploadOnTheWay(onTheWay, true);
+        const TNScopeExit answered([this, onTheWay] { NoteUploadOnTheWay(onTheWay, false); });
         bool online = PostToApi(body, download);
         if (online && UploadAnswerCrashSeam && UploadAnswerCrashSeam(item.type, item.id)) {
             Close = 1;
@@ -857,10 +858,13 @@ void TNGlobal::NoteMaybeStored(int32_t type, uint32_t id)
     pim->TagsAssign.CollectArrivals = true;
 }
 
-void TNGlobal::SetUploadOnTheWay(std::pair<int32_t, uint32_t> item)
+void TNGlobal::NoteUploadOnTheWay(std::pair<int32_t, uint32_t> item, bool onTheWay)
 {
     std::lock_guard<std::mutex> guard(maybeStoredMutex_);
-    uploadOnTheWay_ = item;
+    if (onTheWay)
+        uploadsOnTheWay_.insert(item);
+    else if (const auto at = uploadsOnTheWay_.find(item); at != uploadsOnTheWay_.end())
+        uploadsOnTheWay_.erase(at);
 }
 
 bool TNGlobal::AnyMaybeStored() const
