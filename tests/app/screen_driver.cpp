@@ -416,19 +416,58 @@ ScreenWindow RealProgramOnScreen::FocusedMainWindow(pid_t pid)
     return main;
 }
 
+::testing::AssertionResult RealProgramOnScreen::OpenMenuByKeys(pid_t pid, const std::string& keys, ScreenWindow& menu)
+{
+    // How long one press has to open its menu before the keys go again. A
+    // menu slower than that meets its own column's keys, which keep it open.
+    constexpr int kPressAgainMs = 10000;
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
+    const bool opened = testenv::WaitUntil(
+        [&] {
+            const ScreenWindow main = MainWindowOf(pid);
+            return main.id != 0 && FocusWindow(main.id) && PressKeys(keys) &&
+                   WaitForNewMenu(pid, known, menu, kPressAgainMs);
+        },
+        kScreenHangMs);
+    if (opened)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << keys << " opened no menu; message boxes open: "
+                                         << VisibleWindowsOf(pid, "Chyba").size();
+}
+
+::testing::AssertionResult RealProgramOnScreen::ChooseFromMenu(pid_t pid, const std::string& keys, int upFromEnd)
+{
+    ScreenWindow menu;
+    if (::testing::AssertionResult opened = OpenMenuByKeys(pid, keys, menu); !opened)
+        return opened;
+    for (int up = 0; up < upFromEnd; ++up) {
+        if (!PressKeys("Up"))
+            return ::testing::AssertionFailure() << "the menu took no keys";
+    }
+    return PressKeys("Return") ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure() << "the menu took no Return";
+}
+
+::testing::AssertionResult RealProgramOnScreen::LogOutByTheMenu(pid_t pid)
+{
+    constexpr const char* kLogOutBegins = "[g.OdhlasUzivatele][BEGIN] closing_application = 0";
+    const int logOuts = Count(ProgramLog(), kLogOutBegins);
+    if (::testing::AssertionResult chosen = ChooseFromMenu(pid, "alt+s", 2); !chosen)
+        return chosen;
+    if (!WaitForLog(kLogOutBegins, logOuts + 1))
+        return ::testing::AssertionFailure() << "no log-out began";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult RealProgramOnScreen::OpenNewTaskEditor(pid_t pid, ScreenWindow& editor)
 {
     // The editor of a task saved just before has closed: the menu's keys
     // reach the main window only once it has the focus again, which the
     // window manager gives it late on a loaded machine.
-    const ScreenWindow main = MainWindowOf(pid);
-    if (main.id == 0 || !FocusWindow(main.id))
-        return ::testing::AssertionFailure() << "the main window took no focus";
-    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     ScreenWindow menu;
-    if (!PressKeys("alt+s") || !WaitForNewMenu(pid, before, menu))
-        return ::testing::AssertionFailure() << "no menu opened";
-    before = IdsOf(VisibleWindowsOf(pid));
+    if (::testing::AssertionResult opened = OpenMenuByKeys(pid, "alt+s", menu); !opened)
+        return opened;
+    std::set<uint64_t> before = IdsOf(VisibleWindowsOf(pid));
     if (!PressKeys("Down") || !PressKeys("Return") || !WaitForNewWindow(pid, before, editor, "Nov"))
         return ::testing::AssertionFailure() << "no record editor opened";
     // Mapped is not yet focused: keys typed in between went to the main
@@ -497,12 +536,11 @@ std::function<bool()> RealProgramOnScreen::LogGrows(const std::string& line)
 
 ::testing::AssertionResult RealProgramOnScreen::AskForTheReset(pid_t pid, ScreenWindow& question)
 {
-    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     ScreenWindow menu;
-    if (!PressKeys("alt+v") || !WaitForNewMenu(pid, known, menu))
-        return ::testing::AssertionFailure() << "Alt+V opened no menu";
+    if (::testing::AssertionResult opened = OpenMenuByKeys(pid, "alt+v", menu); !opened)
+        return opened;
     // Third from its end whichever of its web entries show.
-    known = IdsOf(VisibleWindowsOf(pid));
+    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     for (int up = 0; up < 3; ++up) {
         if (!PressKeys("Up"))
             return ::testing::AssertionFailure() << "the menu took no keys";

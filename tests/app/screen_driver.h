@@ -152,6 +152,15 @@ protected:
     ::testing::AssertionResult SignInOnTheLoginPage(pid_t pid);
     // "Nápověda", "Resetovat datový soubor...": the question it asks, focused.
     ::testing::AssertionResult AskForTheReset(pid_t pid, ScreenWindow& question);
+    // A column of the main window's menu bar opened by its keys ("alt+s"),
+    // the main window focused first. A key that comes while the window
+    // manager still hands the window the focus is lost on a busy machine:
+    // focused and pressed again until a menu opens.
+    ::testing::AssertionResult OpenMenuByKeys(pid_t pid, const std::string& keys, ScreenWindow& menu);
+    // The item of that column `upFromEnd` from its end, chosen with Return.
+    ::testing::AssertionResult ChooseFromMenu(pid_t pid, const std::string& keys, int upFromEnd);
+    // "Soubor", "Odhlásit uživatele", until the log-out has begun.
+    ::testing::AssertionResult LogOutByTheMenu(pid_t pid);
 };
 
 } // namespace real_program

@@ -160,8 +160,9 @@ TEST_F(DataResetOnScreen, WithEveryAnswerSixSecondsLateTheResetSaysNothingUntrue
     }
     ASSERT_EQ(Get(baseUrl_ + "/__test/api-disarm"), "done\n");
     EXPECT_TRUE(testenv::WaitUntil(answered, kScreenHangMs)) << "the answer never reached the service";
-    if (kept)
+    if (kept) {
         EXPECT_EQ(Count(ProgramLog(), kUnconfirmed), 1) << "told that the answer the service has was not sent";
+    }
     EXPECT_TRUE(EndsOnSigterm(*copy));
 }
 

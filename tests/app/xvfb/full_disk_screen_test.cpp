@@ -128,22 +128,6 @@ protected:
 
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
-    // An item of a main-menu column, counted from the column's end, by the
-    // keyboard.
-    ::testing::AssertionResult ChooseFromMenu(pid_t pid, const char* opener, int upFromEnd)
-    {
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        ScreenWindow menu;
-        if (!PressKeys(opener) || !WaitForNewMenu(pid, known, menu))
-            return ::testing::AssertionFailure() << opener << " opened no menu";
-        for (int up = 0; up < upFromEnd; ++up) {
-            if (!PressKeys("Up"))
-                return ::testing::AssertionFailure() << "the menu took no keys";
-        }
-        return PressKeys("Return") ? ::testing::AssertionSuccess()
-                                   : ::testing::AssertionFailure() << "the menu took no Return";
-    }
-
     // "Odhlásit uživatele", "Resetovat datový soubor..." answered "Ano", or
     // "Ukončit aplikaci".
     ::testing::AssertionResult Leave(pid_t pid, Leaving leaving)

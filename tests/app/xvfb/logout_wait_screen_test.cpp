@@ -92,19 +92,6 @@ protected:
     int Logged(const std::string& line) { return Count(ProgramLog(), line); }
     std::string RecordFile() const { return UserFolder() + "pim-" + kWebDomain + ".dld"; }
 
-    // "Soubor", "Odhlásit uživatele": second from the menu's end.
-    ::testing::AssertionResult LogOutByTheMenu(pid_t pid)
-    {
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        ScreenWindow menu;
-        if (!PressKeys("alt+s") || !WaitForNewMenu(pid, known, menu))
-            return ::testing::AssertionFailure() << "Alt+S opened no menu";
-        const int logOuts = Logged(kLogOutBegins);
-        if (!PressKeys("Up") || !PressKeys("Up") || !PressKeys("Return") || !WaitForLog(kLogOutBegins, logOuts + 1))
-            return ::testing::AssertionFailure() << "no log-out began";
-        return ::testing::AssertionSuccess();
-    }
-
     std::optional<std::string> asanOptions_;
 };
 

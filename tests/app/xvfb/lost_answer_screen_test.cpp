@@ -43,6 +43,7 @@ constexpr const char* kShownDataRefreshed =
     "[UpdateActuallyShownData][END] caller = timerUpdateUITimer (4, __uiUpdateShownData)";
 constexpr const char* kEditorDone = "[TfrmMainDLMR1::EditRecord][END]";
 constexpr const char* kAnyRefreshEnd = "[UpdateActuallyShownData][END]";
+constexpr const char* kHoldTheNextDownload = "/__test/api-fault?name=get-records&kind=delay&ms=-1&times=1";
 
 class LostAnswerOnScreen : public RealProgramOnScreen {
 protected:
@@ -77,11 +78,24 @@ TEST_F(LostAnswerOnScreen, ATaskWhoseAnswerWasLostShowsAndIsStoredOnce)
     ASSERT_TRUE(OpenNewTaskEditor(pid, editor));
     ASSERT_TRUE(TypeText(kTaskText));
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=get-records&kind=delay&ms=-1&times=1"), "done\n");
+    ASSERT_EQ(Get(baseUrl_ + kHoldTheNextDownload), "done\n");
     const size_t typed = ProgramLog().size();
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(EditorClosesAfterItsSave(pid, known, editor));
-    ASSERT_TRUE(WaitForLog(kAnswerLost, 1)) << UploadDiagnosis();
+    // A pass under way when the task was saved downloads before it
+    // uploads: its download goes on, and the next one waits instead.
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            if (ProgramLog().find(kAnswerLost) != std::string::npos)
+                return true;
+            if (HeldAtService() > 0) {
+                Get(baseUrl_ + kHoldTheNextDownload);
+                Get(baseUrl_ + "/__test/api-release");
+            }
+            return false;
+        },
+        kScreenHangMs))
+        << UploadDiagnosis();
     EXPECT_EQ(LiveServiceRecordsWithText(kTaskText), 1);
     // The page takes the saved task at its refresh after the save, which a
     // busy main thread may run after the upload has already lost its answer.

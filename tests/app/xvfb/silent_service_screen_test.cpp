@@ -76,12 +76,11 @@ protected:
 
     // Opens the menu bar's "Soubor" and steps `ups` items up from its end
     // ("Ukončit aplikaci" is the last); the item is chosen with Return.
-    ::testing::AssertionResult OpenFileMenuAt(pid_t pid, const ScreenWindow& main, int ups)
+    ::testing::AssertionResult OpenFileMenuAt(pid_t pid, int ups)
     {
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         ScreenWindow menu;
-        if (!FocusWindow(main.id) || !PressKeys("alt+s") || !WaitForNewMenu(pid, known, menu))
-            return ::testing::AssertionFailure() << "no menu opened";
+        if (::testing::AssertionResult opened = OpenMenuByKeys(pid, "alt+s", menu); !opened)
+            return opened;
         for (int up = 0; up < ups; ++up) {
             if (!PressKeys("Up"))
                 return ::testing::AssertionFailure() << "the menu took no keys";
@@ -181,7 +180,7 @@ TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
             // "Odhlásit uživatele", two up from the end: the log-out waits
             // to send the task.
             const int begun = Count(ProgramLog(), kLogOutBegun);
-            ASSERT_TRUE(OpenFileMenuAt(pid, main, 2));
+            ASSERT_TRUE(OpenFileMenuAt(pid, 2));
             ASSERT_TRUE(PressKeys("Return"));
             ASSERT_TRUE(WaitForLog(kLogOutBegun, begun + 1)) << "no log-out began";
         }
@@ -195,7 +194,7 @@ TEST_F(SilentServiceOnScreen, UkoncitEndsAtOnceAndTheTaskGoesUpAtTheNextStart)
                 testenv::WaitUntil([&] { return (icon = WindowArea(std::stoull(docked.substr(7)))).has_value(); }));
             ASSERT_TRUE(OpenTrayMenuAt(pid, *icon, 1));
         } else {
-            ASSERT_TRUE(OpenFileMenuAt(pid, main, 1));
+            ASSERT_TRUE(OpenFileMenuAt(pid, 1));
         }
         const auto chosen = std::chrono::steady_clock::now();
         ASSERT_TRUE(PressKeys("Return"));

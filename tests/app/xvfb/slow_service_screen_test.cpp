@@ -44,21 +44,6 @@ protected:
         return Count(log.substr(from, end == std::string::npos ? std::string::npos : end - from), line);
     }
 
-    // "Soubor", "Odhlásit uživatele": second from the menu's end.
-    ::testing::AssertionResult LogOutByTheMenu(pid_t pid)
-    {
-        if (FocusedMainWindow(pid).id == 0)
-            return ::testing::AssertionFailure() << "no main window to focus";
-        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-        ScreenWindow menu;
-        if (!PressKeys("alt+s") || !WaitForNewMenu(pid, known, menu))
-            return ::testing::AssertionFailure() << "Alt+S opened no menu";
-        const int logOuts = Logged(kLogOutBegins);
-        if (!PressKeys("Up") || !PressKeys("Up") || !PressKeys("Return") || !WaitForLog(kLogOutBegins, logOuts + 1))
-            return ::testing::AssertionFailure() << "no log-out began";
-        return ::testing::AssertionSuccess();
-    }
-
     std::unique_ptr<testenv::Child> copy_;
 };
 
