@@ -1462,6 +1462,10 @@ private:
     // The full-disk message waits for a pause in the typing of a note.
     bool saveFailureToldLater_ = false;
     int64_t lastNoteKeyMs_ = INT64_MIN / 2;
+    // Typed into the home page's (0) or the Notes page's (1) editor since it
+    // was last saved: a save without typing would put the editor's text
+    // over a change that came down and is not on the screen yet.
+    bool noteTyped_[2] = {false, false};
     // Runs the first kept request, from the loop.
     void RunNextKeptRequest();
     // The keys of the questions AskFromLoop has queued or shows.

@@ -569,6 +569,7 @@ void TfrmMainDLMR1::UpdateHpNote(const char* buttonName)
                 LogText("[UpdateHpNote][NOT_SAME]");
                 control->SetText(plain);
                 control->SetSelStart(std::min<int>(caret, static_cast<int>(plain.size())));
+                noteTyped_[0] = false;
             } else {
                 LogText("[UpdateHpNote][SAME]");
             }
@@ -578,6 +579,7 @@ void TfrmMainDLMR1::UpdateHpNote(const char* buttonName)
             if (title != nullptr)
                 View.SetButtonTitle(title, kNewNoteTitle, "", kTitleText, kTitleBack, false, true);
             control->SetText("");
+            noteTyped_[0] = false;
         }
         control->SetTag(guard == kMemoReplacing ? 0 : guard);
         LogText("[UpdateHpNote][END]");

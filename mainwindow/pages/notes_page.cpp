@@ -428,6 +428,7 @@ void TfrmMainDLMR1::NoteMemoChange(int32_t origin)
         timerNotesSaveEditedNote->SetEnabled(false);
         if (control->Tag() == 0) {
             lastNoteKeyMs_ = plat::MonotonicMilliseconds();
+            noteTyped_[origin - 1] = true;
             timerNotesSaveEditedNote->SetTag(waits);
             timerNotesSaveEditedNote->SetEnabled(true);
         }
@@ -529,10 +530,15 @@ void TfrmMainDLMR1::SaveEditedNote(int32_t origin)
                        list != nullptr && IsRealTag(list->UIntValue)) {
                 tagToAssign = list->UIntValue;
             }
+        } else if (!noteTyped_[origin - 1]) {
+            LogText("[SaveEditedNote][RETURN] Nothing typed since the last save.");
+            return;
         } else if (NoteTextUnchanged(record->PlainNote.Text, text)) {
+            noteTyped_[origin - 1] = false;
             return;
         }
 
+        noteTyped_[origin - 1] = false;
         noteSaveInProgress = true;
         record->Note.Set(NoteFromMemo(text));
         record->Text.Set("");
@@ -593,6 +599,7 @@ void TfrmMainDLMR1::ShowSelectedNote(TNPIMRecord* record, uint32_t filterId, boo
             memo->pimSrvPos = 0;
             View.SetButtonTitle(title, kNewNoteTitle, "", kTitleText, kTitleBack, false, true);
             control->SetText("");
+            noteTyped_[1] = false;
         } else {
             memo->UIntValue = record->ID;
             memo->pimSrvPos = recordPimSrvPos;
@@ -609,6 +616,7 @@ void TfrmMainDLMR1::ShowSelectedNote(TNPIMRecord* record, uint32_t filterId, boo
                 LogTextUInt("[ShowSelectedNote][X] record->ID = ", record->ID);
                 control->SetText(plain);
                 control->SetSelStart(std::min<int>(caret, static_cast<int>(plain.size())));
+                noteTyped_[1] = false;
             } else {
                 control->SetSelStart(caret);
             }

@@ -8,11 +8,13 @@
 #include "model/records.h"
 #include "platform/core/bus_client.h"
 #include "platform/core/clock.h"
+#include "platform/core/file.h"
 #include "platform/core/window_messages.h"
 #include "tests/app/stored_data.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -242,6 +244,13 @@ void RealProgram::TearDown()
         constexpr size_t kTail = 12000;
         std::cerr << "--- the program's log, last " << kTail << " characters ---\n"
                   << log.substr(log.size() > kTail ? log.size() - kTail : 0) << "\n--- end of the log ---\n";
+        // The whole log, for a hunt that needs more than its end.
+        if (const char* folder = std::getenv("DALMORA_FAILED_LOG_DIR")) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(test->test_suite_name()) + "." + test->name();
+            std::replace(name.begin(), name.end(), '/', '_');
+            plat::WriteFileAtomically(std::string(folder) + "/" + name + ".log", log, 0600);
+        }
     }
     service_.Signal(SIGTERM);
     int status = 0;

@@ -7,6 +7,7 @@
 #include "foundation/record_file.h"
 #include "foundation/setup.h"
 #include "mainwindow/pages/page_lists.h"
+#include "model/model_lock.h"
 #include "model/pim.h"
 #include "model/record.h"
 #include "model/records.h"
@@ -259,6 +260,47 @@ TEST_F(NotesPage, AStoredNoteWithOtherLineEndsIsNotSavedAgainWhenShownAndLeft)
     EXPECT_EQ(Saves(), 0);
     EXPECT_EQ(RecordAt(Account(0), Account(0).Records->GetRecordPosByID(id)).Changed, changed);
     EXPECT_TRUE(QueuedItems().empty());
+}
+
+// A change of the shown note that came down is in the data before the
+// editor shows it: leaving the editor, or the session's end, in between does
+// not put the editor's older text over the other device's change.
+TEST_F(NotesPage, AChangeThatCameDownIsNotUndoneByTheEditorsOlderText)
+{
+    const uint32_t id = AddNote(902, "Z tohoto pocitace");
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"another page", [&] { Click(TfrmMainDLMR1::kHomepage); }},
+        {"the end of the session", [&] { Main().SaveEditedNote(2); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (Main().controlActive != TfrmMainDLMR1::kNotes)
+            OpenNotes();
+        Watched().ShowSelectedNote(id, 0, 0, false);
+        ASSERT_EQ(MemoText(), "Z tohoto pocitace");
+        ForgetQueue();
+        const std::string downloaded = "Z druheho zarizeni " + std::to_string(++n);
+        TNPIMRecord& note = RecordAt(Account(0), Account(0).Records->GetRecordPosByID(id));
+        {
+            TNModelWriteGuard lock;
+            note.Note.Set(downloaded.c_str());
+            note.PlainFormsFromOwnTexts();
+        }
+        c.leave();
+        timers_->Advance(2000);
+        EXPECT_EQ(std::string(note.PlainNote.View()), downloaded);
+        EXPECT_TRUE(QueuedItems().empty());
+        // The editor showed the downloaded text meanwhile; the next case
+        // starts from the note's own text again.
+        TNModelWriteGuard lock;
+        note.Note.Set("Z tohoto pocitace");
+        note.PlainFormsFromOwnTexts();
+    }
 }
 
 TEST_F(NotesPage, WhatWasTypedIsSavedOnceWhateverReplacesTheEditorBeforeTheSecondIsUp)
