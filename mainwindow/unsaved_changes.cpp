@@ -67,9 +67,10 @@ bool TfrmMainDLMR1::UserChangesStillToTry() const
 {
     // The settings' own save comes every minute and often fails first; a
     // change of the user's waiting in the queue is tried within a second,
-    // and one message then names both.
+    // and one message then names both. A save under way has taken its
+    // changes out of the queue and does not know yet whether they went in.
     const TNPIM* pim = PIM[0];
-    return pim != nullptr && !pim->WritesFailing() && pim->HasUnsavedChanges();
+    return pim != nullptr && !pim->WritesFailing() && (pim->HasUnsavedChanges() || pim->SavingPimNow);
 }
 
 bool TfrmMainDLMR1::AskToLoseUnsavedChanges(const char* question)

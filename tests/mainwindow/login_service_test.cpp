@@ -758,6 +758,87 @@ TEST_F(LoginServiceTest, OneMessageNamesTheUsersChangeBesideTheSettings)
     ReleaseTheService();
 }
 
+// Holds the first write into one file until let go: a save stands between
+// taking its changes out of the queue and knowing whether the disk took them.
+class WriteHeldInTheMiddle : public plat::WriteRecorder {
+public:
+    explicit WriteHeldInTheMiddle(std::string path) : path_(std::move(path)) {}
+
+    void OnWrite(const std::string& path, uint64_t, std::string_view) override
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        if (path != path_ || held_)
+            return;
+        held_ = true;
+        changed_.notify_all();
+        // Let go by the test, or after the hang bound by itself.
+        changed_.wait_for(guard, std::chrono::milliseconds(plat::testing::kHangMs), [&] { return released_; });
+    }
+    void OnTruncate(const std::string&, uint64_t) override {}
+    void OnSync(const std::string&) override {}
+
+    bool Held()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return held_;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// The settings fail first and the saver's watch looks while the user's
+// change is half written: the message waits for that save's end and names
+// the change with the settings.
+TEST_F(LoginServiceTest, TheMessageWaitsForTheSaveUnderWayToNameItsChange)
+{
+    SignInWithRecord("Porada");
+    HoldEveryRequestInAPass();
+    // The sign-in's own save is over: the next write is the edit's.
+    ASSERT_TRUE(RunUntil([] { return !PIM[0]->HasUnsavedChanges() && !PIM[0]->SavingPimNow; }));
+    {
+        FullDisk full;
+        ::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
+    }
+    ASSERT_TRUE(::Setup.WriteFailing());
+    constexpr const char* kEdited = "Porada v pulce ukladani";
+    WriteHeldInTheMiddle held(raf.Items[static_cast<size_t>(PIM[0]->RecordFileSlot())]->raFile);
+    plat::SetWriteRecorder(&held);
+    struct Undo {
+        ~Undo()
+        {
+            plat::SetWriteRecorder(nullptr);
+            plat::FailAllWrites(false);
+        }
+    } undo;
+    // The pass's first write goes in and waits; every write after it fails.
+    CommitText("Porada", kEdited);
+    ASSERT_TRUE(RunUntil([&] { return held.Held(); }));
+    plat::FailAllWrites(true);
+    Main().WatchSaveFailure();
+    // The message runs as a kept request, at the main loop's next turns.
+    ASSERT_TRUE(RunUntil([&] { return Main().KeptRequestCount() == 0; }));
+    const size_t boxesWhileSaving = boxes_->boxes.size();
+    held.Release();
+    ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty(); }));
+    EXPECT_EQ(boxesWhileSaving, 0u) << boxes_->boxes[0].text;
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_NE(boxes_->boxes[0].text.find(kEdited), std::string::npos) << boxes_->boxes[0].text;
+    EXPECT_NE(boxes_->boxes[0].text.find("nastavení programu"), std::string::npos) << boxes_->boxes[0].text;
+    accounts_.DisarmApiFaults();
+    ReleaseTheService();
+}
+
 // "Ukončit" from the tray while a sign-in waits on a service that does not
 // answer: the try is cut off and the program ends; it never signs in later.
 TEST_F(LoginServiceTest, AnExitWhileASignInWaitsEndsTheProgram)
