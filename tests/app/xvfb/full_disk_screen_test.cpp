@@ -465,6 +465,9 @@ protected:
         std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, kAtRisk));
         ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+        // The client gives a request two minutes: on a machine slower than
+        // that the log-out would find nothing to wait for.
+        ASSERT_GT(HeldAtService(), 0) << "the client gave up the held upload before the log-out";
         ASSERT_TRUE(FocusWindow(main.id));
         ASSERT_TRUE(Leave(pid, Leaving::LogOut));
         ASSERT_TRUE(WaitForLog(kLogOutBegins, 1));
