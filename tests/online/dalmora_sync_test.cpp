@@ -108,9 +108,10 @@ protected:
     int RunMeasured(const std::string& server, std::string& output, long& peakKb)
     {
         Write("password.txt", "p&ss +1%=\xC5\xBE\n");
-        // The endless answer is read up to its 64 MiB bound: under the thread
-        // sanitizer on a loaded machine that alone may take longer than 15 s.
-        pid_t child = Start("--server " + server + " --timeout 60", "password.txt");
+        // The endless answer is read up to its 64 MiB bound: under a sanitizer
+        // on a machine running twice as many busy processes as cores that
+        // alone took over a minute. The bound only ends a hang.
+        pid_t child = Start("--server " + server + " --timeout 300", "password.txt");
         int status = 0;
         rusage usage{};
         if (child <= 0 || wait4(child, &status, 0, &usage) != child)
