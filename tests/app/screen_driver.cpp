@@ -529,14 +529,8 @@ std::function<bool()> RealProgramOnScreen::LogGrows(const std::string& line)
 ::testing::AssertionResult RealProgramOnScreen::SaveEditor(pid_t pid, const ScreenWindow& editor)
 {
     const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
-    // Where the editor stands now: on a busy machine the window manager may
-    // have placed it only after it was first seen.
-    const std::optional<plat::TRect> area = WindowArea(editor.id);
-    if (!area)
-        return ::testing::AssertionFailure() << "the editor is gone before Uložit";
-    const ScreenWindow placed{editor.id, *area};
-    if (!ClickIn(placed, kEditorSaveButton))
-        return ::testing::AssertionFailure() << "no click on Uložit at " << area->Left << "," << area->Top;
+    if (!ClickIn(editor, kEditorSaveButton))
+        return ::testing::AssertionFailure() << "no click on Uložit";
     return EditorClosesAfterItsSave(pid, known, editor);
 }
 
