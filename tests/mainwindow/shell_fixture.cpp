@@ -171,6 +171,11 @@ void ShellTest::TearDown()
     plat::Screen::ClearOverride();
     DestroyViewGlobals();
     ConstructViewGlobals();
+    // The warnings shown went with the status bar; a test that left the
+    // disk failing would otherwise keep the next test's bar from showing
+    // its own failure.
+    g.SaveFailingShown = 0;
+    g.DiskSpaceWarningShown = 0;
     App.WriteLog = 0;
     // A test whose window ended the program would end every modal loop of
     // the tests after it at once.
