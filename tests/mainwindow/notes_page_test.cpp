@@ -268,6 +268,13 @@ TEST_F(NotesPage, AStoredNoteWithOtherLineEndsIsNotSavedAgainWhenShownAndLeft)
 TEST_F(NotesPage, AChangeThatCameDownIsNotUndoneByTheEditorsOlderText)
 {
     const uint32_t id = AddNote(902, "Z tohoto pocitace");
+    const auto note = [&]() -> TNPIMRecord& { return RecordAt(Account(0), Account(0).Records->GetRecordPosByID(id)); };
+    // As a download sets it, under the model's lock.
+    const auto setText = [&](const std::string& text) {
+        TNModelWriteGuard lock;
+        note().Note.Set(text.c_str());
+        note().PlainFormsFromOwnTexts();
+    };
     struct Case {
         const char* name;
         std::function<void()> leave;
@@ -285,21 +292,14 @@ TEST_F(NotesPage, AChangeThatCameDownIsNotUndoneByTheEditorsOlderText)
         ASSERT_EQ(MemoText(), "Z tohoto pocitace");
         ForgetQueue();
         const std::string downloaded = "Z druheho zarizeni " + std::to_string(++n);
-        TNPIMRecord& note = RecordAt(Account(0), Account(0).Records->GetRecordPosByID(id));
-        {
-            TNModelWriteGuard lock;
-            note.Note.Set(downloaded.c_str());
-            note.PlainFormsFromOwnTexts();
-        }
+        setText(downloaded);
         c.leave();
         timers_->Advance(2000);
-        EXPECT_EQ(std::string(note.PlainNote.View()), downloaded);
+        EXPECT_EQ(std::string(note().PlainNote.View()), downloaded);
         EXPECT_TRUE(QueuedItems().empty());
         // The editor showed the downloaded text meanwhile; the next case
         // starts from the note's own text again.
-        TNModelWriteGuard lock;
-        note.Note.Set("Z tohoto pocitace");
-        note.PlainFormsFromOwnTexts();
+        setText("Z tohoto pocitace");
     }
 }
 
