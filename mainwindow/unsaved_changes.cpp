@@ -14,6 +14,7 @@
 #include "platform/gui/notebook.h"
 #include "platform/gui/timer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,15 @@ void TfrmMainDLMR1::WatchSaveFailure()
             return;
         }
         const std::string message = g.TakeSaveFailureMessage();
+        // What the user was told, on one line: a later message names only
+        // what this one did not.
+        std::string oneLine = message;
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        LogWrite("[TfrmMainDLMR1::WatchSaveFailure] Told: ", oneLine.c_str(), false);
         MessageBoxShown = 1;
         TNScopeExit closed([] { MessageBoxShown = 0; });
         plat::MessageBox(message, "Chyba", plat::MB_OK | plat::MB_ICONERROR | plat::MB_NOTYPEAHEAD);
+        LogText("[TfrmMainDLMR1::WatchSaveFailure] The message was closed");
     });
 }
 

@@ -45,6 +45,8 @@ constexpr const char* kDataSetSave = "] Saving PIM[0]...";
 constexpr const char* kSaveEnd = "[TNPIM::Save][END]";
 constexpr const char* kHeldForDisk = "[TNGlobal::Sync2Upsync] a change not on disk yet; no upload in this pass";
 constexpr const char* kAnswerAccepted = "<alert-deleted>";
+constexpr const char* kToldOfFailure = "[TfrmMainDLMR1::WatchSaveFailure] Told: ";
+constexpr const char* kFailureRead = "[TfrmMainDLMR1::WatchSaveFailure] The message was closed";
 // The Notes page: its button on the control bar, the list's add button and
 // the note editor, from the main window's top left corner.
 constexpr plat::TPoint kNotesControl{52, 366};
@@ -73,6 +75,25 @@ const LeavingCase kLeavingCases[] = {
     {"SessionEnd", Leaving::SessionEnd},
     {"SessionEndRefused", Leaving::SessionEndRefused},
 };
+
+// Where the first line from `from` on that holds every needle begins; npos
+// without one.
+size_t LineWith(const std::string& log, size_t from, std::initializer_list<std::string> needles)
+{
+    for (size_t start = from; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string_view line(log.data() + start, end - start);
+        bool all = true;
+        for (const std::string& needle : needles)
+            all = all && line.find(needle) != std::string_view::npos;
+        if (all)
+            return start;
+        start = end + 1;
+    }
+    return std::string::npos;
+}
 
 class FullDiskOnScreen : public RealProgramOnScreen, public ::testing::WithParamInterface<LeavingCase> {
 protected:
@@ -175,6 +196,25 @@ protected:
             return ::testing::AssertionFailure() << "no \"Chyba\" showed";
         if (!CloseBox(pid, box, keys))
             return ::testing::AssertionFailure() << "the box took no answer";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Answers the full disk's messages until one that names `named` has
+    // closed. A pass's own save may fail a moment before the user's change
+    // and tell of that first; the change then has a message of its own.
+    ::testing::AssertionResult ToldOf(pid_t pid, const std::string& named)
+    {
+        const bool read = testenv::WaitUntil(
+            [&] {
+                for (const ScreenWindow& box : VisibleWindowsOf(pid, "Chyba"))
+                    CloseBox(pid, box, "Return");
+                const std::string log = ProgramLog();
+                const size_t told = LineWith(log, 0, {kToldOfFailure, named});
+                return told != std::string::npos && log.find(kFailureRead, told) != std::string::npos;
+            },
+            kScreenHangMs);
+        if (!read)
+            return ::testing::AssertionFailure() << "no message named \"" << named << "\"";
         return ::testing::AssertionSuccess();
     }
 
@@ -314,25 +354,6 @@ protected:
     std::string flag_;
 };
 
-// Where the first line from `from` on that holds every needle begins; npos
-// without one.
-size_t LineWith(const std::string& log, size_t from, std::initializer_list<std::string> needles)
-{
-    for (size_t start = from; start < log.size();) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos)
-            end = log.size();
-        const std::string_view line(log.data() + start, end - start);
-        bool all = true;
-        for (const std::string& needle : needles)
-            all = all && line.find(needle) != std::string_view::npos;
-        if (all)
-            return start;
-        start = end + 1;
-    }
-    return std::string::npos;
-}
-
 TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
 {
     const LeavingCase& row = GetParam();
@@ -346,9 +367,8 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
 
     // The task is neither written nor sent; the user is told, once.
     FillTheDisk();
-    std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, text));
-    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    ASSERT_TRUE(ToldOf(pid, text));
     EXPECT_EQ(LiveServiceRecordsWithText(text), 0);
 
     const bool refused = row.leaving == Leaving::SessionEndRefused;
@@ -369,7 +389,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
     } else {
         // Asked before the task would go: "Ne" keeps the program signed in.
         const int loginPages = Count(ProgramLog(), kLoginPageShown);
-        known = IdsOf(VisibleWindowsOf(pid));
+        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         ASSERT_TRUE(FocusWindow(main.id));
         ASSERT_TRUE(Leave(pid, row.leaving));
         ASSERT_TRUE(AnswerError(pid, known, "Escape")) << "nothing asked before the task would go";
@@ -472,19 +492,19 @@ protected:
         ASSERT_TRUE(FirstDownloadSaved());
         ASSERT_EQ(Get(baseUrl_ + "/__test/api-fault?name=upsync&kind=delay&ms=-1&times=always"), "done\n");
         ASSERT_TRUE(SaveNewTask(pid, kPending));
-        ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; }, kScreenHangMs)) << "no upload reached the service";
+        ASSERT_TRUE(testenv::WaitUntil([&] { return HeldAtService() > 0; }, kScreenHangMs))
+            << "no upload reached the service";
 
         FillTheDisk();
-        std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, kAtRisk));
-        ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+        ASSERT_TRUE(ToldOf(pid, kAtRisk));
         if (UploadGaveUpBeforeTheLogOut())
             GTEST_SKIP() << kTooSlow;
         ASSERT_TRUE(FocusWindow(main.id));
         ASSERT_TRUE(Leave(pid, Leaving::LogOut));
         ASSERT_TRUE(WaitForLog(kLogOutBegins, 1));
 
-        known = IdsOf(VisibleWindowsOf(pid));
+        const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
         ASSERT_TRUE(FocusWindow(main.id));
         if (const auto exit = Leave(pid, Leaving::Exit); !exit) {
             if (UploadGaveUpBeforeTheLogOut())
@@ -823,9 +843,8 @@ TEST_F(FullDiskOnScreen, SpaceFreedSendsAHeldBackTaskWithTheSaversOwnPass)
 
     FillTheDisk();
     const int held = Count(ProgramLog(), kHeldForDisk);
-    const std::set<uint64_t> known = IdsOf(VisibleWindowsOf(pid));
     ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, text));
-    ASSERT_TRUE(AnswerError(pid, known, "Return")) << "the user was not told";
+    ASSERT_TRUE(ToldOf(pid, text));
     ASSERT_TRUE(WaitForLog(kHeldForDisk, held + 1, kScreenHangMs)) << "no pass held the task back";
     EXPECT_EQ(LiveServiceRecordsWithText(text), 0);
 
