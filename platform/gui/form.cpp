@@ -224,9 +224,15 @@ void TForm::Raised()
 void TForm::SetVisible(bool visible)
 {
     const bool was = Visible();
-    TWinControl::SetVisible(visible);
-    if (was == visible)
+    if (was == visible) {
+        TWinControl::SetVisible(visible);
         return;
+    }
+    // A form shown is Visible() in its OnShow, but its window maps only
+    // after it: what OnShow places and sizes never shows a moment at the
+    // old place, where a click meant for it could land.
+    runningOnShow_ = visible;
+    TWinControl::SetVisible(visible);
     DispatchScope scope;
     TWeakRef<TForm> self(this);
     if (visible) {
@@ -234,6 +240,10 @@ void TForm::SetVisible(bool visible)
         WindowGeometryChanged();
         if (auto slot = OnShow)
             slot(this);
+        if (!self)
+            return;
+        runningOnShow_ = false;
+        ApplyVisibility();
         if (self)
             Activate();
     } else if (auto slot = OnHide) {
@@ -632,7 +642,7 @@ bool TForm::Mappable() const
 void TForm::ApplyVisibility()
 {
     QWidget* widget = Impl().widget;
-    const bool mapped = Visible() && Mappable();
+    const bool mapped = Visible() && Mappable() && !runningOnShow_;
     if (alphaBlend_ && x11::CompositorRunning())
         widget->setWindowOpacity(alphaBlendValue_ / 255.0);
     else if (widget->windowOpacity() != 1.0)

@@ -243,6 +243,8 @@ private:
     bool placementKept_ = false;
     bool applying_ = false;
     bool alphaBlend_ = false;
+    // OnShow runs before the window maps.
+    bool runningOnShow_ = false;
     int alphaBlendValue_ = 255;
     bool stayOnTop_ = false;
     bool noActivate_ = false;

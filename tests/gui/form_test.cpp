@@ -383,6 +383,33 @@ TEST_F(Forms, ClosingTheMainFormEndsTheMainLoop)
 namespace plat {
 namespace {
 
+// As a picker places itself beside the box that opened it: its window maps
+// only at the place OnShow chose, and not at all when OnShow hid it again.
+TEST_F(Forms, OnShowRunsBeforeTheWindowMaps)
+{
+    TOwned<TForm> placed(new TForm());
+    placed->SetBounds(0, 0, 426, 390);
+    bool visibleInOnShow = false;
+    bool mappedInOnShow = true;
+    placed->OnShow = [&](TComponent*) {
+        visibleInOnShow = placed->Visible();
+        mappedInOnShow = testing::WindowMapped(*placed);
+        placed->SetBounds(300, 200, 154, 202);
+    };
+    placed->Show();
+    EXPECT_TRUE(visibleInOnShow);
+    EXPECT_FALSE(mappedInOnShow) << "the window showed at its old place first";
+    EXPECT_TRUE(testing::WindowMapped(*placed));
+    EXPECT_EQ(testing::WindowPosition(*placed), (TPoint{300, 200}));
+
+    TOwned<TForm> refused(new TForm());
+    refused->SetBounds(0, 0, 100, 100);
+    refused->OnShow = [&](TComponent*) { refused->Hide(); };
+    refused->Show();
+    EXPECT_FALSE(refused->Visible());
+    EXPECT_FALSE(testing::WindowMapped(*refused));
+}
+
 TEST_F(Forms, AShownFormTakesANewPositionAndSizeTogether)
 {
     TOwned<TForm> form(new TForm());
