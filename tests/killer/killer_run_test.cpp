@@ -50,8 +50,13 @@ TEST_F(KillerRun, ARunningCopyEndsThroughItsWindowOnItsOwn)
     std::string log = ProgramLog();
     size_t close = log.find("[TfrmMainDLMR1] WM_CLOSE received.");
     ASSERT_NE(close, std::string::npos) << log;
-    EXPECT_EQ(log.find("[TfrmMainDLMR1] WM_CLOSE received.", close + 1), std::string::npos) << "one pass was enough";
-    EXPECT_NE(log.find("[FormClose][END] <APP-END>", close), std::string::npos) << log;
+    // The first WM_CLOSE closes it. On a loaded machine the utility's next
+    // pass may still find the window while it closes: that starts nothing.
+    constexpr const char* kCloseBegins = "[FormClose][BEGIN] <APP-END>";
+    const size_t closing = log.find(kCloseBegins, close);
+    ASSERT_NE(closing, std::string::npos) << log;
+    EXPECT_EQ(log.find(kCloseBegins, closing + 1), std::string::npos) << "closed twice";
+    EXPECT_NE(log.find("[FormClose][END] <APP-END>", closing), std::string::npos) << log;
     if (endedItself) {
         EXPECT_NE(log.find(kLastLine, close), std::string::npos) << "its normal last line";
     }
