@@ -244,8 +244,7 @@ void TForm::SetVisible(bool visible)
             return;
         runningOnShow_ = false;
         ApplyVisibility();
-        if (self)
-            Activate();
+        Activate();
     } else if (auto slot = OnHide) {
         slot(this);
     }
@@ -634,7 +633,7 @@ void TForm::WindowManaged()
 
 bool TForm::Mappable() const
 {
-    if (Width() < 1 || Height() < 1)
+    if (runningOnShow_ || Width() < 1 || Height() < 1)
         return false;
     return !(alphaBlend_ && alphaBlendValue_ == 0 && !x11::CompositorRunning());
 }
@@ -642,7 +641,7 @@ bool TForm::Mappable() const
 void TForm::ApplyVisibility()
 {
     QWidget* widget = Impl().widget;
-    const bool mapped = Visible() && Mappable() && !runningOnShow_;
+    const bool mapped = Visible() && Mappable();
     if (alphaBlend_ && x11::CompositorRunning())
         widget->setWindowOpacity(alphaBlendValue_ / 255.0);
     else if (widget->windowOpacity() != 1.0)

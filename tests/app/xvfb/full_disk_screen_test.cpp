@@ -365,7 +365,7 @@ TEST_P(FullDiskOnScreen, TheUserIsToldAndANewTaskIsKeptUntilTheDiskTakesIt)
 
     ASSERT_TRUE(FirstDownloadSaved());
 
-    // The task is neither written nor sent; the user is told, once.
+    // The task is neither written nor sent; the user is told of it.
     FillTheDisk();
     ASSERT_TRUE(SaveNewTaskOnTheFullDisk(pid, text));
     ASSERT_TRUE(ToldOf(pid, text));
