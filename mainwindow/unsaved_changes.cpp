@@ -32,6 +32,12 @@ void TfrmMainDLMR1::WatchSaveFailure()
     }
     if (!began && !g.NewChangeAtRisk() && !saveFailureToldLater_)
         return;
+    // A message put off for the typing may have been overtaken by the
+    // question before a log-out or the exit, which named it all.
+    if (g.AllAtRiskToldOf()) {
+        saveFailureToldLater_ = false;
+        return;
+    }
     // Not while a note is being typed: the box would take the keys (a
     // space closes it unread). It comes at the first pause, after the
     // typing's own save, and names that too.
@@ -42,7 +48,7 @@ void TfrmMainDLMR1::WatchSaveFailure()
     // the user is typing into. Never asked from the saver's own tick, which
     // goes on trying while the message waits for its OK.
     KeepRequest("save failure", [this] {
-        if (!g.SaveFailing())
+        if (!g.SaveFailing() || g.AllAtRiskToldOf())
             return;
         if (NoteTypingUnsaved() || UserChangesStillToTry()) {
             saveFailureToldLater_ = true;

@@ -123,6 +123,7 @@ void TNGlobal::ResetSessionFlags()
         atRiskTold_.clear();
     }
     newChangeAtRisk_ = false;
+    saveFailureToldOf_ = false;
     {
         std::lock_guard<std::mutex> guard(maybeStoredMutex_);
         maybeStored_.clear();

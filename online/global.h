@@ -633,6 +633,9 @@ public:
     void NoteChangesAtRisk();
     // A change is at risk that the last message did not name.
     bool NewChangeAtRisk() const { return newChangeAtRisk_.load(); }
+    // Since saving began to fail, a message or a question has named all
+    // that is at risk: a message now would only repeat it.
+    bool AllAtRiskToldOf() const { return saveFailureToldOf_.load() && !newChangeAtRisk_.load(); }
     // The message for what is at risk now; what it names counts as told.
     std::string TakeSaveFailureMessage();
     // A message or a question named these changes at risk: the user has
@@ -872,6 +875,8 @@ private:
     mutable std::mutex atRiskToldMutex_;
     std::set<std::pair<uint8_t, uint32_t>> atRiskTold_;
     std::atomic<bool> newChangeAtRisk_{false};
+    // The user has been told since the status bar began to show the failure.
+    std::atomic<bool> saveFailureToldOf_{false};
     // A worker of SaveQueuedChanges runs.
     std::atomic<bool> queuedChangesSaving_{false};
     // StopSavingQueuedChanges was called.

@@ -78,6 +78,8 @@ void TNGlobal::ShowSaveFailing(bool failing)
 {
     if (SaveFailingShown.exchange(failing ? 1 : 0) == (failing ? 1 : 0))
         return;
+    // Each failure the status bar shows anew is one the user has yet to be told of.
+    saveFailureToldOf_ = false;
     LogText(failing ? "[g.ShowSaveFailing] The data set cannot be saved" : "[g.ShowSaveFailing] Saved again");
     if (failing) {
         TNWindowCalls::SetStatusBarText(kWarningItem, kSaveFailingTitle);
@@ -155,6 +157,7 @@ void TNGlobal::NoteToldOf(const std::vector<TNChangeAtRisk>& atRisk)
     for (const TNChangeAtRisk& change : atRisk)
         atRiskTold_.insert({change.Type, change.ID});
     newChangeAtRisk_ = false;
+    saveFailureToldOf_ = true;
 }
 
 std::string TNGlobal::TakeSaveFailureMessage()

@@ -576,7 +576,8 @@ TEST_F(LoginServiceTest, APassEndingDuringTheExitLeavesTheLastChanceToItsEnd)
 }
 
 // The exit's and the log-out's questions name what the full disk put at
-// risk: after "Ne" no message tells the user the same again.
+// risk: after "Ne" no message tells the user the same again, not even one
+// that was put off before the question.
 struct LosingQuestion {
     const char* name;
     void (TfrmMainDLMR1::*ask)();
@@ -592,6 +593,14 @@ TEST_P(AfterTheLosingQuestionTest, NoMessageRepeatsWhatItNamed)
     FullDisk full;
     ::Setup.Save(Uzivatele, std::string(Dirs.UsersSetupFile.View()));
     ASSERT_TRUE(::Setup.WriteFailing());
+    // Saving began to fail while a note was being typed: the message waits
+    // for a pause in the typing, which comes only under the question (the
+    // typing's own save is not due before it).
+    plat::TTimer& typing = *Main().timerNotesSaveEditedNote;
+    typing.SetInterval(plat::testing::kHangMs * 10);
+    typing.SetEnabled(true);
+    Main().WatchSaveFailure();
+    boxes_->during = [&] { typing.SetEnabled(false); };
     (Main().*GetParam().ask)();
     ASSERT_TRUE(RunUntil([&] { return !boxes_->boxes.empty() && !Main().LoggingOut(); }));
     EXPECT_NE(boxes_->boxes[0].text.find(GetParam().question), std::string::npos) << boxes_->boxes[0].text;

@@ -863,8 +863,9 @@ TEST_F(LogoutSendsTest, AnUploadWithNoAnswerKeepsTheDataFileAtAResetUnconfirmed)
         WindowState.SetActivePage("Dnes");
         const std::string file = RecordFile();
         uint32_t id = 0;
-        if (edit)
+        if (edit) {
             ASSERT_NO_FATAL_FAILURE(RecordOnTheService("Puvodni", &id));
+        }
         accounts_.ArmApiFault("upsync", test_service::ApiFault::Hold(), test_service::kAlways);
         if (edit)
             EditRecord(id, [&](TNPIMRecord& record) { record.Text.Set(text.c_str()); });
